@@ -1,5 +1,12 @@
 #include "main/Modules.h"
 
+#include "base/RuduzedoFiles.h"
+#include "base/RuduzedoLog.h"
+#include "base/RuduzedoObjects.h"
+#include "base/RuduzedoObjects2.h"
+#include "base/RuduzedoTexts.h"
+#include "base/RuduzedoTrees.h"
+
 // Each module with start-up work contributes one line, in dependency order.
 
 void InitModules() {
@@ -7,10 +14,15 @@ void InitModules() {
   if (done) return;
   done = true;
   // base
+  RuduzedoLog::Init();
+  RuduzedoTrees::Init();
+  RuduzedoFiles::Init();
+  RuduzedoTexts::Init();
+  RuduzedoObjects::Init();
+  RuduzedoObjects2::Init();
 
   // host, std
 
-  // binding
 
   // app
 }
