@@ -6,6 +6,7 @@
 #include "base/RuduzedoObjects2.h"
 #include "base/RuduzedoTexts.h"
 #include "base/RuduzedoTrees.h"
+#include "binding/VexokivArchive.h"
 
 // Each module with start-up work contributes one line, in dependency order.
 
@@ -23,6 +24,8 @@ void InitModules() {
 
   // host, std
 
+  // binding
+  VexokivArchive::Init();
 
   // app
 }

@@ -1,0 +1,55 @@
+#pragma once
+// The host's TCP service: listeners and byte streams that never block the event-loop
+// thread. Results `res` are 0 for success, else an operating-system error number.
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/RuduzedoFiles.h"
+
+namespace VexohostNet {
+
+using Byte = RuduzedoFiles::Byte;
+
+class Stream {
+ public:
+  virtual ~Stream() = default;
+  virtual void Close() = 0;
+  // False once the peer has closed, an error has happened or after `Close`.
+  virtual bool IsConnected() = 0;
+  // Reads what is available, up to `len` bytes, into buf[beg ..]; `read` may be 0.
+  // Pre: 0 <= beg, 0 <= len, beg + len <= buf.size() (20).
+  virtual void Read(std::span<Byte> buf, int beg, int len, int& read) = 0;
+  // The peer's address as "a.b.c.d:port".
+  virtual void RemoteAdr(std::u16string& adr) = 0;
+  // Offers buf[beg .. beg+len); `written` says how many bytes were taken (maybe fewer,
+  // maybe 0). Pre as for Read (20).
+  virtual void Write(std::span<const Byte> buf, int beg, int len, int& written) = 0;
+};
+using StreamPtr = std::shared_ptr<Stream>;
+
+class Listener {
+ public:
+  virtual ~Listener() = default;
+  // A pending connection, or nil at once when there is none.
+  virtual StreamPtr Accept() = 0;
+  virtual void Close() = 0;
+};
+using ListenerPtr = std::shared_ptr<Listener>;
+
+class Factory {
+ public:
+  virtual ~Factory() = default;
+  // Listens on "bindAddr:port"; an empty address means all interfaces. Nil when res != 0.
+  virtual ListenerPtr ListenerNew(std::u16string_view bindAddr, int port, int& res) = 0;
+  // Connects to "host:port" (the connection may complete later). Nil when res != 0.
+  virtual StreamPtr StreamNew(std::u16string_view host, int port, int& res) = 0;
+};
+using FactoryPtr = std::shared_ptr<Factory>;
+
+extern FactoryPtr factory;
+void Set(FactoryPtr f);
+
+}  // namespace VexohostNet

@@ -1,0 +1,223 @@
+#include "platform/Process.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+namespace Process {
+
+namespace {
+
+std::u16string paramText;
+bool developer = false;
+std::string argv0;
+
+struct Paths {
+  std::u16string exe, folder, name;
+};
+
+const Paths& GetPaths() {
+  static const Paths p = [] {
+    Paths r;
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string exe;
+    if (n > 0) {
+      exe.assign(buf, static_cast<std::size_t>(n));
+    } else if (realpath(argv0.c_str(), buf) != nullptr) {
+      exe = buf;
+    } else {
+      exe = argv0;
+    }
+    std::size_t slash = exe.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : exe.substr(0, slash);
+    if (folder.empty()) folder = "/";
+    r.exe = FromUtf8(exe);
+    r.folder = FromUtf8(folder);
+    r.name = FromUtf8(slash == std::string::npos ? exe : exe.substr(slash + 1));
+    return r;
+  }();
+  return p;
+}
+
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  std::string_view rest(path);
+  while (!rest.empty()) {
+    std::size_t colon = rest.find(':');
+    std::string dir(rest.substr(0, colon));
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    if (dir.empty()) continue;
+    std::string full = dir + "/" + program;
+    if (access(full.c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+// Runs argv[0] (searched on the PATH) detached: a child forks the real process and
+// exits at once, so the grandchild is adopted by init and never becomes our zombie.
+bool SpawnDetached(const std::vector<std::string>& args, bool searchPath) {
+  if (args.empty()) return false;
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  pid_t child = fork();
+  if (child < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return false;
+  }
+  if (child == 0) {
+    close(fds[0]);
+    pid_t grand = fork();
+    if (grand == 0) {
+      close(fds[1]);
+      setsid();
+      if (searchPath) {
+        execvp(argv[0], argv.data());
+      } else {
+        execv(argv[0], argv.data());
+      }
+      _exit(127);
+    }
+    char ok = grand > 0 ? 1 : 0;
+    [[maybe_unused]] ssize_t w = write(fds[1], &ok, 1);
+    _exit(0);
+  }
+  close(fds[1]);
+  char ok = 0;
+  ssize_t r = read(fds[0], &ok, 1);
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return r == 1 && ok == 1;
+}
+
+}  // namespace
+
+void Init(int argc, const char* const* argv) {
+  paramText.clear();
+  developer = false;
+  if (argc > 0 && argv[0] != nullptr) argv0 = argv[0];
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a(argv[i]);
+    if (a == "/DEV") {
+      developer = true;
+    } else if (a == "/PAR" && i + 1 < argc) {
+      paramText = FromUtf8(argv[++i]);
+    }
+  }
+}
+
+const std::u16string& ParamText() { return paramText; }
+bool Developer() { return developer; }
+const std::u16string& AppName() { return GetPaths().name; }
+const std::u16string& AppFolder() { return GetPaths().folder; }
+const std::u16string& ExePath() { return GetPaths().exe; }
+
+std::vector<std::u16string> SplitCommandLine(std::u16string_view text) {
+  std::vector<std::u16string> out;
+  std::u16string cur;
+  bool inQuote = false, have = false;
+  for (char16_t c : text) {
+    if (c == u'"') {
+      inQuote = !inQuote;
+      have = true;
+    } else if ((c == u' ' || c == u'\t') && !inQuote) {
+      if (have) out.push_back(std::move(cur));
+      cur.clear();
+      have = false;
+    } else {
+      cur.push_back(c);
+      have = true;
+    }
+  }
+  if (have) out.push_back(std::move(cur));
+  return out;
+}
+
+bool StartSelf(const std::vector<std::u16string>& args) {
+  std::vector<std::string> a{ToUtf8(ExePath())};
+  for (const auto& s : args) a.push_back(ToUtf8(s));
+  return SpawnDetached(a, false);
+}
+
+Opened OpenUrl(std::u16string_view url) {
+  std::string u = ToUtf8(url);
+  if (OnPath("xdg-open") && SpawnDetached({"xdg-open", u}, true)) return Opened::xdgOpen;
+  const char* browser = std::getenv("BROWSER");
+  if (browser != nullptr && *browser != '\0' && SpawnDetached({browser, u}, true))
+    return Opened::browserVar;
+  std::printf("Open %s in your browser\n", u.c_str());
+  std::fflush(stdout);
+  return Opened::printed;
+}
+
+std::string ToUtf8(std::u16string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    uint32_t c = s[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+        s[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    }
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+std::u16string FromUtf8(std::string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    auto b = static_cast<unsigned char>(s[i]);
+    std::size_t extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+    uint32_t c = extra == 3 ? b & 0x07u : extra == 2 ? b & 0x0Fu : b & 0x1Fu;
+    bool ok = b < 0x80 || (extra > 0 && i + extra < s.size());
+    for (std::size_t k = 1; ok && k <= extra; ++k) {
+      auto cb = static_cast<unsigned char>(s[i + k]);
+      ok = (cb & 0xC0) == 0x80;
+      c = (c << 6) | (cb & 0x3Fu);
+    }
+    if (b < 0x80 || !ok) {  // a stray byte stands for itself (Latin-1): no name is lost
+      out.push_back(b);
+      ++i;
+      continue;
+    }
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
+    i += extra + 1;
+  }
+  return out;
+}
+
+}  // namespace Process

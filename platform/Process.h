@@ -1,0 +1,48 @@
+#pragma once
+// The running process: its command line, where its executable lies, starting another
+// process of the program and asking the desktop to open a URL.
+//
+// Command line: "/PAR" followed by one argument gives the parameter text (the shell's
+// quotes group it: praxoria /PAR "cmd Module.Cmd"); "/DEV" anywhere switches developer
+// mode on. Other arguments are ignored. Texts are UTF-8 outside, UTF-16 here.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Process {
+
+// Records the command line; called once by `main` before the modules start. Without it
+// the parameter text is empty and developer mode is off.
+void Init(int argc, const char* const* argv);
+
+// The text after "/PAR" (empty when there is none).
+const std::u16string& ParamText();
+// Whether "/DEV" was given.
+bool Developer();
+
+// The executable's file name without folder ("praxoria"), its folder (absolute, no
+// trailing "/") and its full path. Found through /proc/self/exe, else from argv[0].
+const std::u16string& AppName();
+const std::u16string& AppFolder();
+const std::u16string& ExePath();
+
+// Splits a command-line text at blanks; double quotes group (and are removed).
+std::vector<std::u16string> SplitCommandLine(std::u16string_view text);
+
+// Starts a new process of this program with the given arguments and does not wait for
+// it (nor leaves it behind as a zombie). Returns false when it could not be started.
+bool StartSelf(const std::vector<std::u16string>& args);
+
+// How `OpenUrl` reached the user.
+enum class Opened { xdgOpen, browserVar, printed };
+// Asks the desktop to open the URL: `xdg-open` when it is on the PATH, else the
+// command named by $BROWSER; where neither exists the line "Open <url> in your browser"
+// goes to the standard output and the program goes on. Never waits for the browser.
+Opened OpenUrl(std::u16string_view url);
+
+// UTF-8 <-> UTF-16 for the process edges (file names, arguments).
+std::string ToUtf8(std::u16string_view s);
+std::u16string FromUtf8(std::string_view s);
+
+}  // namespace Process

@@ -1,0 +1,442 @@
+#include "std/RudorovObjects.h"
+
+#include <cstdlib>
+#include <limits>
+#include <map>
+#include <set>
+#include <span>
+#include <typeindex>
+#include <unordered_map>
+
+#if __has_include(<cxxabi.h>)
+#include <cxxabi.h>
+#define RUDOROV_DEMANGLE 1
+#endif
+
+#include "base/RuduzedoLog.h"
+#include "base/RuduzedoStrings.h"
+
+namespace RudorovObjects {
+
+using Ruduzedo::Inv;
+using Ruduzedo::Pre;
+using RuduzedoObjects::FieldEntry;
+
+// ---- Members and complex objects ----
+
+std::u16string Members::Index(std::size_t i) {
+  return u"[" + RuduzedoStrings::IntToStr(static_cast<int64_t>(i)) + u"]";
+}
+
+void Members::Add(const std::u16string& path, const ObjectPtr& obj) {
+  FieldEntry e;
+  e.name.SetCut(path);
+  e.obj = obj;
+  entries_.push_back(std::move(e));
+}
+
+RuduzedoObjects::Fields Members::Table() const {
+  return std::make_shared<const std::vector<FieldEntry>>(entries_);
+}
+
+std::u16string TypeQualident(const std::type_info& t) {
+  std::string name = t.name();
+#ifdef RUDOROV_DEMANGLE
+  int status = 0;
+  char* d = abi::__cxa_demangle(t.name(), nullptr, nullptr, &status);
+  if (status == 0 && d != nullptr) name = d;
+  std::free(d);
+#endif
+  for (std::string_view prefix : {"class ", "struct "}) {
+    if (name.starts_with(prefix)) name.erase(0, prefix.size());
+  }
+  std::u16string q;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name.compare(i, 2, "::") == 0) {
+      q += u'.';
+      ++i;
+      continue;
+    }
+    q += static_cast<char16_t>(static_cast<unsigned char>(name[i]));
+  }
+  return q;
+}
+
+namespace {
+
+// One shared qualident text per type, so objects keep a reference instead of asking
+// for the type name again.
+std::shared_ptr<const std::u16string> QualidentOf(const std::type_info& t) {
+  static std::unordered_map<std::type_index, std::shared_ptr<const std::u16string>> qArr;
+  auto it = qArr.find(t);
+  if (it != qArr.end()) return it->second;
+  auto q = std::make_shared<const std::u16string>(TypeQualident(t));
+  qArr.emplace(t, q);
+  return q;
+}
+
+}  // namespace
+
+ObjectPtr Complex::New() const {
+  std::shared_ptr<Complex> rec = NewRecord();
+  Inv(rec != nullptr, 100);
+  const Complex& made = *rec;
+  Inv(typeid(made) == typeid(*this), 100);  // ComplexOf<own type>
+  Members m(true);
+  rec->ListMembers(m);
+  rec->fields_ = m.Table();
+  rec->qualident_ = qualident_;
+  return rec;
+}
+
+std::u16string Complex::Qualident() const {
+  if (!qualident_) qualident_ = QualidentOf(typeid(*this));
+  return *qualident_;
+}
+
+RuduzedoObjects::Fields Complex::Fields() {
+  if (!fields_) {
+    // A record made with make_shared rather than New gets its field objects here.
+    Members m(true);
+    ListMembers(m);
+    fields_ = m.Table();
+  }
+  return fields_;
+}
+
+// ---- Escapes ----
+
+std::u16string Escape(std::u16string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  for (char16_t c : s) {
+    switch (c) {
+      case u'\\':
+        out += u"\\\\";
+        break;
+      case u'\t':
+        out += u"\\t";
+        break;
+      case u'\n':
+        out += u"\\a";
+        break;
+      case u'\r':
+        out += u"\\d";
+        break;
+      default:
+        if (c >= 32) out += c;
+    }
+  }
+  return out;
+}
+
+bool Unescape(std::u16string_view s, std::u16string& out) {
+  out.clear();
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char16_t c = s[i];
+    if (c != u'\\') {
+      out += c;
+      continue;
+    }
+    if (++i == s.size()) return false;
+    switch (s[i]) {
+      case u'\\':
+        out += u'\\';
+        break;
+      case u't':
+        out += u'\t';
+        break;
+      case u'a':
+      case u'n':
+        out += u'\n';
+        break;
+      case u'd':
+        out += u'\r';
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+// ---- Writer ----
+
+void ObjWriter::ConnectTo(const RuduzedoFiles::FilePtr& file) {
+  wr = file ? file->WrNew() : nullptr;
+  lastObj.clear();
+}
+
+namespace {
+
+std::u16string CellOf(const ObjectPtr& f) {
+  if (auto* s = dynamic_cast<RuduzedoObjects::Simple*>(f.get())) return Escape(s->StrGet());
+  if (auto* c = dynamic_cast<RuduzedoObjects::Complex*>(f.get())) {
+    return RuduzedoStrings::IntToStr(c->id);
+  }
+  return {};
+}
+
+}  // namespace
+
+void ObjWriter::Write(const ComplexPtr& obj) {
+  Pre(wr != nullptr, 20);
+  if (!obj) return;
+  std::u16string q = obj->Qualident();
+  RuduzedoObjects::Fields f = obj->Fields();
+  std::u16string out;
+  if (q != lastObj) {
+    out += Escape(q + u"." + RuduzedoStrings::IntToStr(obj->Version()));
+    if (f) {
+      for (const FieldEntry& e : *f) out += u"\t" + Escape(e.name);
+    }
+    out += u"\r\n";
+    lastObj = q;
+  }
+  out += RuduzedoStrings::IntToStr(obj->id);
+  if (f) {
+    for (const FieldEntry& e : *f) out += u"\t" + CellOf(e.obj);
+  }
+  out += u"\r\n";
+  // One block per object, so a line reaches the file in one piece.
+  std::string bytes = RuduzedoStrings::ToUtf8(out);
+  auto data = std::as_bytes(std::span(bytes));
+  std::span<const RuduzedoFiles::Byte> span(
+      reinterpret_cast<const RuduzedoFiles::Byte*>(data.data()), data.size());
+  wr->WriteBlock(span, 0, static_cast<int>(span.size()));
+}
+
+void ObjWriter::WriteArr(const ComplexArr& arr) {
+  for (const ComplexPtr& o : arr) Write(o);
+}
+
+// ---- Reader ----
+
+namespace {
+
+constexpr int readChunk = 64 * 1024;
+constexpr std::u16string_view readTag = u"RudorovObjects.ObjReader.Read";
+constexpr std::size_t quoteLen = 64;  // values quoted in log lines are cut to this
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+std::u16string Quote(std::u16string_view s) {
+  return std::u16string(s.substr(0, std::min(s.size(), quoteLen)));
+}
+
+bool AllEmpty(const std::vector<std::u16string>& cells) {
+  for (const auto& c : cells) {
+    if (!c.empty()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void ObjReader::ConnectTo(const RuduzedoFiles::FilePtr& file) {
+  rd = file ? file->RdNew() : nullptr;
+  names.clear();
+  version = 0;
+  lastObj.clear();
+  failed = false;
+  skipped = 0;
+  buf_.clear();
+  bufPos_ = 0;
+  lastWasCr_ = false;
+}
+
+bool ObjReader::Fill() {
+  int remaining = rd->File()->Len() - rd->Pos();
+  if (remaining <= 0) return false;
+  int n = std::min(remaining, readChunk);
+  buf_.assign(static_cast<std::size_t>(n), 0);
+  rd->ReadBlock(std::span(buf_), 0, n);
+  bufPos_ = 0;
+  return true;
+}
+
+// The bytes of the next line without its end (CR LF, LF or CR); false at the end of
+// the file. Bytes beyond the line limit are dropped and reported by `tooLong`.
+bool ObjReader::ReadLine(std::string& line, bool& tooLong) {
+  line.clear();
+  tooLong = false;
+  bool any = false;
+  for (;;) {
+    if (bufPos_ >= static_cast<int>(buf_.size()) && !Fill()) return any;
+    uint8_t b = buf_[bufPos_++];
+    if (lastWasCr_) {
+      lastWasCr_ = false;
+      if (b == '\n') continue;
+    }
+    any = true;
+    if (b == '\r') {
+      lastWasCr_ = true;
+      return true;
+    }
+    if (b == '\n') return true;
+    if (line.size() < static_cast<std::size_t>(maxLineBytes)) {
+      line.push_back(static_cast<char>(b));
+    } else {
+      tooLong = true;
+    }
+  }
+}
+
+void ObjReader::Header(const std::vector<std::u16string>& cells) {
+  names.clear();
+  version = 0;
+  const std::u16string& cell = cells[0];
+  std::u16string q = cell;
+  std::size_t end = cell.size(), i = end;
+  while (i > 0 && IsDigit(cell[i - 1])) --i;
+  if (i < end && i > 0 && cell[i - 1] == u'.' && end - i <= maxVersionDigits) {
+    q = cell.substr(0, i - 1);
+    version = RuduzedoStrings::Int(std::u16string_view(cell).substr(i));
+  }
+  ObjectPtr proto = q.empty() ? nullptr : RuduzedoObjects::New(q);
+  if (!std::dynamic_pointer_cast<RuduzedoObjects::Complex>(proto)) {
+    RuduzedoLog::Error(std::u16string(readTag) + u" invalid qualident: " + Quote(cell));
+    return;
+  }
+  names.reserve(cells.size());
+  names.push_back(q);
+  for (std::size_t k = 1; k < cells.size(); ++k) names.push_back(cells[k]);
+}
+
+namespace {
+
+void SetSimple(RuduzedoObjects::Simple& s, const std::u16string& where,
+               const std::u16string& text) {
+  try {
+    s.StrSet(text);
+  } catch (const Ruduzedo::Trap& t) {
+    if (t.Code() != Ruduzedo::trapStringTooLong) throw;
+    s.Clear();
+    RuduzedoLog::Warn(readTag, where + u" text too long: " + Quote(text));
+    return;
+  }
+  // The numeric and calendar types end cleared (empty text form) when the text does
+  // not parse.
+  if (s.StrGet().empty()) RuduzedoLog::Warn(readTag, where + u" invalid value: " + Quote(text));
+}
+
+}  // namespace
+
+ComplexPtr ObjReader::ObjectLine(const std::vector<std::u16string>& cells) {
+  if (names.empty()) {
+    if (!AllEmpty(cells)) ++skipped;
+    return nullptr;
+  }
+  auto obj = std::dynamic_pointer_cast<RuduzedoObjects::Complex>(RuduzedoObjects::New(names[0]));
+  if (!obj) {
+    ++skipped;
+    return nullptr;
+  }
+  const std::u16string& first = cells[0];
+  int32_t id = first.empty() ? 0 : RuduzedoStrings::Int(first);
+  if (id == std::numeric_limits<int32_t>::min()) {  // has no positive counterpart
+    ++skipped;
+    return nullptr;
+  }
+  obj->IdSet(id);
+  bool any = !first.empty();
+  for (std::size_t i = 1; i < cells.size() && i < names.size(); ++i) {
+    if (names[i].empty() || cells[i].empty()) continue;
+    any = true;
+    ObjectPtr f = obj->Field(names[i]);
+    if (auto* s = dynamic_cast<RuduzedoObjects::Simple*>(f.get())) {
+      SetSimple(*s, names[0] + u"." + names[i], cells[i]);
+    } else if (auto* c = dynamic_cast<RuduzedoObjects::Complex*>(f.get())) {
+      c->IdSet(RuduzedoStrings::Int(cells[i]));
+    }
+  }
+  if (!any) return nullptr;
+  if (obj->Version() < version) {
+    RuduzedoLog::Warn(u"RudorovObjects.ObjReader.Read Object: " + names[0] + u" Version: " +
+                      RuduzedoStrings::IntToStr(obj->Version()) + u" < File-Version: " +
+                      RuduzedoStrings::IntToStr(version));
+  }
+  lastObj = names[0];
+  return obj;
+}
+
+ComplexPtr ObjReader::Read() {
+  Pre(rd != nullptr, 20);
+  std::string bytes;
+  std::vector<std::u16string> cells;
+  bool tooLong = false;
+  while (!failed && ReadLine(bytes, tooLong)) {
+    std::u16string line = RuduzedoStrings::FromUtf8(bytes);
+    bool bad = tooLong;
+    cells.clear();
+    std::size_t pos = 0;
+    while (!bad) {
+      std::size_t tab = line.find(u'\t', pos);
+      std::size_t end = tab == std::u16string::npos ? line.size() : tab;
+      cells.emplace_back();
+      bad = !Unescape(std::u16string_view(line).substr(pos, end - pos), cells.back());
+      if (tab == std::u16string::npos) break;
+      pos = tab + 1;
+    }
+    if (bad) {
+      RuduzedoLog::Error(std::u16string(readTag) +
+                         (tooLong ? u" line too long" : u" invalid escape: ") +
+                         (tooLong ? std::u16string() : Quote(line)));
+      if (strict) {
+        failed = true;
+        return nullptr;
+      }
+      ++skipped;
+      continue;
+    }
+    if (!cells[0].empty() && !RuduzedoStrings::IntValid(cells[0])) {
+      Header(cells);
+      continue;
+    }
+    if (ComplexPtr obj = ObjectLine(cells)) return obj;
+  }
+  return nullptr;
+}
+
+ComplexArr ObjReader::ReadAll() {
+  Pre(rd != nullptr, 20);
+  ConnectTo(rd->File());
+  ComplexArr slots;
+  std::set<std::size_t> free;                      // emptied slots, lowest first
+  std::unordered_map<int32_t, std::size_t> where;  // id -> slot
+  auto put = [&](const ComplexPtr& o) {
+    std::size_t at = slots.size();
+    if (!free.empty()) {
+      at = *free.begin();
+      free.erase(free.begin());
+      slots[at] = o;
+    } else {
+      slots.push_back(o);
+    }
+    return at;
+  };
+  while (ComplexPtr o = Read()) {
+    if (o->id < 0) {
+      auto it = where.find(-o->id);
+      if (it == where.end()) continue;
+      slots[it->second] = nullptr;
+      free.insert(it->second);
+      where.erase(it);
+    } else if (o->id > 0 && where.contains(o->id)) {
+      slots[where[o->id]] = o;
+    } else if (o->id > 0) {
+      where[o->id] = put(o);
+    } else {
+      put(o);
+    }
+  }
+  if (failed) return {};
+  ComplexArr result;
+  for (const ComplexPtr& o : slots) {
+    if (o) result.push_back(o);
+  }
+  return result;
+}
+
+}  // namespace RudorovObjects

@@ -1,0 +1,233 @@
+#pragma once
+// Complex objects whose fields are plain members, the object file format (one object
+// per line, tab-separated, UTF-8) and the persistence managers that keep a manager's
+// objects in such a file.
+//
+// Object files are also user input (uploads, hand-edited files): reading one never
+// traps. Unknown types and unknown fields are skipped with a log line, a value that
+// does not parse leaves its field cleared, a text too long for a bounded field leaves
+// it empty, and an invalid escape fails the whole read (`ObjReader::failed`).
+
+#include <array>
+#include <concepts>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeinfo>
+#include <vector>
+
+#include "base/RuduzedoFiles.h"
+#include "base/RuduzedoObjects.h"
+#include "base/Trap.h"
+#include "host/VexohostFiles.h"
+
+namespace RudorovObjects {
+
+using RuduzedoObjects::ComplexArr;
+using RuduzedoObjects::ComplexPtr;
+using RuduzedoObjects::ObjectPtr;
+
+class Members;
+
+// A nested record: a plain struct that lists its members like a complex object does.
+template <class R>
+concept Record = requires(R& r, Members& m) {
+  r.ListMembers(m);
+};
+
+// Collects the field members of a record in the order they are listed, with their
+// path names: the member name, nested record members joined with ".", array elements
+// written "[i]" (zero-based). In creating mode every empty field member is filled with
+// a new, cleared object of its declared type first.
+class Members {
+ public:
+  explicit Members(bool create) : create_(create) {}
+
+  // A field member: a pointer to an object type.
+  template <class T>
+  requires std::derived_from<T, RuduzedoObjects::Object>
+  void operator()(std::u16string_view name, std::shared_ptr<T>& p) { Visit(Path(name), p); }
+  // An array of field members or of records.
+  template <class E, std::size_t N>
+  void operator()(std::u16string_view name, std::array<E, N>& a) {
+    Visit(Path(name), a);
+  }
+  // A nested record.
+  template <Record R>
+  void operator()(std::u16string_view name, R& r) {
+    Visit(Path(name), r);
+  }
+
+  // The entries collected, as a field table.
+  RuduzedoObjects::Fields Table() const;
+
+ private:
+  std::u16string Path(std::u16string_view name) const { return prefix_ + std::u16string(name); }
+
+  template <class T>
+  void Visit(const std::u16string& path, std::shared_ptr<T>& p) {
+    if constexpr (!std::is_abstract_v<T>) {
+      if (create_ && !p) p = Ruduzedo::Guard<T>(std::make_shared<T>()->New());
+    }
+    if (p) Add(path, p);
+  }
+  template <class E, std::size_t N>
+  void Visit(const std::u16string& path, std::array<E, N>& a) {
+    for (std::size_t i = 0; i < N; ++i) Visit(path + Index(i), a[i]);
+  }
+  template <Record R>
+  void Visit(const std::u16string& path, R& r) {
+    std::u16string saved = prefix_;
+    prefix_ = path + u".";
+    r.ListMembers(*this);
+    prefix_ = saved;
+  }
+
+  static std::u16string Index(std::size_t i);
+  void Add(const std::u16string& path, const ObjectPtr& obj);
+
+  bool create_;
+  std::u16string prefix_;
+  std::vector<RuduzedoObjects::FieldEntry> entries_;
+};
+
+// The complex object that applications extend: its fields are plain members of
+// simple-object type (or arrays and nested records of them), listed once, in
+// declaration order, by `ListMembers`. Extend `ComplexOf<T>`, which knows how to make
+// a new T. The qualident is the C++ type name with "::" written "." (a type
+// `Kalkulation` of namespace `AppTypes` is "AppTypes.Kalkulation").
+//
+// The field table is built on first use (creating any field object still missing) and
+// kept, so the member pointers must not be replaced afterwards: change values with
+// Set/StrSet. Use New() (or Fields()) before touching the members of a fresh record.
+class Complex : public RuduzedoObjects::Complex {
+ public:
+  virtual void ListMembers(Members& m) = 0;
+
+  // A new record of the same type with every field object created and cleared.
+  ObjectPtr New() const override;
+  std::u16string Qualident() const override;
+  RuduzedoObjects::Fields Fields() override;
+
+ protected:
+  // A new, empty record of the object's own type.
+  virtual std::shared_ptr<Complex> NewRecord() const = 0;
+
+ private:
+  mutable std::shared_ptr<const std::u16string> qualident_;
+  RuduzedoObjects::Fields fields_;
+};
+
+template <class T>
+class ComplexOf : public Complex {
+ protected:
+  std::shared_ptr<Complex> NewRecord() const override { return std::make_shared<T>(); }
+};
+
+// The qualident of a C++ type: its name with "::" written ".".
+std::u16string TypeQualident(const std::type_info& t);
+
+// ---- Object files ----
+
+// Limits that keep a hostile file from growing memory without bound.
+constexpr int maxLineBytes = 16 * 1024 * 1024;
+constexpr int maxVersionDigits = 31;
+
+// Writes objects as lines; a header line precedes each run of objects of one type.
+struct ObjWriter {
+  RuduzedoFiles::WriterPtr wr;
+  std::u16string lastObj;  // qualident of the last object written
+
+  // A new writer of the file at position 0 (none for no file); forgets the last type.
+  void ConnectTo(const RuduzedoFiles::FilePtr& file);
+  // Pre: a writer is connected (20). An empty obj writes nothing.
+  void Write(const ComplexPtr& obj);
+  void WriteArr(const ComplexArr& arr);
+};
+
+// Reads objects from lines; see the top of this file for bad input.
+class ObjReader {
+ public:
+  RuduzedoFiles::ReaderPtr rd;
+  std::vector<std::u16string> names;  // 0: the current qualident, then the field names
+  int version = 0;                    // version of the current header
+  std::u16string lastObj;             // qualident of the last object read
+
+  // An invalid escape makes the read fail, unless `strict` is off: then the line is
+  // skipped and counted. Object lines of unknown types are counted as skipped too.
+  bool strict = true;
+  bool failed = false;
+  int skipped = 0;
+
+  // A new reader of the file; resets the state above (except `strict`).
+  void ConnectTo(const RuduzedoFiles::FilePtr& file);
+  // The next object of the file; none at the end or when the read failed.
+  // Pre: a reader is connected (20).
+  ComplexPtr Read();
+  // The objects of the whole file read as a log: the last line for an id wins and a
+  // negative id deletes. Empty when there is none or the read failed.
+  ComplexArr ReadAll();
+
+ private:
+  // Bytes read ahead from `rd`.
+  std::vector<uint8_t> buf_;
+  int bufPos_ = 0;
+  bool lastWasCr_ = false;
+  bool ReadLine(std::string& line, bool& tooLong);
+  bool Fill();
+  void Header(const std::vector<std::u16string>& cells);
+  ComplexPtr ObjectLine(const std::vector<std::u16string>& cells);
+};
+
+// ---- File persistence ----
+
+// Keeps a manager's objects in an object file: every change is appended (and handed to
+// the operating system before Notify returns), and the file is rewritten compactly at
+// each start. Start-up renames the file to "<name>.input", reads it, writes a new file
+// and only then deletes the input; an input left by an interrupted start is read
+// instead of the data file. When some lines cannot be read (unknown types, bad lines),
+// the file is not compacted but kept as it is, so nothing unread is ever dropped.
+class PmFile : public RuduzedoObjects::PersistenceManager {
+ public:
+  Ruduzedo::Chars<256> pathAndName;
+  ObjWriter ow;
+  bool startup = false;  // the first start-up phase is done
+
+  // First call: the objects of the file; second call: rewrites the file (see above).
+  ComplexArr Startup() override;
+  // Appends obj (a removal as its deletion record). Pre: obj not empty (20).
+  void Notify(const ComplexPtr& obj, bool update) override;
+  void Flush() override;
+  void Close() override;
+
+  // The name of the input file of a start-up.
+  std::u16string InputName() const;
+
+ protected:
+  bool readOnly_ = false;
+
+ private:
+  friend std::shared_ptr<PmFile> PmRoFileNew(std::u16string_view pathAndName);
+  void OpenForAppend();
+  ComplexArr ReadFile(std::u16string_view name, bool& complete);
+  void KeepUncompacted(const std::u16string& input);
+
+  std::shared_ptr<VexohostFiles::File> file_;
+  bool compact_ = true;
+};
+
+// Pre: the host file service is installed (20), name not empty (21).
+std::shared_ptr<PmFile> PmFileNew(std::u16string_view pathAndName);
+// A variant whose start-up only reads the file and that stores nothing.
+std::shared_ptr<PmFile> PmRoFileNew(std::u16string_view pathAndName);
+
+// Escaping of one cell: backslash, TAB, LF, CR as "\\", "\t", "\a", "\d"; other
+// characters below 32 are dropped.
+std::u16string Escape(std::u16string_view s);
+// The inverse; "\n" also gives LF. False for a backslash followed by anything else
+// (or by nothing).
+bool Unescape(std::u16string_view s, std::u16string& out);
+
+}  // namespace RudorovObjects

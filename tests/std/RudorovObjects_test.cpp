@@ -1,0 +1,558 @@
+#include "std/RudorovObjects.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/RuduzedoLog.h"
+#include "base/RuduzedoObjects2.h"
+#include "base/RuduzedoStrings.h"
+#include "base/Trap.h"
+
+// Record types shaped like the calculator's: plain members of field types, a nested
+// record and an array of records.
+namespace ObjTest {
+
+using RudorovObjects::Members;
+using RuduzedoObjects2::Currency;
+using RuduzedoObjects2::String128;
+using RuduzedoObjects2::String64;
+
+struct Posten {
+  std::shared_ptr<String64> name;
+  std::shared_ptr<Currency> wert;
+  void ListMembers(Members& m) {
+    m(u"name", name);
+    m(u"wert", wert);
+  }
+};
+
+struct Raum {
+  std::shared_ptr<Currency> miete;
+  std::shared_ptr<RuduzedoObjects::Integer> eiQm;
+  void ListMembers(Members& m) {
+    m(u"miete", miete);
+    m(u"eiQm", eiQm);
+  }
+};
+
+class Kosten : public RudorovObjects::ComplexOf<Kosten> {
+ public:
+  Raum raum;
+  std::array<Posten, 10> sonstige;
+  void ListMembers(Members& m) override {
+    m(u"raum", raum);
+    m(u"sonstige", sonstige);
+  }
+};
+
+class Personal : public RudorovObjects::ComplexOf<Personal> {
+ public:
+  std::shared_ptr<String64> typ;
+  std::shared_ptr<String128> name;
+  std::shared_ptr<Currency> kosten;
+  std::shared_ptr<RuduzedoObjects::Integer> tage;
+  std::shared_ptr<RuduzedoObjects::Real> woStd;
+  void ListMembers(Members& m) override {
+    m(u"typ", typ);
+    m(u"name", name);
+    m(u"kosten", kosten);
+    m(u"tage", tage);
+    m(u"woStd", woStd);
+  }
+};
+
+// Shares "name" and "kosten" with Personal.
+class Mitarbeiter : public RudorovObjects::ComplexOf<Mitarbeiter> {
+ public:
+  std::shared_ptr<Currency> kosten;
+  std::shared_ptr<RuduzedoObjects::String> notiz;
+  std::shared_ptr<String128> name;
+  void ListMembers(Members& m) override {
+    m(u"kosten", kosten);
+    m(u"notiz", notiz);
+    m(u"name", name);
+  }
+};
+
+class Kalkulation : public RudorovObjects::ComplexOf<Kalkulation> {
+ public:
+  std::shared_ptr<String128> name;
+  std::shared_ptr<RuduzedoObjects::Reference> umsatz;
+  std::shared_ptr<RuduzedoObjects::Reference> kosten;
+  std::shared_ptr<RuduzedoObjects::RefMulti> personal;
+  std::shared_ptr<RuduzedoObjects::RefMulti> erweiterung;
+  void ListMembers(Members& m) override {
+    m(u"name", name);
+    m(u"umsatz", umsatz);
+    m(u"kosten", kosten);
+    m(u"personal", personal);
+    m(u"erweiterung", erweiterung);
+  }
+};
+
+}  // namespace ObjTest
+
+namespace {
+
+using namespace RudorovObjects;
+using ObjTest::Kalkulation;
+using ObjTest::Kosten;
+using ObjTest::Personal;
+using RuduzedoObjects::OmNew;
+using RuduzedoObjects::OmPtr;
+
+class LogLines : public RuduzedoLog::Observer {
+ public:
+  std::vector<std::u16string> lines;
+  void Update(std::u16string_view prefix, std::u16string_view msg) override {
+    lines.push_back(std::u16string(prefix) + u": " + std::u16string(msg));
+  }
+  int Count(std::u16string_view part) const {
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const auto& l) {
+      return l.find(part) != std::u16string::npos;
+    }));
+  }
+};
+
+// Files in memory, with names compared lower-cased like the host's, a count of flushes
+// and a switch that makes renames fail.
+class TestFiles : public VexohostFiles::Factory {
+ public:
+  class MemHostFile : public VexohostFiles::File {
+   public:
+    MemHostFile(std::shared_ptr<RuduzedoFiles::MemFile> m, int* flushes)
+        : mem(std::move(m)), flushes_(flushes) {}
+    int Len() const override { return mem->Len(); }
+    std::shared_ptr<RuduzedoFiles::Reader> RdNew() override { return mem->RdNew(); }
+    std::shared_ptr<RuduzedoFiles::Writer> WrNew() override { return mem->WrNew(); }
+    void Close() override {}
+    void Flush() override { ++*flushes_; }
+    std::shared_ptr<RuduzedoFiles::MemFile> mem;
+
+   private:
+    int* flushes_;
+  };
+
+  std::map<std::u16string, std::shared_ptr<RuduzedoFiles::MemFile>> files;
+  int flushes = 0;
+  bool failRename = false;
+
+  static std::u16string Key(std::u16string_view name) {
+    std::u16string k(name);
+    RuduzedoStrings::Lower(k);
+    return k;
+  }
+  VexohostFiles::FilePtr Temp() override { return Wrap(RuduzedoFiles::MemFileNew()); }
+  void Delete(std::u16string_view name) override { files.erase(Key(name)); }
+  VexohostFiles::DirInfoPtr DirList(std::u16string_view) override { return nullptr; }
+  bool FileExists(std::u16string_view name) override { return files.contains(Key(name)); }
+  VexohostFiles::FileInfoPtr FileList(std::u16string_view) override { return nullptr; }
+  VexohostFiles::FilePtr FileNew(std::u16string_view name) override {
+    auto m = RuduzedoFiles::MemFileNew();
+    files[Key(name)] = m;
+    return Wrap(m);
+  }
+  VexohostFiles::FilePtr FileOpen(std::u16string_view name, bool) override {
+    auto it = files.find(Key(name));
+    return it == files.end() ? nullptr : Wrap(it->second);
+  }
+  void Rename(std::u16string_view path, std::u16string_view oldName,
+              std::u16string_view newName) override {
+    if (failRename) return;
+    std::u16string dir = path.empty() ? u"" : std::u16string(path) + u"/";
+    auto it = files.find(Key(dir + std::u16string(oldName)));
+    if (it == files.end()) return;
+    auto m = it->second;
+    files.erase(it);
+    files[Key(dir + std::u16string(newName))] = m;
+  }
+
+  // The file's content as UTF-8 text; "" when absent.
+  std::string Text(std::u16string_view name) {
+    auto it = files.find(Key(name));
+    if (it == files.end()) return "";
+    std::vector<RuduzedoFiles::Byte> b(static_cast<size_t>(it->second->Len()));
+    if (!b.empty()) it->second->RdNew()->ReadBlock(std::span(b), 0, static_cast<int>(b.size()));
+    return std::string(b.begin(), b.end());
+  }
+  void Put(std::u16string_view name, std::string_view text) {
+    auto m = RuduzedoFiles::MemFileNew();
+    auto w = m->WrNew();
+    for (char c : text) w->Write(static_cast<RuduzedoFiles::Byte>(c));
+    files[Key(name)] = m;
+  }
+
+ private:
+  VexohostFiles::FilePtr Wrap(std::shared_ptr<RuduzedoFiles::MemFile> m) {
+    return std::make_shared<MemHostFile>(std::move(m), &flushes);
+  }
+};
+
+class ObjectFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RuduzedoLog::Init();
+    RuduzedoFiles::Init();
+    RuduzedoObjects::Init();
+    RuduzedoObjects2::Init();
+    if (!RuduzedoObjects::Registered(u"ObjTest.Personal")) {
+      RuduzedoObjects::Register(std::make_shared<Personal>());
+      RuduzedoObjects::Register(std::make_shared<ObjTest::Mitarbeiter>());
+      RuduzedoObjects::Register(std::make_shared<Kalkulation>());
+      RuduzedoObjects::Register(std::make_shared<Kosten>());
+    }
+    files = std::make_shared<TestFiles>();
+    VexohostFiles::Set(files);
+    logLines = std::make_shared<LogLines>();
+    RuduzedoLog::log->level = RuduzedoLog::debug;
+    RuduzedoLog::log->ObsAdd(logLines);
+  }
+  void TearDown() override {
+    RuduzedoLog::log->ObsRemove(logLines);
+    RuduzedoLog::log->level = RuduzedoLog::none;
+    VexohostFiles::Set(nullptr);
+  }
+
+  // Reads an object file given as UTF-8 text.
+  ComplexArr ReadText(std::string_view text, ObjReader* reader = nullptr) {
+    files->Put(u"in.txt", text);
+    ObjReader local;
+    ObjReader& rd = reader ? *reader : local;
+    rd.ConnectTo(files->FileOpen(u"in.txt", true));
+    return rd.ReadAll();
+  }
+  std::string WriteText(const ComplexArr& arr) {
+    ObjWriter w;
+    w.ConnectTo(files->FileNew(u"out.txt"));
+    w.WriteArr(arr);
+    return files->Text(u"out.txt");
+  }
+  // A fresh manager on the data file, as at program start.
+  OmPtr Start(std::shared_ptr<PmFile>* pmOut = nullptr) {
+    auto pm = PmFileNew(u"Data/Kalk.txt");
+    if (pmOut) *pmOut = pm;
+    return OmNew(pm);
+  }
+
+  std::shared_ptr<TestFiles> files;
+  std::shared_ptr<LogLines> logLines;
+};
+
+std::shared_ptr<Personal> NewPersonal(std::u16string_view typ, std::u16string_view name,
+                                      std::u16string_view kosten, std::u16string_view tage,
+                                      std::u16string_view woStd) {
+  auto p = std::static_pointer_cast<Personal>(Personal().New());
+  p->typ->StrSet(typ);
+  p->name->StrSet(name);
+  p->kosten->StrSet(kosten);
+  p->tage->StrSet(tage);
+  p->woStd->StrSet(woStd);
+  return p;
+}
+
+std::u16string Names(const RuduzedoObjects::Fields& f) {
+  std::u16string s;
+  for (const auto& e : *f) s += e.name.Str() + u" ";
+  return s;
+}
+
+// ---- Complex objects with member lists ----
+
+TEST_F(ObjectFiles, FieldTableFollowsDeclarationWithPaths) {
+  auto k = std::static_pointer_cast<Kosten>(RuduzedoObjects::New(u"ObjTest.Kosten"));
+  ASSERT_NE(k, nullptr);
+  auto f = k->Fields();
+  ASSERT_EQ(f->size(), 22u);
+  EXPECT_EQ((*f)[0].name, u"raum.miete");
+  EXPECT_EQ((*f)[1].name, u"raum.eiQm");
+  for (int i = 0; i < 10; ++i) {
+    std::u16string idx = RuduzedoStrings::IntToStr(i);
+    EXPECT_EQ((*f)[2 + 2 * i].name, u"sonstige[" + idx + u"].name");
+    EXPECT_EQ((*f)[3 + 2 * i].name, u"sonstige[" + idx + u"].wert");
+  }
+  // Every field object exists, is cleared and is the object's own.
+  EXPECT_TRUE(k->sonstige[9].wert->null);
+  EXPECT_EQ(k->Field(u"sonstige[3].wert"), k->sonstige[3].wert);
+  auto k2 = std::static_pointer_cast<Kosten>(k->New());
+  EXPECT_NE(k2->raum.miete, k->raum.miete);
+  EXPECT_EQ(k->Qualident(), u"ObjTest.Kosten");
+  EXPECT_EQ(Names(Personal().Fields()), u"typ name kosten tage woStd ");
+}
+
+TEST_F(ObjectFiles, SetBetweenTypesSharingSomeFields) {
+  auto p = NewPersonal(u"ZA", u"Inhaber", u"115000", u"217", u"35.08");
+  auto m = std::static_pointer_cast<ObjTest::Mitarbeiter>(ObjTest::Mitarbeiter().New());
+  m->notiz->StrSet(u"bleibt");
+  m->Set(p);
+  EXPECT_EQ(m->name->StrGet(), u"Inhaber");
+  EXPECT_EQ(m->kosten->val, 11500000);
+  EXPECT_EQ(m->notiz->StrGet(), u"bleibt");
+  EXPECT_EQ(logLines->Count(u"ObjTest.Personal.notiz not found"), 1);
+  auto copy = std::static_pointer_cast<Personal>(p->Copy());
+  EXPECT_EQ(copy->Compare(p), 0);
+  EXPECT_NE(copy->name, p->name);
+}
+
+// ---- Writing ----
+
+TEST_F(ObjectFiles, WriterHeadersOnlyOnTypeChange) {
+  auto p1 = NewPersonal(u"ZA", u"Inhaber", u"115000.00", u"217", u"35.08");
+  p1->IdSet(250);
+  auto p2 = NewPersonal(u"ZFA", u"Helferin", u"", u"", u"");
+  p2->IdSet(251);
+  auto p3 = NewPersonal(u"Azubi", u"", u"0", u"0", u"0");
+  p3->IdSet(252);
+  auto k = std::static_pointer_cast<Kalkulation>(Kalkulation().New());
+  k->IdSet(247);
+  k->name->StrSet(u"Einzelpraxis 2 Behandlungsstühle");
+  k->umsatz->id = 248;
+  k->personal->StrSet(u"250,251,252");
+  EXPECT_EQ(WriteText({p1, p2, nullptr, p3, k}),
+            "ObjTest.Personal.0\ttyp\tname\tkosten\ttage\twoStd\r\n"
+            "250\tZA\tInhaber\t115000.00\t217\t35.080\r\n"
+            "251\tZFA\tHelferin\t\t\t\r\n"
+            "252\tAzubi\t\t0.00\t0\t0\r\n"
+            "ObjTest.Kalkulation.0\tname\tumsatz\tkosten\tpersonal\terweiterung\r\n"
+            "247\tEinzelpraxis 2 Behandlungsst\xC3\xBChle\t248\t0\t250,251,252\t\r\n");
+}
+
+TEST_F(ObjectFiles, EscapesRoundTrip) {
+  std::u16string tricky =
+      u"a\tb\\c\nd\re\x01"
+      u"f\\t";
+  auto p = NewPersonal(u"ZA", tricky, u"", u"", u"");
+  p->IdSet(5);
+  std::string text = WriteText({p});
+  EXPECT_NE(text.find("a\\tb\\\\c\\ad\\de"
+                      "f\\\\t"),
+            std::string::npos);
+  ComplexArr back = ReadText(text);
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(std::static_pointer_cast<Personal>(back[0])->name->StrGet(), u"a\tb\\c\nd\ref\\t");
+
+  struct Row {
+    std::u16string in;
+    bool ok;
+    std::u16string out;
+  };
+  for (const Row& r : {Row{u"x\\ny", true, u"x\ny"}, Row{u"\\\\", true, u"\\"},
+                       Row{u"bad\\x", false, u""}, Row{u"end\\", false, u""}}) {
+    std::u16string out;
+    EXPECT_EQ(Unescape(r.in, out), r.ok);
+    if (r.ok) {
+      EXPECT_EQ(out, r.out);
+    }
+  }
+}
+
+// ---- Reading ----
+
+TEST_F(ObjectFiles, ReadAllIsALog) {
+  ComplexArr objs = ReadText(
+      "ObjTest.Personal.0\ttyp\tname\r\n"
+      "7\tZA\tErst\r\n"
+      "8\tZFA\tAcht\r\n"
+      "7\tZA\tDann\r\n"
+      "9\tZMV\tNeun\r\n"
+      "-7\r\n"
+      "8\tZFA\tAcht neu\r\n"
+      "-99\r\n");
+  ASSERT_EQ(objs.size(), 2u);
+  EXPECT_EQ(objs[0]->id, 8);
+  EXPECT_EQ(std::static_pointer_cast<Personal>(objs[0])->name->StrGet(), u"Acht neu");
+  EXPECT_EQ(objs[1]->id, 9);
+}
+
+TEST_F(ObjectFiles, HeadersDecideTypesVersionsAndFieldOrder) {
+  ObjReader rd;
+  ComplexArr objs = ReadText(
+      "Nowhere.Unknown.0\ta\tb\n"
+      "1\tx\ty\n"
+      "2\tx\ty\n"
+      "ObjTest.Personal.3\twoStd\tgibtsNicht\tname\n"
+      "250\t35.08\tegal\tInhaber\n"
+      "\n"
+      "ObjTest.Kalkulation\tpersonal\n"
+      "247\t250, 251\n",
+      &rd);
+  ASSERT_EQ(objs.size(), 2u);
+  auto p = std::static_pointer_cast<Personal>(objs[0]);
+  EXPECT_EQ(p->id, 250);
+  EXPECT_EQ(p->name->StrGet(), u"Inhaber");
+  EXPECT_DOUBLE_EQ(p->woStd->val, 35.08);
+  EXPECT_TRUE(p->tage->null);  // no cell: cleared
+  EXPECT_EQ(std::static_pointer_cast<Kalkulation>(objs[1])->personal->StrGet(), u"250,251");
+  EXPECT_EQ(logLines->Count(u"Error: RudorovObjects.ObjReader.Read invalid qualident: "
+                            u"Nowhere.Unknown.0"),
+            1);
+  EXPECT_EQ(logLines->Count(u"Warning: RudorovObjects.ObjReader.Read Object: ObjTest.Personal "
+                            u"Version: 0 < File-Version: 3"),
+            1);
+  EXPECT_EQ(rd.skipped, 2);
+  EXPECT_FALSE(rd.failed);
+}
+
+TEST_F(ObjectFiles, LineEndsOfEveryKind) {
+  for (std::string_view end : {"\r\n", "\n", "\r"}) {
+    std::string text = "ObjTest.Personal.0\ttyp\tname" + std::string(end) + "1\tZA\tEins" +
+                       std::string(end) + "2\tZFA\tZwei";  // the last line without an end
+    ComplexArr objs = ReadText(text);
+    ASSERT_EQ(objs.size(), 2u) << end.size();
+    EXPECT_EQ(std::static_pointer_cast<Personal>(objs[1])->name->StrGet(), u"Zwei");
+  }
+  EXPECT_TRUE(ReadText("").empty());
+}
+
+TEST_F(ObjectFiles, BadValuesAreSkippedFieldByField) {
+  std::string longName(200, 'x');
+  ComplexArr objs = ReadText(
+      "ObjTest.Personal.0\ttyp\tname\tkosten\ttage\twoStd\n"
+      "1\t" +
+      std::string(70, 't') + "\t" + longName + "\t12,5\tviele\t1e400\n" +
+      "2\tZA\tGut\t100\t5\t1.5\n" + "-2147483648\tZA\tMin\n");
+  ASSERT_EQ(objs.size(), 2u);
+  auto p = std::static_pointer_cast<Personal>(objs[0]);
+  EXPECT_EQ(p->typ->StrGet(), u"");   // 70 characters do not fit String64
+  EXPECT_EQ(p->name->StrGet(), u"");  // nor 200 String128
+  EXPECT_EQ(p->kosten->val, 1250);    // the rest of the line is read
+  EXPECT_TRUE(p->tage->null);
+  EXPECT_TRUE(p->woStd->null);
+  EXPECT_EQ(logLines->Count(u"text too long"), 2);
+  EXPECT_EQ(logLines->Count(u"ObjTest.Personal.tage invalid value: viele"), 1);
+  EXPECT_EQ(std::static_pointer_cast<Personal>(objs[1])->name->StrGet(), u"Gut");
+}
+
+TEST_F(ObjectFiles, InvalidEscapeFailsTheWholeRead) {
+  const std::string text =
+      "ObjTest.Personal.0\ttyp\tname\n1\tZA\tEins\n2\tZA\tZw\\ei\n3\tZA\tDrei\n";
+  ObjReader strict;
+  EXPECT_TRUE(ReadText(text, &strict).empty());
+  EXPECT_TRUE(strict.failed);
+  EXPECT_EQ(strict.Read(), nullptr);  // stays failed
+
+  ObjReader lenient;
+  lenient.strict = false;
+  EXPECT_EQ(ReadText(text, &lenient).size(), 2u);
+  EXPECT_EQ(lenient.skipped, 1);
+}
+
+TEST_F(ObjectFiles, ImportRenumbersIntoAManager) {
+  OmPtr om = OmNew(nullptr);
+  om->maxid = 300;
+  ComplexArr read = ReadText(
+      "ObjTest.Kalkulation.0\tname\tumsatz\tpersonal\n"
+      "247\tPraxis\t999\t250,251\n"
+      "ObjTest.Personal.0\tname\n"
+      "250\tA\n"
+      "251\tB\n");
+  ComplexArr copies = om->ArrCopyAdd(read);
+  ASSERT_EQ(copies.size(), 3u);
+  auto k = std::static_pointer_cast<Kalkulation>(copies[0]);
+  EXPECT_EQ(k->id, 301);
+  EXPECT_EQ(k->umsatz->id, 0);
+  EXPECT_EQ(k->personal->StrGet(), u"302,303");
+}
+
+// ---- File persistence ----
+
+TEST_F(ObjectFiles, EveryChangeIsAppendedAndFlushed) {
+  std::shared_ptr<PmFile> pm;
+  OmPtr om = Start(&pm);
+  auto a = NewPersonal(u"ZA", u"A", u"1", u"", u"");
+  auto b = NewPersonal(u"ZFA", u"B", u"2", u"", u"");
+  int flushes = files->flushes;
+  om->Add(a);
+  EXPECT_EQ(files->flushes, flushes + 1);
+  om->Add(b);
+  a->name->StrSet(u"A2");
+  om->Update(a);
+  om->Remove(b);
+  EXPECT_EQ(files->flushes, flushes + 4);
+  EXPECT_EQ(files->Text(u"data/kalk.txt"),
+            "ObjTest.Personal.0\ttyp\tname\tkosten\ttage\twoStd\r\n"
+            "1\tZA\tA\t1.00\t\t\r\n"
+            "2\tZFA\tB\t2.00\t\t\r\n"
+            "1\tZA\tA2\t1.00\t\t\r\n"
+            "-2\tZFA\tB\t2.00\t\t\r\n");
+
+  // The next start reads the log and writes one line per live object.
+  pm->Close();
+  OmPtr again = Start();
+  ASSERT_EQ(again->Count(), 1);
+  EXPECT_EQ(std::static_pointer_cast<Personal>(again->Get(1))->name->StrGet(), u"A2");
+  EXPECT_EQ(files->Text(u"Data/Kalk.txt"),
+            "ObjTest.Personal.0\ttyp\tname\tkosten\ttage\twoStd\r\n"
+            "1\tZA\tA2\t1.00\t\t\r\n");
+  EXPECT_FALSE(files->FileExists(u"Data/Kalk.txt.input"));
+  auto c = NewPersonal(u"ZA", u"C", u"", u"", u"");
+  again->Add(c);
+  EXPECT_EQ(c->id, 2);  // ids continue after the highest id of the objects read
+}
+
+TEST_F(ObjectFiles, InterruptedStartIsRecoveredFromTheInput) {
+  {
+    OmPtr om = Start();
+    om->Add(NewPersonal(u"ZA", u"A", u"", u"", u""));
+    om->Add(NewPersonal(u"ZA", u"B", u"", u"", u""));
+  }
+  std::string before = files->Text(u"Data/Kalk.txt");
+  // A start that stops after renaming the file and reading it ...
+  auto pm = PmFileNew(u"Data/Kalk.txt");
+  EXPECT_EQ(pm->Startup().size(), 2u);
+  EXPECT_FALSE(files->FileExists(u"Data/Kalk.txt"));
+  EXPECT_EQ(files->Text(u"Data/Kalk.txt.input"), before);
+  // ... and a rewrite cut short.
+  files->Put(u"Data/Kalk.txt", "ObjTest.Personal.0\ttyp\tname\r\n1\tZA\tA\r\n");
+
+  OmPtr om = Start();
+  EXPECT_EQ(om->Count(), 2);
+  EXPECT_FALSE(files->FileExists(u"Data/Kalk.txt.input"));
+  EXPECT_NE(files->Text(u"Data/Kalk.txt").find("2\tZA\tB"), std::string::npos);
+}
+
+TEST_F(ObjectFiles, UnreadLinesAreNeverCompactedAway) {
+  std::string original =
+      "Later.Module.Type.0\tx\r\n"
+      "5\tsomething kept\r\n"
+      "ObjTest.Personal.0\ttyp\tname\r\n"
+      "6\tZA\tSechs\r\n"
+      "7\tZA\tcut short";  // no line end
+  files->Put(u"Data/Kalk.txt", original);
+  OmPtr om = Start();
+  EXPECT_EQ(om->Count(), 2);
+  EXPECT_FALSE(files->FileExists(u"Data/Kalk.txt.input"));
+  om->Add(NewPersonal(u"ZFA", u"Acht", u"", u"", u""));
+  std::string now = files->Text(u"Data/Kalk.txt");
+  EXPECT_EQ(now.substr(0, original.size()), original);  // kept as it was ...
+  EXPECT_EQ(now.substr(original.size()),                // ... with the change appended
+            "\r\nObjTest.Personal.0\ttyp\tname\tkosten\ttage\twoStd\r\n8\tZFA\tAcht\t\t\t\r\n");
+}
+
+TEST_F(ObjectFiles, FailedRenameReadsInPlaceAndAppends) {
+  {
+    OmPtr om = Start();
+    om->Add(NewPersonal(u"ZA", u"A", u"", u"", u""));
+  }
+  files->failRename = true;
+  OmPtr om = Start();
+  EXPECT_EQ(om->Count(), 1);
+  om->Add(NewPersonal(u"ZA", u"B", u"", u"", u""));
+  files->failRename = false;
+  EXPECT_EQ(Start()->Count(), 2);
+}
+
+TEST_F(ObjectFiles, ReadOnlyVariantStoresNothing) {
+  files->Put(u"Beispiel.txt", "ObjTest.Personal.0\tname\n1\tA\n");
+  OmPtr om = OmNew(PmRoFileNew(u"Beispiel.txt"));
+  ASSERT_EQ(om->Count(), 1);
+  om->Add(NewPersonal(u"ZA", u"B", u"", u"", u""));
+  EXPECT_EQ(files->Text(u"Beispiel.txt"), "ObjTest.Personal.0\tname\n1\tA\n");
+  EXPECT_FALSE(files->FileExists(u"Beispiel.txt.input"));
+}
+
+}  // namespace
