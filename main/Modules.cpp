@@ -6,6 +6,7 @@
 #include "base/RuduzedoObjects2.h"
 #include "base/RuduzedoTexts.h"
 #include "base/RuduzedoTrees.h"
+#include "base/RuduzedoWebUtil.h"
 #include "binding/VexokivArchive.h"
 
 // Each module with start-up work contributes one line, in dependency order.
@@ -21,6 +22,7 @@ void InitModules() {
   RuduzedoTexts::Init();
   RuduzedoObjects::Init();
   RuduzedoObjects2::Init();
+  RuduzedoWebUtil::Init();
 
   // host, std
 

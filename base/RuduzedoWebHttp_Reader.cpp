@@ -1,0 +1,364 @@
+// Reading messages: recognising complete messages in a receive file, the start line,
+// the header lines, header dates and Basic credentials.
+
+#include "base/RuduzedoCrypt.h"
+#include "base/RuduzedoLog.h"
+#include "base/RuduzedoStrings.h"
+#include "base/RuduzedoWebHttp.h"
+#include "base/RuduzedoWebHttp_Internal.h"
+#include "base/Trap.h"
+
+namespace RuduzedoWebHttp {
+
+namespace {
+
+constexpr char16_t sp = u' ', ht = u'\t', cr = u'\r';
+constexpr std::uint32_t crlfcrlf = 0x0D0A0D0A;
+constexpr int traceLevel = 10;  // debug tracing of the reader, above every normal level
+constexpr std::size_t maxFirstWord = 255;
+constexpr std::size_t maxVersion = 15;
+constexpr int maxDigits = 9;  // a plain non-negative number below 10^9 fits 32 bits
+
+bool IsBlank(char16_t ch) { return ch == sp || ch == ht; }
+
+void Trace(std::u16string_view what) {
+  if (!RuduzedoLog::log || RuduzedoLog::log->level <= traceLevel) return;
+  RuduzedoLog::log->Debug(u"RuduzedoWebHttp.Reader.Read", what);
+}
+
+std::size_t SkipBlanks(std::u16string_view s, std::size_t i) {
+  while (i < s.size() && IsBlank(s[i])) ++i;
+  return i;
+}
+
+// The characters from `i` up to the first of `stops` (or the end); `i` moves there.
+std::u16string_view Word(std::u16string_view s, std::size_t& i, std::u16string_view stops) {
+  std::size_t j = s.find_first_of(stops, i);
+  if (j == std::u16string_view::npos) j = s.size();
+  std::u16string_view w = s.substr(i, j - i);
+  i = j;
+  return w;
+}
+
+// A non-negative decimal of at most nine digits; FALSE for anything else, without
+// logging (the text comes from a client).
+bool SmallNumber(std::u16string_view s, int& v) {
+  if (s.empty() || static_cast<int>(s.size()) > maxDigits) return false;
+  int r = 0;
+  for (char16_t ch : s) {
+    if (ch < u'0' || ch > u'9') return false;
+    r = r * 10 + (ch - u'0');
+  }
+  v = r;
+  return true;
+}
+
+int NumberOrZero(std::u16string_view s) {
+  int v = 0;
+  return SmallNumber(s, v) ? v : 0;
+}
+
+std::u16string Lower(std::u16string_view s) {
+  std::u16string l(s);
+  RuduzedoStrings::Lower(l);
+  return l;
+}
+
+// One logical header line from `block` at `i`: leading and trailing blanks removed,
+// continuation lines (starting with a blank) appended without a separator.
+std::u16string ReadLine(std::u16string_view block, std::size_t& i) {
+  std::u16string line;
+  bool first = true;
+  while (first || (i < block.size() && IsBlank(block[i]))) {
+    first = false;
+    i = SkipBlanks(block, i);
+    std::size_t j = block.find(cr, i);
+    if (j == std::u16string_view::npos) j = block.size();
+    line.append(block.substr(i, j - i));
+    i = j + 2 <= block.size() ? j + 2 : block.size();  // CR and the LF after it
+  }
+  while (!line.empty() && IsBlank(line.back())) line.pop_back();
+  return line;
+}
+
+// What a request line or header line may turn out to be.
+struct ParseState {
+  HttpMsgPtr msg;
+  bool isRequest = false;
+  bool lengthSeen = false;
+  int fault = 0;
+};
+
+HttpMsgPtr ParseStartLine(std::u16string_view line, int& fault) {
+  std::size_t i = 0;
+  std::u16string first(Word(line, i, u" ").substr(0, maxFirstWord));
+  RuduzedoStrings::Upper(first);
+  i = 0;
+  if (first == u"HTTP/1.0" || first == u"HTTP/1.1") {
+    auto rs = std::make_shared<Response>();
+    rs->httpVersion.SetCut(Word(line, i, u" "));
+    i = SkipBlanks(line, i);
+    rs->statusCode = NumberOrZero(Word(line, i, u" "));
+    i = SkipBlanks(line, i);
+    rs->reasonPhrase.SetCut(Word(line, i, u" "));
+    return rs;
+  }
+  auto rq = std::make_shared<Request>();
+  std::u16string_view method = Word(line, i, u" ");
+  if (method.empty() || !IsToken(method)) {
+    fault = sBadRequest;
+    return nullptr;
+  }
+  rq->method.SetCut(method);
+  i = SkipBlanks(line, i);
+  std::u16string_view uri = Word(line, i, u" ");
+  if (static_cast<int>(uri.size()) > maxUriLen) {
+    fault = sRequestUriTooLarge;
+    return nullptr;
+  }
+  rq->uri = std::u16string(uri);
+  i = SkipBlanks(line, i);
+  rq->httpVersion.SetCut(Word(line, i, u" ").substr(0, maxVersion));
+  return rq;
+}
+
+void SetContentLength(ParseState& st, std::u16string_view value) {
+  long long n = 0;
+  bool ok = !value.empty() && value.size() <= 10;
+  for (char16_t ch : value) {
+    if (ch < u'0' || ch > u'9') ok = false;
+    if (ok) n = n * 10 + (ch - u'0');
+  }
+  if (!ok || (st.lengthSeen && n != st.msg->contentLength)) {
+    st.fault = sBadRequest;  // the body could not be framed
+    return;
+  }
+  if (n > maxBodyLen) {
+    st.fault = sRequestEntityTooLong;
+    return;
+  }
+  st.lengthSeen = true;
+  st.msg->contentLength = static_cast<std::int32_t>(n);
+  st.msg->body.len = static_cast<int>(n);
+}
+
+// Stores a header value in the member of its row.
+struct LineReader {
+  ParseState& st;
+  std::u16string_view match;
+  std::u16string_view value;
+  RuduzedoScanners::Scanner& sc;
+
+  template <std::size_t N>
+  void operator()(Chars<N>* v) const {
+    v->SetCut(value);
+  }
+  void operator()(StrPtr* v) const { *v = std::u16string(value.substr(0, maxDynValue)); }
+  void operator()(int* v) const {
+    if (match == u"content-length") {
+      SetContentLength(st, value);
+      return;
+    }
+    *v = NumberOrZero(value);
+  }
+  void operator()(Stamp* v) const { ParseHeaderDate(value, *v); }
+  void operator()(Credentials* v) const { ParseAuthorization(value, *v); }
+  void operator()(RetryAfter* v) const {
+    if (SmallNumber(value, v->seconds)) return;
+    v->seconds = 0;
+    ParseHeaderDate(value, v->stamp);
+  }
+  void operator()(MediaType* v) const {
+    v->Clear();
+    internal::ParseMediaType(*v, sc);
+  }
+  void operator()(ContentDisposition* v) const {
+    v->Clear();
+    internal::ParseDisposition(*v, sc);
+  }
+};
+
+void ParseHeaderLine(ParseState& st, const std::u16string& line) {
+  RuduzedoScanners::Scanner sc;
+  // The line end lets the last token of the line complete.
+  ScannerConnectStr(sc, line + u"\r\n");
+  sc.Scan();
+  if (!internal::IsTokenMatch(sc)) return;
+  std::u16string name = Lower(sc.val);
+  sc.Scan();
+  if (!internal::IsChar(sc, u':')) return;
+  for (const fields::Row& row : fields::table) {
+    if (row.match != name || !fields::Applies(row.group, st.isRequest)) continue;
+    std::size_t from = SkipBlanks(line, static_cast<std::size_t>(sc.rd->Pos()));
+    std::u16string_view value =
+        std::u16string_view(line).substr(from < line.size() ? from : line.size());
+    std::visit(LineReader{st, row.match, value, sc}, row.get(*st.msg));
+    return;
+  }
+}
+
+}  // namespace
+
+// ---- Header values ----
+
+void ParseHeaderDate(std::u16string_view value, Stamp& st) {
+  st.Clear();
+  if (static_cast<int>(value.size()) > maxNumberLen) return;
+  std::size_t comma = value.find(u',');
+  std::size_t space = value.find(sp);
+  if (comma == std::u16string_view::npos || (space != std::u16string_view::npos && space < comma))
+    return;
+  std::size_t i = SkipBlanks(value, comma + 1);
+  Stamp r;
+  r.day = NumberOrZero(Word(value, i, u" -"));
+  if (i < value.size() && value[i] == u'-') ++i;
+  i = SkipBlanks(value, i);
+  r.month = RuduzedoDates::MonthFromAbbr(Word(value, i, u" -"));
+  if (i < value.size() && value[i] == u'-') ++i;
+  i = SkipBlanks(value, i);
+  r.year = NumberOrZero(Word(value, i, u" \t"));
+  if (r.year < 100) r.year += 2000;
+  i = SkipBlanks(value, i);
+  std::u16string_view time = Word(value, i, u" ");
+  std::size_t t = 0;
+  r.hour = NumberOrZero(Word(time, t, u":"));
+  if (t < time.size()) ++t;
+  r.minute = NumberOrZero(Word(time, t, u":"));
+  if (t < time.size()) ++t;
+  r.second = NumberOrZero(Word(time, t, u":"));
+  // A date that names no real moment is no date at all.
+  if (r.Valid()) st = r;
+}
+
+void ParseAuthorization(std::u16string_view value, Credentials& auth) {
+  std::size_t i = 0;
+  if (Lower(Word(value, i, u" ")) != u"basic") return;
+  i = SkipBlanks(value, i);
+  std::string bytes = RuduzedoCrypt::Base64Decode(Word(value, i, u" "));
+  std::u16string text;
+  for (char b : bytes) text += static_cast<char16_t>(static_cast<unsigned char>(b));
+  std::size_t colon = text.find(u':');
+  std::u16string_view all(text);
+  auth.user.SetCut(all.substr(0, colon).substr(0, maxCredential));
+  auth.pw.SetCut(colon == std::u16string::npos ? std::u16string_view{}
+                                               : all.substr(colon + 1).substr(0, maxCredential));
+}
+
+void Request::HostOverride() {
+  if (!uri || uri->empty() || (*uri)[0] == u'/') return;
+  std::u16string_view s(*uri);
+  std::size_t i = s.find(u'/');
+  if (i == std::u16string_view::npos) return;
+  while (i < s.size() && s[i] == u'/') ++i;
+  std::u16string_view authority = Word(s, i, u"/?#");
+  host.SetCut(authority.substr(0, maxAuthority).substr(0, host.maxLen));
+}
+
+// ---- Reader ----
+
+void Reader::ConnectTo(const RuduzedoFiles::FilePtr& f) {
+  file = f;
+  rd = f ? f->RdNew() : nullptr;
+  s.clear();
+  msg = nullptr;
+  pos = 0;
+  fault = 0;
+  scanPos_ = -1;
+  window_ = 0;
+}
+
+void Reader::Fail(int status) {
+  fault = status;
+  msg = nullptr;
+}
+
+// Searches the header end from where the last call stopped, so that a header block
+// arriving byte by byte costs linear time. Empty lines before the start line are
+// consumed.
+bool Reader::FindHeaderEnd(int& headerEnd) {
+  int len = file->Len();
+  if (scanPos_ < 0) {
+    rd->PosSet(pos);
+    while (pos < len) {
+      RuduzedoFiles::Byte b = rd->Read();
+      if (b != '\r' && b != '\n') break;
+      ++pos;
+    }
+    if (pos >= len) return false;
+    scanPos_ = pos;
+    window_ = 0;
+  }
+  if (scanPos_ >= len) return false;
+  rd->PosSet(scanPos_);
+  while (scanPos_ < len) {
+    window_ = (window_ << 8) | rd->Read();
+    ++scanPos_;
+    if (window_ == crlfcrlf) {
+      headerEnd = scanPos_;
+      scanPos_ = -1;
+      return true;
+    }
+    if (scanPos_ - pos > maxHeaderBlock) {
+      Fail(sRequestHeaderFieldsTooLarge);
+      return false;
+    }
+  }
+  return false;
+}
+
+void Reader::ParseHeaderBlock(int start, int headerEnd) {
+  std::u16string block(static_cast<std::size_t>(headerEnd - start), u'\0');
+  rd->PosSet(start);
+  for (char16_t& ch : block) ch = rd->Read();  // Latin-1: one byte, one character
+  pos = headerEnd;
+
+  std::size_t i = 0;
+  std::size_t end = block.size();
+  s.clear();
+  while (s.empty() && i + 1 < end) s = ReadLine(block, i);
+  ParseState st;
+  st.msg = ParseStartLine(s, st.fault);
+  if (!st.msg) {
+    Fail(st.fault ? st.fault : sBadRequest);
+    return;
+  }
+  st.isRequest = dynamic_cast<Request*>(st.msg.get()) != nullptr;
+  if (!st.msg->httpVersion.Empty()) {
+    while (i + 4 < end && st.fault == 0) {
+      s = ReadLine(block, i);
+      if (!s.empty()) ParseHeaderLine(st, s);
+    }
+    if (st.fault) {
+      Fail(st.fault);
+      return;
+    }
+    if (st.isRequest) static_cast<Request&>(*st.msg).HostOverride();
+    if (st.msg->body.len > 0) {
+      st.msg->body.file = file;
+      st.msg->body.pos = headerEnd;
+    }
+  }
+  msg = st.msg;
+}
+
+int Reader::Read(HttpMsgPtr& m) {
+  Ruduzedo::Pre(rd != nullptr, 20);
+  m = nullptr;
+  Trace(u"begin");
+  if (fault) return fault;
+  if (!msg) {
+    if (file->Len() <= pos) return 0;
+    int headerEnd = 0;
+    if (!FindHeaderEnd(headerEnd)) return fault;
+    ParseHeaderBlock(pos, headerEnd);
+    if (fault) return fault;
+  }
+  if (file->Len() - pos < msg->body.len) return 0;
+  m = msg;
+  pos += msg->body.len;
+  msg = nullptr;
+  Trace(u"end");
+  return 0;
+}
+
+}  // namespace RuduzedoWebHttp

@@ -1,0 +1,140 @@
+#include "std/RudorovWebUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "base/RuduzedoFiles.h"
+#include "base/RuduzedoStrings.h"
+#include "base/RuduzedoWebUtil.h"
+#include "base/Trap.h"
+#include "host/VexohostFiles.h"
+
+namespace {
+
+std::string U8(std::u16string_view s) { return RuduzedoStrings::ToUtf8(s); }
+
+int TrapCode(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Ruduzedo::Trap& t) {
+    return t.Code();
+  }
+  return 0;
+}
+
+// A host file over a memory file.
+struct MemHostFile : VexohostFiles::File {
+  std::shared_ptr<RuduzedoFiles::MemFile> mem = RuduzedoFiles::MemFileNew();
+  int Len() const override { return mem->Len(); }
+  std::shared_ptr<RuduzedoFiles::Reader> RdNew() override { return mem->RdNew(); }
+  std::shared_ptr<RuduzedoFiles::Writer> WrNew() override { return mem->WrNew(); }
+  void Close() override {}
+  void Flush() override {}
+};
+
+// Folders in memory: files by exact path and name, and what each folder lists.
+struct FakeFiles : VexohostFiles::Factory {
+  std::map<std::u16string, std::shared_ptr<MemHostFile>> files;
+  std::map<std::u16string, VexohostFiles::FileInfoPtr> listings;
+  std::u16string lastListed = u"(none)";
+
+  void Put(std::u16string_view path, std::u16string_view name, const std::string& bytes) {
+    auto f = std::make_shared<MemHostFile>();
+    auto wr = f->mem->WrNew();
+    for (char c : bytes) wr->Write(static_cast<RuduzedoFiles::Byte>(c));
+    files[std::u16string(path) + u"/" + std::u16string(name)] = f;
+  }
+  void List(std::u16string_view path, std::u16string_view name,
+            const RuduzedoDates::Stamp& modified) {
+    auto fi = std::make_shared<VexohostFiles::FileInfo>();
+    fi->name = name;
+    fi->modified = modified;
+    fi->next = listings[std::u16string(path)];
+    listings[std::u16string(path)] = fi;
+  }
+
+  VexohostFiles::FilePtr Temp() override { return std::make_shared<MemHostFile>(); }
+  void Delete(std::u16string_view) override {}
+  VexohostFiles::DirInfoPtr DirList(std::u16string_view) override { return nullptr; }
+  VexohostFiles::FileInfoPtr FileList(std::u16string_view path) override {
+    lastListed = path;
+    auto it = listings.find(std::u16string(path));
+    return it == listings.end() ? nullptr : it->second;
+  }
+  VexohostFiles::FilePtr FileNew(std::u16string_view) override { return nullptr; }
+  VexohostFiles::FilePtr FileOpen(std::u16string_view pathAndName, bool shared) override {
+    if (!shared) return nullptr;  // a file response never needs more than a shared open
+    auto it = files.find(std::u16string(pathAndName));
+    return it == files.end() ? nullptr : it->second;
+  }
+  void Rename(std::u16string_view, std::u16string_view, std::u16string_view) override {}
+};
+
+std::string BodyBytes(const RuduzedoWebHttp::ResponsePtr& rs) {
+  std::string s;
+  auto rd = rs->body.file->RdNew();
+  if (rs->body.pos > 0) rd->PosSet(rs->body.pos);
+  for (int i = 0; i < rs->body.len; ++i) s.push_back(static_cast<char>(rd->Read()));
+  return s;
+}
+
+class RudorovWebUtilResponseFile : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { RuduzedoWebUtil::Init(); }
+  void SetUp() override {
+    files = std::make_shared<FakeFiles>();
+    VexohostFiles::Set(files);
+  }
+  void TearDown() override { VexohostFiles::Set(nullptr); }
+
+  std::shared_ptr<FakeFiles> files;
+  const RuduzedoDates::Stamp stamp{2024, 3, 14, 15, 9, 26, 535};
+};
+
+TEST_F(RudorovWebUtilResponseFile, WholeFileWithTypeCachingAndModificationTime) {
+  files->Put(u"App/HtDocs", u"Logo.PNG", std::string("\x89PNG\r\n\0body", 11));
+  files->List(u"App/HtDocs", u"other.png", {2000, 1, 1, 0, 0, 0, 0});
+  files->List(u"App/HtDocs", u"logo.png", stamp);  // the listing differs in case
+  auto rs = RudorovWebUtil::ResponseFile(u"App/HtDocs/Logo.PNG");
+  ASSERT_NE(rs, nullptr);
+  EXPECT_EQ(rs->statusCode, 200);
+  EXPECT_EQ(U8(rs->reasonPhrase.Str()), "OK");
+  EXPECT_EQ(U8(rs->cacheControl.Str()), "max-age=3600");
+  EXPECT_EQ(rs->contentLength, 11);
+  EXPECT_EQ(rs->body.pos, 0);
+  EXPECT_EQ(BodyBytes(rs), std::string("\x89PNG\r\n\0body", 11));
+  EXPECT_EQ(U8(rs->contentType.type.Str()) + "/" + U8(rs->contentType.subtype.Str()), "image/png");
+  EXPECT_EQ(U8(files->lastListed), "App/HtDocs");
+  EXPECT_EQ(rs->lastModified, stamp);
+}
+
+TEST_F(RudorovWebUtilResponseFile, WithoutExtensionOrListing) {
+  files->Put(u"App", u"README", "text");
+  auto rs = RudorovWebUtil::ResponseFile(u"App/README");
+  ASSERT_NE(rs, nullptr);
+  EXPECT_EQ(U8(rs->contentType.type.Str()) + "/" + U8(rs->contentType.subtype.Str()),
+            "application/octet-stream");
+  EXPECT_EQ(rs->lastModified.year, 0);  // not listed: the server fills it in
+  EXPECT_EQ(BodyBytes(rs), "text");
+}
+
+TEST_F(RudorovWebUtilResponseFile, EmptyFileHasNoBodyBytes) {
+  files->Put(u"App", u"empty.txt", "");
+  auto rs = RudorovWebUtil::ResponseFile(u"App/empty.txt");
+  ASSERT_NE(rs, nullptr);
+  EXPECT_EQ(rs->contentLength, 0);
+  EXPECT_EQ(rs->body.len, 0);
+}
+
+TEST_F(RudorovWebUtilResponseFile, MissingFileAndPreconditions) {
+  files->List(u"App", u"gone.css", stamp);  // listed but cannot be opened
+  EXPECT_EQ(RudorovWebUtil::ResponseFile(u"App/gone.css"), nullptr);
+  EXPECT_EQ(TrapCode([] { RudorovWebUtil::ResponseFile(u""); }), 20);
+  VexohostFiles::Set(nullptr);
+  EXPECT_EQ(TrapCode([] { RudorovWebUtil::ResponseFile(u"App/x.css"); }), 21);
+}
+
+}  // namespace
