@@ -71,7 +71,12 @@ const EscapeRow escapeRows[] = {
     {u"&#12345;", crlfSpace, "&#12345;"},
     {u"&#x20AC;&#x20ac;", crlfSpace, "&#x20AC;&#x20ac;"},
     {u"&nbsp;", crlfSpace, "&nbsp;"},
-    {u"&abcdefgh9;", crlfSpace, "&abcdefgh9;"},
+    {u"&thetasym;&sup2;", crlfSpace, "&thetasym;&sup2;"},
+    // Names the page's DTD does not declare and characters XML forbids would make the
+    // page malformed, so user text like these is shown as typed.
+    {u"&abcdefgh9;", crlfSpace, "&amp;abcdefgh9;"},
+    {u"&foo;", crlfSpace, "&amp;foo;"},
+    {u"&#0;&#xFFFF;&#x;", crlfSpace, "&amp;#0;&amp;#xFFFF;&amp;#x;"},
     {u"x&lt;y&gt;z", crlfSpace, "x&lt;y&gt;z"},
     {u"&#123456;", crlfSpace, "&amp;#123456;"},
     {u"&#x20ACD;", crlfSpace, "&amp;#x20ACD;"},
