@@ -1,0 +1,126 @@
+#include "binding/VexokivWebServer.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/RuduzedoStrings.h"
+#include "binding/VexokivMisc.h"
+#include "host/VexohostUtil.h"
+#include "platform/Process.h"
+#include "platform/TrapHook.h"
+
+namespace VexokivWebServer {
+
+ActionPtr action;
+Ruduzedo::Chars<32> addr;
+int port = 0;
+int profile = 0;
+
+namespace {
+
+constexpr std::u16string_view localHost = u"127.0.0.1";
+
+void Say(std::u16string_view line) {
+  if (!VexohostUtil::out) return;
+  VexohostUtil::out->Str(line);
+  VexohostUtil::out->Ln();
+}
+
+std::u16string Num(std::int64_t i) { return RuduzedoStrings::IntToStr(i); }
+
+// The attempts of one start, so that no address and port is tried twice.
+struct Attempts {
+  std::vector<std::pair<std::u16string, int>> tried;
+
+  bool Try(std::u16string_view a, int p) {
+    for (const auto& t : tried) {
+      if (t.first == a && t.second == p) return false;
+    }
+    tried.emplace_back(a, p);
+    addr.SetCut(a);
+    port = p;
+    action = ActionNew(addr, port);
+    return action != nullptr;
+  }
+
+  bool TryRange(std::u16string_view a, int first, int last) {
+    for (int p = first; p <= last; ++p) {
+      if (Try(a, p)) return true;
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+void Action::Do() {
+  if (!haltOnError) EventLoop::Schedule(shared_from_this(), EventLoop::Ticks() + cycle);
+  std::int64_t begin = EventLoop::Ticks();
+  s->Cycle();
+  std::int64_t took = EventLoop::Ticks() - begin;
+  if (profile > 0 && took > profile) Say(u"VexokivWebServer " + Num(took) + u" msec");
+  if (haltOnError) EventLoop::Schedule(shared_from_this(), EventLoop::Ticks() + cycle);
+}
+
+ActionPtr ActionNew(std::u16string_view ipAddr, int ipPort) {
+  RudorovWebServer::ServerPtr s = RudorovWebServer::New(ipAddr, ipPort);
+  if (!s) return nullptr;
+  s->trapReport = TrapHook::Report;
+  auto a = std::make_shared<Action>();
+  a->s = s;
+  a->cycle = defaultCycle;
+  a->haltOnError = Process::Developer();
+  EventLoop::Schedule(a, 0);
+  return a;
+}
+
+void ActionStart(std::u16string_view ipAddr, int ipPort, int tryOtherPorts) {
+  ActionStop();
+  std::u16string a(ipAddr.empty() ? allInterfaces : ipAddr);
+  Attempts at;
+  bool ok = at.Try(a, ipPort > 0 ? ipPort : defaultPort);
+  if (!ok && tryOtherPorts > 0) {
+    ok = at.TryRange(a, lowPortFirst, lowPortLast) || at.TryRange(a, altPortFirst, altPortLast) ||
+         at.TryRange(allInterfaces, lowPortFirst, lowPortLast) ||
+         at.TryRange(allInterfaces, altPortFirst, altPortLast);
+  }
+  if (!ok) {
+    Say(u"Error: WebServer start failed");
+    return;
+  }
+  Say(u"WebServer started on " + addr.Str() + u":" + Num(port));
+}
+
+void ActionStop() {
+  if (!action) return;
+  EventLoop::Remove(action);
+  action->s->Close();
+  action = nullptr;
+  Say(u"WebServer stopped");
+}
+
+void LogStart() {
+  if (!action) return;
+  if (action->s->log) action->s->log->Close();
+  action->s->log = std::make_shared<RudorovWebServer::StdLog>();
+}
+
+void LogStop() {
+  if (!action || !action->s->log) return;
+  action->s->log->Close();
+  action->s->log = nullptr;
+}
+
+void InvokeWebBrowser() {
+  if (!action) {
+    Say(u"InvokeWebBrowser failed: WebServer not running");
+    return;
+  }
+  std::u16string url(u"http://");
+  url += addr.Str() == allInterfaces ? localHost : std::u16string_view(addr.Str());
+  url += u":" + Num(port);
+  VexokivMisc::ShellExec(url);
+}
+
+}  // namespace VexokivWebServer

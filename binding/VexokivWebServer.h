@@ -1,0 +1,64 @@
+#pragma once
+// Server control: the program's one web server, started on a preferred address and
+// port with fallback to well-known ports, driven every 50 ms by a deferred action of
+// the event loop, with its request log switched on and off, stopped, and shown in the
+// user's web browser. Status lines go to the standard log output when one is installed.
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "base/Chars.h"
+#include "platform/EventLoop.h"
+#include "std/RudorovWebServer.h"
+
+namespace VexokivWebServer {
+
+constexpr int defaultCycle = 50;  // ms between two server cycles
+constexpr int defaultPort = 80;
+inline constexpr std::u16string_view allInterfaces = u"0.0.0.0";
+// Fallback port ranges, tried in this order (first on the requested address, then on
+// all interfaces).
+constexpr int lowPortFirst = 80, lowPortLast = 85;
+constexpr int altPortFirst = 8080, altPortLast = 8090;
+
+// Runs one server cycle per period. Without `haltOnError` the next run is scheduled
+// before the cycle, so a trap inside it does not stop the server; with it (developer
+// mode) a trap leaves the action unscheduled and the server stops where it failed.
+class Action : public EventLoop::Action, public std::enable_shared_from_this<Action> {
+ public:
+  RudorovWebServer::ServerPtr s;
+  int cycle = defaultCycle;
+  bool haltOnError = false;
+
+  void Do() override;
+};
+using ActionPtr = std::shared_ptr<Action>;
+
+// The running action, nil when no server runs (read-only).
+extern ActionPtr action;
+// Where the server listens (or, after a failed start, the last address and port tried).
+extern Ruduzedo::Chars<32> addr;
+extern int port;
+// A cycle slower than this many ms (when > 0) is reported on the standard output.
+extern int profile;
+
+// Stops a running server, then starts one on `ipAddr` (empty: all interfaces) and
+// `ipPort` (<= 0: 80). With `tryOtherPorts` > 0 a refused port is followed by 80..85
+// and 8080..8090 on that address, then the same on all interfaces; a port already
+// tried on an address is not tried again. Reports "WebServer started on addr:port" or
+// "Error: WebServer start failed".
+void ActionStart(std::u16string_view ipAddr, int ipPort, int tryOtherPorts);
+// A server on `ipAddr` and `ipPort` with its action scheduled to run at once; nil when
+// the server cannot be created. Does not change `action`.
+ActionPtr ActionNew(std::u16string_view ipAddr, int ipPort);
+// Removes the action and closes the server with its request log.
+void ActionStop();
+// Gives the running server a new request log on "WebServerLog.txt".
+void LogStart();
+// Closes and removes the running server's request log.
+void LogStop();
+// Opens the browser on "http://127.0.0.1:port" (all interfaces) or "http://addr:port".
+void InvokeWebBrowser();
+
+}  // namespace VexokivWebServer

@@ -1,0 +1,331 @@
+// The server object, connections, the cycle and the response path.
+
+#include "std/RudorovWebServer.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+
+#include "base/RuduzedoLog.h"
+#include "base/RuduzedoStrings.h"
+#include "host/VexohostUtil.h"
+#include "std/RudorovWebServer_Internal.h"
+
+namespace RudorovWebServer {
+
+using RuduzedoWebHttp::RequestPtr;
+using RuduzedoWebHttp::ResponsePtr;
+
+namespace {
+
+constexpr std::u16string_view http11 = u"HTTP/1.1";
+constexpr std::u16string_view connectionClose = u"close";
+
+bool Has(RuduzedoSets::SET s, int element) { return (s >> element) & 1u; }
+
+std::u16string Lowered(std::u16string_view s) {
+  std::u16string l(s);
+  RuduzedoStrings::Lower(l);
+  return l;
+}
+
+// Whether the connection ends after this answer.
+bool Closes(const RuduzedoWebHttp::Request& rq, const RuduzedoWebHttp::Response& rs) {
+  return rq.httpVersion.Str() != http11 || Lowered(rq.connection) == connectionClose ||
+         Lowered(rs.connection) == connectionClose ||
+         rs.statusCode == RuduzedoWebHttp::sNotImplemented;
+}
+
+// The request an answer to refused input is adapted to: the client spoke HTTP/1.1 at
+// best, and the connection closes after it.
+RequestPtr StandInRequest() {
+  auto rq = std::make_shared<RuduzedoWebHttp::Request>();
+  rq->Clear();
+  rq->httpVersion = http11;
+  rq->connection = connectionClose;
+  return rq;
+}
+
+}  // namespace
+
+// ---- Connection ----
+
+void Connection::InNew() {
+  in.file = RuduzedoFiles::MemFileNew();
+  in.wr = in.file->WrNew();
+  in.reader.ConnectTo(in.file);
+}
+
+void Connection::OutNew() {
+  out.file = RuduzedoFiles::MemFileNew();
+  out.rd = out.file->RdNew();
+  out.writer.ConnectTo(out.file);
+}
+
+bool Connection::Busy() const {
+  ServletMsgPtr m = current.lock();
+  return m && !m->sent;
+}
+
+bool Connection::Idle() const {
+  return in.reader.msg == nullptr && in.reader.fault == 0 && InputWaiting() == 0 &&
+         OutputWaiting() == 0 && !Busy();
+}
+
+// ---- Server ----
+
+ServerPtr New(std::u16string_view bindAddr, int port) {
+  Ruduzedo::Pre(VexohostNet::factory != nullptr, 20);
+  Ruduzedo::Pre(port > 0, 21);
+  int res = 0;
+  VexohostNet::ListenerPtr l = VexohostNet::factory->ListenerNew(bindAddr, port, res);
+  if (!l || res != 0) return nullptr;
+  auto s = std::make_shared<Server>();
+  s->listener = l;
+  s->servlets = RuduzedoLists::New();
+  s->sessions = RuduzedoTrees::New();
+  s->connections = RuduzedoLists::NewOf<Connection>();
+  s->messages = RuduzedoLists::New();
+  s->random.SetDefault();
+  return s;
+}
+
+void Server::Close() {
+  if (listener) listener->Close();
+  while (RuduzedoLists::NodePtr n = connections->RemHead()) {
+    RuduzedoLists::As<Connection>(n)->stream->Close();
+  }
+  while (messages->RemHead()) {
+  }
+  if (log) log->Close();
+  res = resClosed;
+}
+
+void Server::Cycle() {
+  if (res >= resClosed) return;
+  ++cycle;
+  Accept();
+  RuduzedoLists::NodePtr next;
+  for (RuduzedoLists::NodePtr n = connections->head(); n; n = next) {
+    next = n->next();
+    ConnectionPtr con = RuduzedoLists::As<Connection>(n);
+    ReadConnection(con);
+    WriteConnection(con);
+    if (!con->stream->IsConnected()) {
+      con->stream->Close();
+      con->Remove();
+      continue;
+    }
+    if (con->Idle() && (con->in.file->Len() > 0 || con->out.file->Len() > 0)) {
+      con->InNew();
+      con->OutNew();
+    }
+  }
+  SweepMessages();
+  if (cycle % connectionSweep == 0) SweepConnections();
+  if (cycle % sessionSweep == 0) SweepSessions();
+}
+
+void Server::Accept() {
+  while (VexohostNet::StreamPtr st = listener->Accept()) {
+    auto con = std::make_shared<Connection>();
+    con->stream = st;
+    con->cycle = cycle;
+    con->InNew();
+    con->OutNew();
+    connections->AddTail(con);
+  }
+}
+
+// Drains the socket into the input file (or, once the connection is closing, drops
+// what arrives, so that closing does not meet unread bytes), then parses at most one
+// request. A request already complete in the buffer is parsed even when nothing new
+// arrived: pipelined requests would otherwise wait for bytes that never come.
+void Server::ReadConnection(const ConnectionPtr& con) {
+  std::array<RuduzedoFiles::Byte, ioBlock> buf;
+  int read = ioBlock;
+  while (read == ioBlock && (con->close || con->InputWaiting() < maxBufferedInput)) {
+    read = 0;
+    if (con->stream->IsConnected()) con->stream->Read(buf, 0, ioBlock, read);
+    if (read <= 0) break;
+    con->cycle = cycle;
+    if (!con->close) con->in.wr->WriteBlock(buf, 0, read);
+  }
+  if (con->close || con->Busy() || con->OutputWaiting() >= maxPendingOutput) return;
+  RuduzedoWebHttp::HttpMsgPtr msg;
+  int fault = con->in.reader.Read(msg);
+  if (fault != 0) {
+    RefuseInput(con, fault);
+    return;
+  }
+  if (!msg) return;
+  RequestPtr rq = std::dynamic_pointer_cast<RuduzedoWebHttp::Request>(msg);
+  if (!rq) {  // a status line where a request line belongs
+    RefuseInput(con, RuduzedoWebHttp::sBadRequest);
+    return;
+  }
+  Dispatch(con, rq);
+}
+
+void Server::RefuseInput(const ConnectionPtr& con, int status) {
+  con->close = true;
+  RespondOn(con, StandInRequest(), RuduzedoWebHttp::ResponseError(status, u"", u"", name));
+}
+
+void Server::WriteConnection(const ConnectionPtr& con) {
+  std::array<RuduzedoFiles::Byte, ioBlock> buf;
+  bool complete = true;
+  while (complete && con->stream->IsConnected() && con->OutputWaiting() > 0) {
+    int pos = con->out.rd->Pos();
+    int n = std::min(ioBlock, con->OutputWaiting());
+    con->out.rd->ReadBlock(buf, 0, n);
+    int k = 0;
+    con->stream->Write(buf, 0, n, k);
+    if (k < n) {
+      con->out.rd->PosSet(pos + k);
+      complete = false;
+    }
+    if (k > 0) con->cycle = cycle;
+  }
+  if (con->close && con->OutputWaiting() == 0) con->stream->Close();
+}
+
+void Server::Dispatch(const ConnectionPtr& con, const RequestPtr& rq) {
+  auto m = std::make_shared<ServletMsg>();
+  m->rq = rq;
+  m->param.assign(paramCount, std::u16string());
+  m->server = weak_from_this();
+  m->con = con;
+  m->cycle = cycle;
+  if (VexohostUtil::clock) m->ticks = VexohostUtil::clock->Ticks();
+  con->current = m;
+  if (rq->httpVersion.Str() == http11 && rq->host.Empty()) {
+    RespondOn(con, rq,
+              RuduzedoWebHttp::ResponseError(RuduzedoWebHttp::sBadRequest, u"", msgNoHost, name));
+    m->sent = true;
+    return;
+  }
+  try {
+    m->query = rq->ParseQuery();
+    std::u16string stem;
+    rq->UriStem(stem, dispatchStemMax);
+    m->ParamSetPath(stem);
+    RuduzedoWebUtil::ServletPtr servlet = Servlet(m->param[0]);
+    if (!servlet) servlet = Servlet(u"");
+    if (!servlet) {
+      RespondOn(con, rq,
+                RuduzedoWebHttp::ResponseError(RuduzedoWebHttp::sNotFound, u"", msgNotFound, name));
+      m->sent = true;
+      return;
+    }
+    auto node = std::make_shared<RuduzedoLists::Node>();
+    node->data = m;
+    messages->AddTail(node);
+    ServletCall(servlet, m);
+  } catch (const Ruduzedo::Trap& t) {
+    Failed(m, t);
+  } catch (const std::exception& e) {
+    Failed(m, Ruduzedo::Trap(0, e.what()));
+  }
+}
+
+// A crash is not "not found": the client gets 500 at once and the trap goes to the
+// reporter. When even that answer fails, the connection is dropped rather than left
+// hanging.
+void Server::Failed(const ServletMsgPtr& m, const Ruduzedo::Trap& trap) {
+  ReportTrap(trap);
+  if (m->sent) return;
+  std::u16string msg(msgServletTrap);
+  msg += RuduzedoStrings::IntToStr(trap.Code());
+  msg += u").";
+  try {
+    m->RespondError(RuduzedoWebHttp::sInternalServerError, msg);
+  } catch (const Ruduzedo::Trap& again) {
+    ReportTrap(again);
+    m->sent = true;
+    m->con->stream->Close();
+  }
+}
+
+void Server::ReportTrap(const Ruduzedo::Trap& trap) {
+  if (trapReport) {
+    trapReport(trap);
+    return;
+  }
+  std::u16string text(u"RudorovWebServer.Cycle trap ");
+  text += RuduzedoStrings::IntToStr(trap.Code());
+  text += u" ";
+  text += RuduzedoStrings::FromUtf8(trap.what());
+  RuduzedoLog::Error(text);
+}
+
+void Server::SweepMessages() {
+  RuduzedoLists::NodePtr next;
+  for (RuduzedoLists::NodePtr n = messages->head(); n; n = next) {
+    next = n->next();
+    ServletMsgPtr m = Ruduzedo::Guard<ServletMsg>(n->data);
+    if (m->sent) {
+      n->Remove();
+      continue;
+    }
+    if (cycle > m->cycle && cycle > m->cycle + messageTimeout) {
+      n->Remove();
+      m->RespondError(RuduzedoWebHttp::sNotFound, msgTimeout);
+      // Sent now rather than a cycle later.
+      if (m->con->list() != nullptr) WriteConnection(m->con);
+    }
+  }
+}
+
+void Server::SweepConnections() {
+  RuduzedoLists::NodePtr next;
+  for (RuduzedoLists::NodePtr n = connections->head(); n; n = next) {
+    next = n->next();
+    ConnectionPtr con = RuduzedoLists::As<Connection>(n);
+    if (con->cycle + connectionTimeout < cycle) {
+      con->stream->Close();
+      con->Remove();
+    }
+  }
+}
+
+void Server::SweepSessions() {
+  SessionVisitor v;
+  v.cycle = cycle - sessionTimeout;
+  v.tr = sessions.get();
+  sessions->Do(v);
+}
+
+ResponsePtr Server::RespondOn(const ConnectionPtr& con, const RequestPtr& rq, ResponsePtr rs) {
+  Ruduzedo::Pre(con != nullptr, 20);
+  Ruduzedo::Pre(rq != nullptr, 21);
+  Ruduzedo::Pre(rs != nullptr, 22);
+  if (Has(rs->Valid(rq), RuduzedoWebHttp::vMust)) {
+    std::u16string stem;
+    rq->UriStem(stem, RuduzedoWebUtil::errorUriMax);
+    rs = RuduzedoWebHttp::ResponseError(RuduzedoWebHttp::sInternalServerError, stem, msgMalformed,
+                                        name);
+    Ruduzedo::Inv(!Has(rs->Valid(rq), RuduzedoWebHttp::vMust), 100);
+  }
+  if (VexohostUtil::clock) {
+    VexohostUtil::clock->Utc(rs->date);
+  } else {
+    rs->date.Clear();
+  }
+  if (rs->lastModified.year <= 0) {
+    rs->lastModified = rs->date;
+    if (rs->cacheControl.Str() == u"no-cache") rs->expires = rs->date;
+  }
+  if (rs->server.Empty()) rs->server = name.Str();
+  rs->AdaptTo(rq);
+  Ruduzedo::Inv(!Has(rs->Valid(rq), RuduzedoWebHttp::vMust), 101);
+  // An HTTP/1.1 client learns that the connection ends, instead of finding out.
+  if (con->close || Closes(*rq, *rs)) {
+    con->close = true;
+    rs->connection = connectionClose;
+  }
+  con->out.writer.Write(rs);
+  return rs;
+}
+
+}  // namespace RudorovWebServer

@@ -1,0 +1,334 @@
+#pragma once
+// A small HTTP/1.x server that never blocks and never starts a thread. All of its work
+// happens in `Server::Cycle`, which the binding calls every 50 ms from the event loop:
+// accept, move arrived bytes into each connection's memory input file, parse at most one
+// request per connection, dispatch it to a servlet, serialise the answer into the
+// connection's memory output file and write what the socket takes. Time is counted in
+// cycles; idle connections, forgotten sessions and unanswered requests are swept on
+// cycle counts.
+//
+// The server also keeps the servlet registry, the session store (random ids, per-servlet
+// session data, response counters) and the optional authenticator, and hands every
+// answered request to an optional request log (`ServerLog`, `StdLog`).
+//
+// Network input never traps: requests the reader refuses are answered 400, 413, 414 or
+// 431 and the connection is closed; a trap inside a servlet is answered 500 and
+// reported.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/Chars.h"
+#include "base/RuduzedoDates.h"
+#include "base/RuduzedoFileMappers.h"
+#include "base/RuduzedoFiles.h"
+#include "base/RuduzedoLists.h"
+#include "base/RuduzedoMath.h"
+#include "base/RuduzedoSets.h"
+#include "base/RuduzedoTrees.h"
+#include "base/RuduzedoTypes.h"
+#include "base/RuduzedoWebHttp.h"
+#include "base/RuduzedoWebUtil.h"
+#include "base/Trap.h"
+#include "host/VexohostFiles.h"
+#include "host/VexohostNet.h"
+
+namespace RudorovWebServer {
+
+using Ruduzedo::Chars;
+
+// ---- Constants ----
+
+constexpr int resOk = 0, resClosed = 8;
+
+// Every network read and write goes through a buffer of this size.
+constexpr int ioBlock = 2048;
+// `param` of a fresh message holds this many elements before the path is split into it.
+constexpr int paramCount = 16;
+// URI stem characters used to select the servlet.
+constexpr int dispatchStemMax = 8191;
+
+// Sweep periods in cycles: both prime, so the two sweeps rarely share a cycle.
+constexpr int connectionSweep = 109;
+constexpr int sessionSweep = 113;
+
+constexpr int defaultSessionTimeout = 12000;    // cycles: 10 minutes at 50 ms
+constexpr int defaultConnectionTimeout = 1200;  // cycles: 60 seconds
+constexpr int defaultMessageTimeout = 0;        // answered in the dispatching cycle
+
+// Back pressure, so that a client cannot make a connection's buffers grow without
+// bound: no more bytes are read while this much input waits unparsed (one request of
+// the largest size the reader accepts fits), and no further request is parsed while
+// this much output waits to be sent.
+constexpr int maxBufferedInput =
+    RuduzedoWebHttp::maxHeaderBlock + RuduzedoWebHttp::maxBodyLen + ioBlock;
+constexpr int maxPendingOutput = 1024 * 1024;
+
+inline constexpr std::u16string_view defaultName = u"Vexo WebServer; https://praxoria.example/";
+
+// The key prefix of a servlet's private session data; the servlet's name follows.
+inline constexpr std::u16string_view sdqPrefix = u"RuduzedoWebUtil.Servlet.qualident ";
+// A key holds the prefix and the longest servlet name.
+constexpr std::size_t sessionKeyCap = sdqPrefix.size() + RuduzedoWebUtil::qualidentCap;
+
+constexpr std::size_t credentialCap = 128;  // session user and password
+constexpr std::size_t authFieldCap = 256;
+
+// Messages of the answers the server gives on its own.
+inline constexpr std::u16string_view msgNoHost = u"The client MUST send a Host Header.";
+inline constexpr std::u16string_view msgNotFound = u"The requested path was not found.";
+inline constexpr std::u16string_view msgTimeout = u"Internal Response timeout.";
+inline constexpr std::u16string_view msgNoAuthenticator = u"Authorization not possible.";
+inline constexpr std::u16string_view msgWrongCredentials = u"Wrong/missing name and/or password.";
+inline constexpr std::u16string_view msgMalformed = u"malformed response";
+// A trap ended the call; the trap code and ")." follow.
+inline constexpr std::u16string_view msgServletTrap = u"Internal error (trap ";
+
+class Server;
+class ServletMsg;
+struct Connection;  // internal: a client connection with its memory input and output
+using ServerPtr = std::shared_ptr<Server>;
+using ServletMsgPtr = std::shared_ptr<ServletMsg>;
+using ConnectionPtr = std::shared_ptr<Connection>;
+
+// ---- Sessions ----
+
+// One entry of a session's data: `data` (inherited) stored under `qualident`.
+class SessionData : public RuduzedoLists::Node {
+ public:
+  Chars<sessionKeyCap> qualident;
+
+  // Accepts only session data.
+  bool TypeCheck(const RuduzedoLists::Node& x) const override;
+};
+using SessionDataPtr = std::shared_ptr<SessionData>;
+
+// A session, ordered by id in the server's session tree. Written only by the server.
+class SessionNode : public RuduzedoTrees::Node {
+ public:
+  int id = 0;                   // 1 .. 2^31 - 2
+  int sequence = 0;             // responses sent in this session so far
+  std::int64_t cycle = 0;       // server cycle of the last request dispatched in it
+  RuduzedoLists::ListPtr list;  // of SessionData
+  RuduzedoWebHttp::ResponsePtr lastResponse;
+  Chars<credentialCap> user, password;
+
+  int Compare(const RuduzedoTrees::Node& x) const override;
+};
+using SessionNodePtr = std::shared_ptr<SessionNode>;
+
+// Removes from `tr` every session last used before `cycle`.
+class SessionVisitor : public RuduzedoTrees::Visitor {
+ public:
+  std::int64_t cycle = 0;
+  RuduzedoTrees::Tree* tr = nullptr;
+
+  void Do(const RuduzedoTrees::NodePtr& n) override;
+};
+
+// ---- Authentication ----
+
+// Decides whether a request may reach a servlet that demands authorisation. The server
+// fills the fields (`SetFields`) before it asks.
+class Authenticator {
+ public:
+  virtual ~Authenticator() = default;
+
+  Chars<authFieldCap> rqUser, rqPw;  // Basic credentials of the current request
+  Chars<authFieldCap> sUser, sPw;    // credentials stored in the current session
+  Chars<authFieldCap> servletQualident;
+  int session = 0;
+  Chars<authFieldCap> realm;  // named in the Basic challenge
+  // Called instead of answering a 401 challenge, when set.
+  RuduzedoWebUtil::ServletPtr loginServlet;
+
+  // Whether the credentials in the fields allow access to `servletQualident`; may also
+  // give the access keys granted and an object describing the user.
+  virtual bool Authorize(RuduzedoSets::SET& keys, RuduzedoTypes::AnyPtr& data) = 0;
+  // Takes the credentials from the request and the session `sn` (may be nil). With a
+  // login servlet, credentials sent with a request are kept in a session that has
+  // none yet. Pre: m (20), m.rq (21).
+  virtual void SetFields(const ServletMsg* m, const SessionNodePtr& sn);
+};
+using AuthenticatorPtr = std::shared_ptr<Authenticator>;
+
+// ---- Request log ----
+
+// Receives one record per answered request; the server fills the fields before each
+// `Write`.
+class ServerLog {
+ public:
+  virtual ~ServerLog() = default;
+
+  RuduzedoWebHttp::RequestPtr rq;
+  RuduzedoWebHttp::ResponsePtr rs;
+  RuduzedoTrees::TreePtr query;
+  int session = 0, sequence = 0;
+  bool authorized = false;
+  RuduzedoSets::SET keys = 0;
+  RuduzedoTypes::StrPtr servletMsg;  // the servlet's note, or nil
+  RuduzedoDates::Stamp stamp;        // UTC time of the answer
+  int duration = -1;                 // ms from dispatch to answer; -1 without a clock
+  RuduzedoTypes::StrPtr errorMsg;    // the message of an error answer, or nil
+
+  virtual void Close() {}
+  virtual void Write() = 0;
+};
+using ServerLogPtr = std::shared_ptr<ServerLog>;
+
+inline constexpr std::u16string_view stdLogName = u"WebServerLog.txt";
+// Numbers tried before the extension when the log file is held: none, then 0 .. 15.
+constexpr int stdLogAlternatives = 16;
+inline constexpr std::u16string_view stdLogHeader =
+    u"Date\tTime\tSession\tSequence\tDuration (mSec)\trq.method\trq.uri-stem\t"
+    u"rq.user-agent\trs.status-code\trs.error-message\tServlet-Msg";
+
+// Appends each record as a tab-separated UTF-8 line to a text file ("WebServerLog.txt"
+// by default), opened exclusively on the first write. A file that starts empty gets the
+// header line first. When no file can be had, the record is dropped and the next write
+// tries again.
+class StdLog : public ServerLog {
+ public:
+  RuduzedoFiles::WriterPtr wr;  // nil until the first write
+  RuduzedoFileMappers::CharsetPtr c = std::make_shared<RuduzedoFileMappers::ChUtf8>();
+  Chars<256> pathAndName;  // empty: the default name
+
+  void Close() override;
+  void Write() override;
+
+ private:
+  bool Open();
+  void Str(std::u16string_view s);
+
+  VexohostFiles::FilePtr file_;
+};
+using StdLogPtr = std::shared_ptr<StdLog>;
+
+// ---- Messages ----
+
+// A request in flight, as the server dispatches it.
+class ServletMsg : public RuduzedoWebUtil::ServletMsg {
+ public:
+  std::weak_ptr<Server> server;  // the owning server (held weakly: it owns the message)
+  ConnectionPtr con;             // the connection the request came on
+  bool sent = false;             // TRUE once a response has been written
+  std::int64_t cycle = 0;        // the server cycle that dispatched the request
+  Chars<RuduzedoWebUtil::qualidentCap> servletQualident;  // name of the handling servlet
+  std::int64_t ticks = 0;                                 // clock ticks (ms) at dispatch
+
+  // Answers once: saves the servlet's session data, counts the response in the session,
+  // writes it onto the connection and records it in the request log. A second answer
+  // is logged as an error and dropped. Pre: rs (20), rq (21).
+  void Respond(const RuduzedoWebHttp::ResponsePtr& rs) override;
+  // The error page with the server's name; the request log's `errorMsg` holds `msg`
+  // while it is sent.
+  void RespondError(int statusCode, std::u16string_view msg) override;
+  // Stores `data` as the private session data of the servlet `servletQualident`; nil
+  // removes it. Nothing happens when the session does not exist.
+  void ServletSessionDataSave();
+
+  ServerPtr Owner() const { return server.lock(); }
+};
+
+// ---- Server ----
+
+// Where a trap that ended a servlet call goes after the 500 answer. The binding installs
+// the host's trap reporter; without one the trap is logged as an error.
+using TrapReport = std::function<void(const Ruduzedo::Trap& trap)>;
+
+class Server : public std::enable_shared_from_this<Server> {
+ public:
+  // Read-only state.
+  std::int64_t cycle = 0;
+  VexohostNet::ListenerPtr listener;
+  RuduzedoLists::ListPtr servlets;     // nodes whose `data` is a Servlet; "" at the head
+  RuduzedoTrees::TreePtr sessions;     // of SessionNode
+  RuduzedoLists::ListPtr connections;  // of Connection
+  RuduzedoLists::ListPtr messages;     // nodes whose `data` is a dispatched ServletMsg
+  RuduzedoMath::Random random;         // session ids
+  int res = resOk;
+
+  // Exported settings.
+  Chars<256> name{defaultName};
+  AuthenticatorPtr auth;
+  int sessionTimeout = defaultSessionTimeout;
+  int connectionTimeout = defaultConnectionTimeout;
+  int messageTimeout = defaultMessageTimeout;
+  ServerLogPtr log;
+  TrapReport trapReport;
+
+  // Closes the listener, every connection and the request log; the server stays
+  // closed (`res` = resClosed) and its cycle does nothing.
+  void Close();
+  // One cycle: accept, read, parse and dispatch, write, then the message, connection
+  // and session sweeps. Nothing once closed.
+  void Cycle();
+
+  // The first servlet named `name` exactly, or nil.
+  RuduzedoWebUtil::ServletPtr Servlet(std::u16string_view name) const;
+  // Whether the current request may use `servlet`, for menus and links; gives the
+  // access keys and the user's description. Pre: servlet (20), m (21), m.rq (22).
+  bool ServletAuth(const RuduzedoWebUtil::ServletPtr& servlet, const ServletMsgPtr& m,
+                   RuduzedoSets::SET& keys, RuduzedoTypes::AnyPtr& data);
+  // Registers `servlet`: a servlet of the same name is replaced in place; otherwise it
+  // is appended, the default servlet (empty name) at the head. Pre: servlet (20).
+  void ServletRegister(const RuduzedoWebUtil::ServletPtr& servlet);
+  void ServletRemove(std::u16string_view name);
+  // All servlets in registry order; empty when none is registered.
+  std::vector<RuduzedoWebUtil::ServletPtr> Servlets() const;
+
+  void SessionClear(int id);
+  // The data stored under `key`, or nil. Pre: the session exists (20), key (21).
+  RuduzedoTypes::AnyPtr SessionData(int id, std::u16string_view key);
+  // Replaces or appends the data under `key`. Pre: the session exists (20), key not
+  // empty and not longer than a key holds (21), data (22).
+  void SessionDataAdd(int id, std::u16string_view key, const RuduzedoTypes::AnyPtr& data);
+  // Pre: the session exists (20).
+  void SessionDataRemove(int id, std::u16string_view key);
+  // The session `id`; when it is not found (or `id` <= 0) and `createNew` is set, a
+  // new session with a fresh random id that no other session has; else nil.
+  SessionNodePtr SessionNode(int id, bool createNew);
+  // Stores the credentials (cut to their fields) in the session, if it exists.
+  void SessionUserSet(int id, std::u16string_view user, std::u16string_view password);
+
+  // Internal: completes `rs` (date, expiry, server name, adaptation to the request; a
+  // response that must not be sent becomes a 500 page) and appends it to the
+  // connection's output; returns the response written.
+  RuduzedoWebHttp::ResponsePtr RespondOn(const ConnectionPtr& con,
+                                         const RuduzedoWebHttp::RequestPtr& rq,
+                                         RuduzedoWebHttp::ResponsePtr rs);
+
+ private:
+  void Accept();
+  void ReadConnection(const ConnectionPtr& con);
+  void WriteConnection(const ConnectionPtr& con);
+  void Dispatch(const ConnectionPtr& con, const RuduzedoWebHttp::RequestPtr& rq);
+  void Failed(const ServletMsgPtr& m, const Ruduzedo::Trap& trap);
+  void RefuseInput(const ConnectionPtr& con, int status);
+  void SweepMessages();
+  void SweepConnections();
+  void SweepSessions();
+  void ReportTrap(const Ruduzedo::Trap& trap);
+  RuduzedoLists::NodePtr ServletNodeOf(std::u16string_view name) const;
+  SessionDataPtr SessionDataOf(const SessionNodePtr& sn, std::u16string_view key) const;
+  SessionNodePtr SessionExisting(int id, int precondition);
+};
+
+// A server listening on `bindAddr` (empty: all interfaces) and `port`, with the
+// defaults; nil when no listener can be had (for example the port is taken).
+// Pre: the network factory is installed (20), port > 0 (21).
+ServerPtr New(std::u16string_view bindAddr, int port);
+
+// Runs `servlet` on `m`: binds the session (from the query field "session" for a
+// message fresh from the network; a forwarded message keeps its session and saves the
+// previous servlet's data first), loads the servlet's session data, authorises and
+// calls `Do`. Servlets use it to forward a request. `m` must be a message of this
+// module. Pre: servlet (20), m (21), m.rq (22), m.server (23).
+void ServletCall(const RuduzedoWebUtil::ServletPtr& servlet,
+                 const RuduzedoWebUtil::ServletMsgPtr& m);
+
+}  // namespace RudorovWebServer

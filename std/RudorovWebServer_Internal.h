@@ -1,0 +1,47 @@
+#pragma once
+// Shared by the files of the web server module only.
+
+#include <memory>
+
+#include "base/RuduzedoFiles.h"
+#include "base/RuduzedoLists.h"
+#include "base/RuduzedoWebHttp.h"
+#include "host/VexohostNet.h"
+#include "std/RudorovWebServer.h"
+
+namespace RudorovWebServer {
+
+// A client connection. Its input file collects the bytes received and is parsed by the
+// HTTP reader; its output file collects the serialised answers, of which `out.rd`
+// marks the first byte not yet sent. Both are replaced by fresh files whenever all
+// input is parsed and all output sent, so a long keep-alive connection does not grow.
+struct Connection : RuduzedoLists::NodeOf<Connection> {
+  VexohostNet::StreamPtr stream;
+  bool close = false;      // close the stream once all output is written
+  std::int64_t cycle = 0;  // the last cycle in which bytes moved
+
+  struct {
+    RuduzedoFiles::FilePtr file;
+    RuduzedoFiles::WriterPtr wr;
+    RuduzedoWebHttp::Reader reader;
+  } in;
+  struct {
+    RuduzedoFiles::FilePtr file;
+    RuduzedoFiles::ReaderPtr rd;
+    RuduzedoWebHttp::Writer writer;
+  } out;
+
+  // The message last dispatched from this connection; no further request is parsed
+  // while it is unanswered, so that answers leave in the order of the requests.
+  std::weak_ptr<ServletMsg> current;
+
+  void InNew();
+  void OutNew();
+  bool Busy() const;
+  int InputWaiting() const { return in.file->Len() - in.reader.pos; }
+  int OutputWaiting() const { return out.file->Len() - out.rd->Pos(); }
+  // All input parsed and all output sent.
+  bool Idle() const;
+};
+
+}  // namespace RudorovWebServer

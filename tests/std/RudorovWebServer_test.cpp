@@ -1,0 +1,736 @@
+#include "std/RudorovWebServer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+#include "base/RuduzedoFiles.h"
+#include "base/RuduzedoLog.h"
+#include "base/RuduzedoStrings.h"
+#include "base/RuduzedoTexts.h"
+#include "base/RuduzedoTrees.h"
+#include "base/Trap.h"
+#include "host/VexohostFiles.h"
+#include "host/VexohostNet.h"
+#include "host/VexohostUtil.h"
+#include "std/RudorovWebServer_Internal.h"
+
+// The server over an in-memory network: every byte a client sends is readable in the
+// next cycle, and a stream may take only part of what it is offered, so these tests
+// control exactly what each cycle sees.
+
+namespace {
+
+using RudorovWebServer::ServerPtr;
+using RudorovWebServer::ServletMsgPtr;
+using RuduzedoWebUtil::ServletInfo;
+
+std::string U8(std::u16string_view s) { return RuduzedoStrings::ToUtf8(s); }
+
+int TrapCode(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Ruduzedo::Trap& t) {
+    return t.Code();
+  }
+  return 0;
+}
+
+// ---- Network double ----
+
+struct FakeStream : VexohostNet::Stream {
+  std::string toServer;
+  std::size_t readPos = 0;
+  std::string toClient;
+  int writeLimit = -1;  // most bytes taken per write; -1: all
+  bool connected = true;
+
+  void Close() override { connected = false; }
+  bool IsConnected() override { return connected; }
+  void Read(std::span<VexohostNet::Byte> buf, int beg, int len, int& read) override {
+    read = static_cast<int>(std::min<std::size_t>(len, toServer.size() - readPos));
+    for (int i = 0; i < read; ++i) buf[beg + i] = toServer[readPos++];
+  }
+  void RemoteAdr(std::u16string& adr) override { adr = u"10.0.0.1:1"; }
+  void Write(std::span<const VexohostNet::Byte> buf, int beg, int len, int& written) override {
+    written = writeLimit < 0 ? len : std::min(len, writeLimit);
+    if (!connected) written = 0;
+    toClient.append(reinterpret_cast<const char*>(buf.data()) + beg, written);
+  }
+  std::string Take() {
+    std::string s;
+    s.swap(toClient);
+    return s;
+  }
+};
+using FakeStreamPtr = std::shared_ptr<FakeStream>;
+
+struct FakeListener : VexohostNet::Listener {
+  std::deque<FakeStreamPtr> pending;
+  bool closed = false;
+  VexohostNet::StreamPtr Accept() override {
+    if (pending.empty()) return nullptr;
+    FakeStreamPtr s = pending.front();
+    pending.pop_front();
+    return s;
+  }
+  void Close() override { closed = true; }
+};
+
+struct FakeNet : VexohostNet::Factory {
+  std::shared_ptr<FakeListener> listener = std::make_shared<FakeListener>();
+  VexohostNet::ListenerPtr ListenerNew(std::u16string_view, int, int& res) override {
+    res = 0;
+    return listener;
+  }
+  VexohostNet::StreamPtr StreamNew(std::u16string_view, int, int& res) override {
+    res = 1;
+    return nullptr;
+  }
+};
+
+struct FixedClock : VexohostUtil::Clock {
+  RuduzedoDates::Stamp utc{2024, 3, 5, 14, 7, 9, 0};
+  std::int64_t ticks = 1000;
+  void Local(RuduzedoDates::Stamp& s) override { s = utc; }
+  std::int64_t Ticks() override { return ticks; }
+  void Utc(RuduzedoDates::Stamp& s) override { s = utc; }
+};
+
+// ---- Servlets ----
+
+struct FnServlet : RuduzedoWebUtil::Servlet {
+  std::function<void(const RuduzedoWebUtil::ServletMsgPtr&)> fn;
+  RuduzedoSets::SET opts = 0;
+  int calls = 0;
+
+  FnServlet(std::u16string_view name, std::function<void(const RuduzedoWebUtil::ServletMsgPtr&)> f)
+      : fn(std::move(f)) {
+    QualidentSet(name);
+  }
+  void Do(const RuduzedoWebUtil::ServletMsgPtr& m) override {
+    ++calls;
+    if (fn) fn(m);
+  }
+  void Info(std::u16string_view languages, ServletInfo& info) override {
+    Servlet::Info(languages, info);
+    info.opts = opts;
+  }
+};
+
+RuduzedoWebHttp::ResponsePtr PlainResponse(std::string_view body) {
+  auto rs = std::make_shared<RuduzedoWebHttp::Response>();
+  rs->statusCode = 200;
+  rs->reasonPhrase = u"OK";
+  rs->contentType.type = u"text";
+  rs->contentType.subtype = u"plain";
+  auto f = RuduzedoFiles::MemFileNew();
+  auto wr = f->WrNew();
+  for (char c : body) wr->Write(static_cast<RuduzedoFiles::Byte>(c));
+  rs->body.file = f;
+  rs->body.len = static_cast<int>(body.size());
+  rs->contentLength = rs->body.len;
+  return rs;
+}
+
+void Answer(const RuduzedoWebUtil::ServletMsgPtr& m, std::string_view body) {
+  m->Respond(PlainResponse(body));
+}
+
+// "s=<session> q=<sequence>" for the message.
+void EchoSession(const RuduzedoWebUtil::ServletMsgPtr& m) {
+  Answer(m, "s=" + std::to_string(m->session) + " q=" + std::to_string(m->sequence));
+}
+
+std::string Body(const std::string& reply) {
+  std::size_t p = reply.find("\r\n\r\n");
+  return p == std::string::npos ? std::string() : reply.substr(p + 4);
+}
+
+std::string Get(std::string_view target, std::string_view extra = "") {
+  return "GET " + std::string(target) + " HTTP/1.1\r\nHost: h\r\n" + std::string(extra) + "\r\n";
+}
+
+const std::string serverLine = "Server: " + U8(RudorovWebServer::defaultName) + "\r\n";
+
+// ---- Fixture ----
+
+class WebServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RuduzedoLog::Init();
+    RuduzedoFiles::Init();
+    RuduzedoTexts::Init();
+    RuduzedoTrees::Init();
+    VexohostNet::Set(net);
+    VexohostUtil::SetClock(nullptr);
+    srv = RudorovWebServer::New(u"", 8080);
+    ASSERT_NE(srv, nullptr);
+  }
+  void TearDown() override {
+    srv->Close();
+    VexohostNet::Set(nullptr);
+    VexohostUtil::SetClock(nullptr);
+  }
+
+  FakeStreamPtr Connect() {
+    auto c = std::make_shared<FakeStream>();
+    net->listener->pending.push_back(c);
+    return c;
+  }
+  // Sends `bytes` on a new connection and runs one cycle; the answer.
+  std::string Exchange(const std::string& bytes, const FakeStreamPtr& c) {
+    c->toServer += bytes;
+    srv->Cycle();
+    return c->Take();
+  }
+  std::string Exchange(const std::string& bytes) { return Exchange(bytes, Connect()); }
+  void RunUntil(std::int64_t cycle) {
+    while (srv->cycle < cycle) srv->Cycle();
+  }
+  std::shared_ptr<FnServlet> Register(
+      std::u16string_view name, std::function<void(const RuduzedoWebUtil::ServletMsgPtr&)> f) {
+    auto s = std::make_shared<FnServlet>(name, std::move(f));
+    srv->ServletRegister(s);
+    return s;
+  }
+
+  std::shared_ptr<FakeNet> net = std::make_shared<FakeNet>();
+  ServerPtr srv;
+};
+
+// ---- The response path ----
+
+TEST_F(WebServerTest, AnswerCarriesServerNameAndDatesFromTheClock) {
+  auto clock = std::make_shared<FixedClock>();
+  VexohostUtil::SetClock(clock);
+  Register(u"x", [](auto& m) { Answer(m, "hello"); });
+  Register(u"t", [](auto& m) { m->Respond(RuduzedoWebHttp::ResponseText(nullptr)); });
+  EXPECT_EQ(Exchange(Get("/x")), "HTTP/1.1 200 OK\r\nDate: Tue, 05 Mar 2024 14:07:09 GMT\r\n" +
+                                     serverLine +
+                                     "Content-Length: 5\r\nContent-Type: text/plain\r\n"
+                                     "Last-Modified: Tue, 05 Mar 2024 14:07:09 GMT\r\n\r\nhello");
+}
+
+TEST_F(WebServerTest, WithoutClockNoDatesAreWritten) {
+  Register(u"x", [](auto& m) { Answer(m, "hello"); });
+  EXPECT_EQ(Exchange(Get("/x")), "HTTP/1.1 200 OK\r\n" + serverLine +
+                                     "Content-Length: 5\r\nContent-Type: text/plain\r\n\r\nhello");
+}
+
+TEST_F(WebServerTest, MalformedResponseBecomes500) {
+  Register(u"x", [](auto& m) {
+    auto rs = PlainResponse("x");
+    rs->statusCode = 401;  // a challenge without WWW-Authenticate
+    m->Respond(rs);
+  });
+  std::string r = Exchange(Get("/x/y"));
+  EXPECT_EQ(r.substr(0, r.find("\r\n")), "HTTP/1.1 500 Internal Server Error");
+  EXPECT_NE(Body(r).find("<p>URI: x/y</p>"), std::string::npos);
+  EXPECT_NE(Body(r).find("<p>Msg: malformed response</p>"), std::string::npos);
+}
+
+TEST_F(WebServerTest, SecondAnswerToOneMessageIsDropped) {
+  Register(u"x", [](auto& m) {
+    Answer(m, "one");
+    Answer(m, "two");
+  });
+  std::string r = Exchange(Get("/x"));
+  EXPECT_EQ(Body(r), "one");
+  EXPECT_EQ(r.find("two"), std::string::npos);
+}
+
+TEST_F(WebServerTest, GetRootDispatchesToDefaultServletWithOneEmptyElement) {
+  std::vector<std::u16string> seen;
+  Register(u"", [&](auto& m) {
+    seen = m->param;
+    Answer(m, "d");
+  });
+  Exchange(Get("/"));
+  EXPECT_EQ(seen, std::vector<std::u16string>{u""});
+  Exchange(Get("/a//b?x=1"));
+  EXPECT_EQ(seen, (std::vector<std::u16string>{u"a", u"", u"b"}));
+}
+
+// ---- Writing to slow clients; connection buffers ----
+
+TEST_F(WebServerTest, LargeAnswerToASlowClientArrivesWholeAndInOrder) {
+  std::string big;
+  for (int i = 0; i < 3000; ++i) big += static_cast<char>('a' + i % 26) + std::to_string(i % 7);
+  Register(u"big", [&](auto& m) { Answer(m, big); });
+  FakeStreamPtr c = Connect();
+  c->writeLimit = 700;  // never a full 2048-byte block
+  std::string got = Exchange(Get("/big"), c);
+  EXPECT_EQ(got.size(), 700u) << "a partial write ends the cycle's writing";
+  for (int i = 0; i < 20 && got.size() < big.size(); ++i) {
+    srv->Cycle();
+    got += c->Take();
+  }
+  EXPECT_EQ(Body(got), big);
+}
+
+TEST_F(WebServerTest, BuffersStartAfreshOnceEverythingIsParsedAndSent) {
+  Register(u"x", [](auto& m) { Answer(m, "hello"); });
+  FakeStreamPtr c = Connect();
+  Exchange(Get("/x"), c);
+  auto con = RuduzedoLists::As<RudorovWebServer::Connection>(srv->connections->head());
+  EXPECT_EQ(con->in.file->Len(), 0);
+  EXPECT_EQ(con->out.file->Len(), 0);
+  // A partial request stays buffered across the reset rule.
+  c->toServer += "GET /x HTTP/1.1\r\nHo";
+  srv->Cycle();
+  EXPECT_GT(con->in.file->Len(), 0);
+  std::string r = Exchange("st: h\r\n\r\n", c);
+  EXPECT_EQ(Body(r), "hello");
+  EXPECT_EQ(con->in.file->Len(), 0);
+}
+
+TEST_F(WebServerTest, RequestBodyStaysReadableAfterTheBuffersAreReplaced) {
+  std::string field;
+  Register(u"f", [&](auto& m) {
+    Answer(m, "ok");
+    field = U8(RuduzedoTypes::SpStr(RuduzedoWebHttp::QueryNodeGet(m->query, u"a")->val));
+  });
+  Exchange(
+      "POST /f HTTP/1.1\r\nHost: h\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+      "Content-Length: 7\r\n\r\na=hello");
+  EXPECT_EQ(field, "hello");
+}
+
+TEST_F(WebServerTest, PipelinedRequestsAreAnsweredOnePerCycleWithoutNewBytes) {
+  Register(u"x", [](auto& m) { Answer(m, U8(m->param.back())); });
+  FakeStreamPtr c = Connect();
+  EXPECT_EQ(Body(Exchange(Get("/x/1") + Get("/x/2") + Get("/x/3"), c)), "1");
+  srv->Cycle();
+  EXPECT_EQ(Body(c->Take()), "2");
+  srv->Cycle();
+  EXPECT_EQ(Body(c->Take()), "3");
+}
+
+TEST_F(WebServerTest, NoFurtherRequestIsParsedWhileAnswersPileUpUnsent) {
+  std::string big(RudorovWebServer::maxPendingOutput, 'z');
+  auto s = Register(u"big", [&](auto& m) { Answer(m, big); });
+  FakeStreamPtr c = Connect();
+  c->writeLimit = 0;  // the client reads nothing
+  Exchange(Get("/big") + Get("/big") + Get("/big"), c);
+  for (int i = 0; i < 5; ++i) srv->Cycle();
+  EXPECT_EQ(s->calls, 1);
+}
+
+// ---- Servlets that do not answer or fail ----
+
+TEST_F(WebServerTest, MessageTimeoutWaitsTheConfiguredCycles) {
+  srv->messageTimeout = 3;
+  ServletMsgPtr held;
+  Register(u"x", [&](auto& m) { held = Ruduzedo::Guard<RudorovWebServer::ServletMsg>(m); });
+  FakeStreamPtr c = Connect();
+  EXPECT_EQ(Exchange(Get("/x"), c), "");
+  RunUntil(4);
+  EXPECT_EQ(c->Take(), "") << "still within the timeout";
+  Answer(held, "late");
+  srv->Cycle();
+  EXPECT_EQ(Body(c->Take()), "late");
+}
+
+TEST_F(WebServerTest, TrapInServletAnswers500AndIsReported) {
+  std::vector<int> reported;
+  srv->trapReport = [&](const Ruduzedo::Trap& t) { reported.push_back(t.Code()); };
+  Register(u"x", [](auto&) { Ruduzedo::Pre(false, 33); });
+  Register(u"y", [](auto& m) { Answer(m, "fine"); });
+  FakeStreamPtr c = Connect();
+  std::string r = Exchange(Get("/x"), c);
+  EXPECT_EQ(r.substr(0, r.find("\r\n")), "HTTP/1.1 500 Internal Server Error");
+  EXPECT_NE(Body(r).find("<p>Msg: Internal error (trap 33).</p>"), std::string::npos);
+  EXPECT_EQ(reported, std::vector<int>{33});
+  EXPECT_EQ(Body(Exchange(Get("/y"), c)), "fine") << "the connection serves on";
+  srv->Cycle();
+  EXPECT_EQ(c->Take(), "") << "no timeout answer follows";
+}
+
+// ---- Sessions ----
+
+TEST_F(WebServerTest, SessionIsCreatedThenReusedWithRisingSequence) {
+  RuduzedoMath::Random r;
+  const int first = r.Int();
+  const int second = r.Int();
+  Register(u"x", EchoSession);
+  std::string s = std::to_string(first);
+  EXPECT_EQ(Body(Exchange(Get("/x"))), "s=" + s + " q=0");
+  EXPECT_EQ(Body(Exchange(Get("/x?session=" + s))), "s=" + s + " q=1");
+  EXPECT_EQ(Body(Exchange(Get("/x?a=b&session=" + s))), "s=" + s + " q=2");
+  EXPECT_EQ(srv->SessionNode(first, false)->sequence, 3);
+  EXPECT_NE(srv->SessionNode(first, false)->lastResponse, nullptr);
+  EXPECT_EQ(Body(Exchange(Get("/x?session=0"))), "s=" + std::to_string(second) + " q=0");
+}
+
+TEST_F(WebServerTest, UnusableSessionIdsStartNewSessions) {
+  Register(u"x", EchoSession);
+  const std::string ids[] = {"0", "-5", "abc", "12x", "99999999999", "123456"};
+  std::set<std::string> bodies;
+  for (const std::string& id : ids) {
+    std::string b = Body(Exchange(Get("/x?session=" + id)));
+    EXPECT_EQ(b.substr(b.find(" q=")), " q=0") << id;
+    EXPECT_NE(b, "s=" + id + " q=0") << id;
+    bodies.insert(b);
+  }
+  EXPECT_EQ(bodies.size(), std::size(ids));
+  EXPECT_EQ(srv->sessions->Len(), static_cast<int>(std::size(ids)));
+}
+
+TEST_F(WebServerTest, SessionsExpireAtTheSweepAfterTheirTimeout) {
+  srv->sessionTimeout = 5;
+  Register(u"x", EchoSession);
+  RuduzedoMath::Random r;
+  const int a = r.Int(), b = r.Int();
+  Exchange(Get("/x"));  // cycle 1: session a
+  Exchange(Get("/x"));  // cycle 2: session b
+  RunUntil(109);
+  const std::string s = std::to_string(a);
+  Exchange(Get("/x?session=" + s));  // cycle 110: a is used again
+  RunUntil(112);
+  EXPECT_NE(srv->SessionNode(b, false), nullptr) << "only sweeps remove";
+  RunUntil(113);
+  EXPECT_NE(srv->SessionNode(a, false), nullptr) << "used at 110, cut-off 108";
+  EXPECT_EQ(srv->SessionNode(b, false), nullptr);
+  srv->sessionTimeout = 1;
+  RunUntil(225);
+  EXPECT_NE(srv->SessionNode(a, false), nullptr);
+  RunUntil(226);
+  EXPECT_EQ(srv->SessionNode(a, false), nullptr);
+  std::string body = Body(Exchange(Get("/x?session=" + s)));
+  EXPECT_NE(body.substr(0, body.find(' ')), "s=" + s) << "an expired id is never revived";
+}
+
+struct Counter : RuduzedoTypes::Any {
+  int n = 0;
+};
+
+TEST_F(WebServerTest, ServletDataSurvivesBetweenRequestsAndNilRemovesIt) {
+  Register(u"x", [](auto& m) {
+    if (m->query && RuduzedoWebHttp::QueryNodeGet(m->query, u"drop")) {
+      m->data = nullptr;
+    } else {
+      if (!m->data) m->data = std::make_shared<Counter>();
+      ++Ruduzedo::Guard<Counter>(m->data)->n;
+    }
+    EchoSession(m);
+  });
+  std::string b = Body(Exchange(Get("/x")));
+  const std::string s = b.substr(2, b.find(' ') - 2);
+  const int id = std::stoi(s);
+  Exchange(Get("/x?session=" + s));
+  const std::u16string key = std::u16string(RudorovWebServer::sdqPrefix) + u"x";
+  auto data = Ruduzedo::Guard<Counter>(srv->SessionData(id, key));
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->n, 2);
+  Exchange(Get("/x?drop=1&session=" + s));
+  EXPECT_EQ(srv->SessionData(id, key), nullptr);
+}
+
+TEST_F(WebServerTest, SessionDataOperationsCheckTheirArguments) {
+  auto sn = srv->SessionNode(0, true);
+  auto obj = std::make_shared<Counter>();
+  srv->SessionDataAdd(sn->id, u"k", obj);
+  srv->SessionDataAdd(sn->id, u"k", obj);
+  EXPECT_EQ(sn->list->len(), 1);
+  EXPECT_EQ(srv->SessionData(sn->id, u"k"), obj);
+  srv->SessionDataRemove(sn->id, u"k");
+  EXPECT_EQ(srv->SessionData(sn->id, u"k"), nullptr);
+  EXPECT_EQ(TrapCode([&] { srv->SessionData(sn->id + 1, u"k"); }), 20);
+  EXPECT_EQ(TrapCode([&] { srv->SessionDataAdd(sn->id, u"", obj); }), 21);
+  EXPECT_EQ(TrapCode([&] { srv->SessionDataAdd(sn->id, u"k", nullptr); }), 22);
+  // The longest servlet name still makes a key.
+  std::u16string key = std::u16string(RudorovWebServer::sdqPrefix) + std::u16string(31, u'n');
+  srv->SessionDataAdd(sn->id, key, obj);
+  EXPECT_EQ(srv->SessionData(sn->id, key), obj);
+  srv->SessionUserSet(sn->id, std::u16string(300, u'u'), u"pw");
+  EXPECT_EQ(sn->user.Len(), RudorovWebServer::credentialCap - 1);
+  EXPECT_EQ(sn->password.Str(), u"pw");
+}
+
+// ---- Registry ----
+
+TEST_F(WebServerTest, RegistryReplacesInPlaceAndPutsTheDefaultFirst) {
+  auto names = [&] {
+    std::u16string all;
+    for (auto& s : srv->Servlets()) all += u"[" + s->qualident.Str() + u"]";
+    return U8(all);
+  };
+  EXPECT_TRUE(srv->Servlets().empty());
+  auto docs1 = Register(u"docs", nullptr);
+  Register(u"app", nullptr);
+  auto docs2 = Register(u"docs", nullptr);
+  Register(u"", nullptr);
+  EXPECT_EQ(names(), "[][docs][app]");
+  EXPECT_EQ(srv->Servlet(u"docs"), docs2);
+  EXPECT_EQ(srv->Servlet(u"Docs"), nullptr);
+  srv->ServletRemove(u"docs");
+  EXPECT_EQ(names(), "[][app]");
+}
+
+// ---- Authorisation ----
+
+struct TestAuth : RudorovWebServer::Authenticator {
+  int calls = 0;
+  bool Authorize(RuduzedoSets::SET& keys, RuduzedoTypes::AnyPtr&) override {
+    ++calls;
+    keys = 0b101;
+    return rqUser.Str() == u"anna" && rqPw.Str() == u"geheim";
+  }
+};
+
+class WebServerAuthTest : public WebServerTest {
+ protected:
+  void SetUp() override {
+    WebServerTest::SetUp();
+    secret = Register(u"secret", [this](auto& m) {
+      keys = m->auth.keys;
+      Answer(m, "inside");
+    });
+    secret->opts = 1u << RuduzedoWebUtil::oAuthorization;
+  }
+  std::shared_ptr<FnServlet> secret;
+  RuduzedoSets::SET keys = 0;
+};
+
+TEST_F(WebServerAuthTest, WithoutAuthenticatorTheServletIsRefused500) {
+  std::string r = Exchange(Get("/secret"));
+  EXPECT_EQ(r.substr(0, r.find("\r\n")), "HTTP/1.1 500 Internal Server Error");
+  EXPECT_NE(Body(r).find("<p>Msg: Authorization not possible.</p>"), std::string::npos);
+  EXPECT_EQ(secret->calls, 0);
+}
+
+TEST_F(WebServerAuthTest, RejectedCredentialsGetTheBasicChallenge) {
+  auto a = std::make_shared<TestAuth>();
+  srv->auth = a;
+  std::string r = Exchange(Get("/secret"));
+  EXPECT_EQ(r.substr(0, r.find("\r\n")), "HTTP/1.1 401 Unauthorized");
+  EXPECT_NE(r.find("\r\nWWW-Authenticate: Basic realm=\"realm\"\r\n"), std::string::npos);
+  EXPECT_NE(Body(r).find("<p>Msg: Wrong/missing name and/or password.</p>"), std::string::npos);
+  a->realm = u"Praxis";
+  r = Exchange(Get("/secret"));
+  EXPECT_NE(r.find("\r\nWWW-Authenticate: Basic realm=\"Praxis\"\r\n"), std::string::npos);
+  EXPECT_EQ(secret->calls, 0);
+}
+
+TEST_F(WebServerAuthTest, AcceptedCredentialsReachTheServletWithTheirKeys) {
+  srv->auth = std::make_shared<TestAuth>();
+  // anna:geheim
+  EXPECT_EQ(Body(Exchange(Get("/secret", "Authorization: Basic YW5uYTpnZWhlaW0=\r\n"))), "inside");
+  EXPECT_EQ(keys, 0b101u);
+}
+
+TEST_F(WebServerAuthTest, LoginServletAnswersInsteadOfTheChallengeAndKeepsCredentials) {
+  auto a = std::make_shared<TestAuth>();
+  a->loginServlet = std::make_shared<FnServlet>(u"login", [](auto& m) { Answer(m, "login"); });
+  srv->auth = a;
+  std::string b = Body(Exchange(Get("/secret", "Authorization: Basic YW5uYTp4\r\n")));  // anna:x
+  EXPECT_EQ(b, "login");
+  RuduzedoMath::Random r;
+  auto sn = srv->SessionNode(r.Int(), false);
+  ASSERT_NE(sn, nullptr);
+  EXPECT_EQ(sn->user.Str(), u"anna");
+  EXPECT_EQ(sn->password.Str(), u"x");
+  EXPECT_EQ(a->sUser.Str(), u"anna");
+}
+
+TEST_F(WebServerAuthTest, DefaultServletIsAlwaysAuthorisedAtRequestTime) {
+  auto a = std::make_shared<TestAuth>();
+  srv->auth = a;
+  auto d = Register(u"", [](auto& m) { Answer(m, m->auth.ok ? "ok" : "no"); });
+  d->opts = 1u << RuduzedoWebUtil::oAuthorization;
+  EXPECT_EQ(Body(Exchange(Get("/"))), "ok");
+  EXPECT_EQ(a->calls, 0);
+}
+
+TEST_F(WebServerAuthTest, ServletAuthForMenus) {
+  auto open = Register(u"open", nullptr);
+  auto m = std::make_shared<RudorovWebServer::ServletMsg>();
+  m->rq = std::make_shared<RuduzedoWebHttp::Request>();
+  m->rq->Clear();
+  RuduzedoSets::SET k = 7;
+  RuduzedoTypes::AnyPtr data = std::make_shared<Counter>();
+  EXPECT_TRUE(srv->ServletAuth(open, m, k, data));
+  EXPECT_EQ(k, 0u);
+  EXPECT_EQ(data, nullptr);
+  EXPECT_FALSE(srv->ServletAuth(secret, m, k, data)) << "no authenticator";
+  auto a = std::make_shared<TestAuth>();
+  a->sUser = u"stale";
+  srv->auth = a;
+  EXPECT_FALSE(srv->ServletAuth(secret, m, k, data));
+  EXPECT_EQ(a->servletQualident.Str(), u"secret");
+  EXPECT_EQ(a->sUser.Str(), u"") << "no session: nothing of another session remains";
+  m->rq->authorization.user = u"anna";
+  m->rq->authorization.pw = u"geheim";
+  EXPECT_TRUE(srv->ServletAuth(secret, m, k, data));
+  EXPECT_EQ(k, 0b101u);
+}
+
+// ---- Closing ----
+
+TEST_F(WebServerTest, CloseEndsListenerConnectionsLogAndCycles) {
+  struct CountingLog : RudorovWebServer::ServerLog {
+    int closed = 0;
+    void Write() override {}
+    void Close() override { ++closed; }
+  };
+  auto log = std::make_shared<CountingLog>();
+  srv->log = log;
+  FakeStreamPtr c = Connect();
+  srv->Cycle();
+  srv->Close();
+  EXPECT_TRUE(net->listener->closed);
+  EXPECT_FALSE(c->connected);
+  EXPECT_EQ(srv->connections->len(), 0);
+  EXPECT_EQ(log->closed, 1);
+  EXPECT_EQ(srv->res, RudorovWebServer::resClosed);
+  Connect();
+  srv->Cycle();
+  EXPECT_EQ(srv->cycle, 1);
+  EXPECT_EQ(srv->connections->len(), 0);
+}
+
+// ---- Request log ----
+
+struct MemHostFile : VexohostFiles::File {
+  std::shared_ptr<RuduzedoFiles::MemFile> mem = RuduzedoFiles::MemFileNew();
+  bool open = true;
+  int Len() const override { return mem->Len(); }
+  std::shared_ptr<RuduzedoFiles::Reader> RdNew() override { return mem->RdNew(); }
+  std::shared_ptr<RuduzedoFiles::Writer> WrNew() override { return mem->WrNew(); }
+  void Close() override { open = false; }
+  void Flush() override {}
+  std::string Text() const {
+    std::string s;
+    auto rd = mem->RdNew();
+    for (int i = 0; i < mem->Len(); ++i) s.push_back(static_cast<char>(rd->Read()));
+    return s;
+  }
+};
+
+// Files by name; names in `held` exist but cannot be opened exclusively.
+struct FakeFiles : VexohostFiles::Factory {
+  std::map<std::u16string, std::shared_ptr<MemHostFile>> files;
+  std::set<std::u16string> held;
+
+  VexohostFiles::FilePtr Temp() override { return std::make_shared<MemHostFile>(); }
+  void Delete(std::u16string_view) override {}
+  VexohostFiles::DirInfoPtr DirList(std::u16string_view) override { return nullptr; }
+  bool FileExists(std::u16string_view n) override {
+    return files.count(std::u16string(n)) > 0 || held.count(std::u16string(n)) > 0;
+  }
+  VexohostFiles::FileInfoPtr FileList(std::u16string_view) override { return nullptr; }
+  VexohostFiles::FilePtr FileNew(std::u16string_view n) override {
+    if (held.count(std::u16string(n))) return nullptr;
+    auto f = std::make_shared<MemHostFile>();
+    files[std::u16string(n)] = f;
+    return f;
+  }
+  VexohostFiles::FilePtr FileOpen(std::u16string_view n, bool) override {
+    if (held.count(std::u16string(n))) return nullptr;
+    auto it = files.find(std::u16string(n));
+    return it == files.end() ? nullptr : it->second;
+  }
+  void Rename(std::u16string_view, std::u16string_view, std::u16string_view) override {}
+};
+
+class WebServerLogTest : public WebServerTest {
+ protected:
+  void SetUp() override {
+    WebServerTest::SetUp();
+    VexohostFiles::Set(files);
+    VexohostUtil::SetClock(clock);
+    srv->log = log;
+  }
+  void TearDown() override {
+    WebServerTest::TearDown();
+    VexohostFiles::Set(nullptr);
+  }
+  std::vector<std::string> Lines(std::u16string_view name) {
+    std::vector<std::string> lines;
+    std::string text = files->files.at(std::u16string(name))->Text();
+    std::size_t beg = 0;
+    for (std::size_t p; (p = text.find("\r\n", beg)) != std::string::npos; beg = p + 2) {
+      lines.push_back(text.substr(beg, p - beg));
+    }
+    EXPECT_EQ(beg, text.size()) << "every line ends with CR LF";
+    return lines;
+  }
+
+  std::shared_ptr<FakeFiles> files = std::make_shared<FakeFiles>();
+  std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
+  std::shared_ptr<RudorovWebServer::StdLog> log = std::make_shared<RudorovWebServer::StdLog>();
+};
+
+TEST_F(WebServerLogTest, RecordsHaveElevenColumnsAfterTheHeader) {
+  Register(u"x", [this](auto& m) {
+    clock->ticks += 7;
+    m->logMsg = RuduzedoTypes::SpNew(u"note");
+    Answer(m, "hi");
+  });
+  Register(u"gone", [](auto& m) { m->RespondError(404, u"weg"); });
+  Exchange(Get("/x/%C3%A4b?q=1", "User-Agent: curl\t7\r\n"));
+  Exchange("POST /gone HTTP/1.0\r\n\r\n");
+  std::vector<std::string> lines = Lines(u"WebServerLog.txt");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], U8(RudorovWebServer::stdLogHeader));
+  RuduzedoMath::Random r;
+  const std::string s1 = std::to_string(r.Int()), s2 = std::to_string(r.Int());
+  struct Row {
+    std::string line, expected;
+  } rows[] = {
+      {lines[1], "2024-03-05|14:07:09|" + s1 +
+                     "|0|7|GET|/x/\xC3\xA4"
+                     "b|curl 7|200||note"},
+      {lines[2], "2024-03-05|14:07:09|" + s2 + "|0|0|POST|/gone||404|weg|"},
+  };
+  for (Row& row : rows) {
+    std::replace(row.line.begin(), row.line.end(), '\t', '|');
+    EXPECT_EQ(row.line, row.expected);
+  }
+}
+
+TEST_F(WebServerLogTest, ErrorMessageIsClearedAfterAnErrorAnswer) {
+  Register(u"gone", [](auto& m) { m->RespondError(404, u"weg"); });
+  Register(u"x", [](auto& m) { Answer(m, "hi"); });
+  Exchange(Get("/gone"));
+  EXPECT_FALSE(log->errorMsg.has_value());
+  Exchange(Get("/x"));
+  std::string last = Lines(u"WebServerLog.txt").back();
+  EXPECT_EQ(last.substr(last.rfind("200")), "200\t\t");
+}
+
+TEST_F(WebServerLogTest, HeldFileMovesTheLogToANumberedNameAndAnExistingOneIsAppended) {
+  files->held = {u"logs/Web.txt", u"logs/Web0.txt"};
+  auto existing = files->FileNew(u"logs/Web1.txt");
+  auto wr = existing->WrNew();
+  for (char ch : std::string("old\r\n")) wr->Write(static_cast<RuduzedoFiles::Byte>(ch));
+  log->pathAndName = u"logs/Web.txt";
+  Register(u"x", [](auto& m) { Answer(m, "hi"); });
+  Exchange(Get("/x"));
+  std::vector<std::string> lines = Lines(u"logs/Web1.txt");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "old") << "no second header";
+  log->Close();
+  EXPECT_FALSE(files->files.at(u"logs/Web1.txt")->open);
+}
+
+TEST_F(WebServerLogTest, WithoutAnyFileRecordsAreDroppedAndRetried) {
+  for (int i = -1; i < RudorovWebServer::stdLogAlternatives; ++i) {
+    files->held.insert(i < 0 ? u"WebServerLog.txt"
+                             : u"WebServerLog" + RuduzedoStrings::IntToStr(i) + u".txt");
+  }
+  Register(u"x", [](auto& m) { Answer(m, "hi"); });
+  EXPECT_EQ(Body(Exchange(Get("/x"))), "hi");
+  EXPECT_TRUE(files->files.empty());
+  files->held.clear();
+  Exchange(Get("/x"));
+  EXPECT_EQ(Lines(u"WebServerLog.txt").size(), 2u);
+}
+
+}  // namespace
