@@ -6,6 +6,7 @@
 #include "base/RuduzedoObjects2.h"
 #include "base/RuduzedoTexts.h"
 #include "base/RuduzedoTrees.h"
+#include "base/RuduzedoWebElementsForms.h"
 #include "base/RuduzedoWebUtil.h"
 #include "binding/VexokivArchive.h"
 
@@ -23,6 +24,7 @@ void InitModules() {
   RuduzedoObjects::Init();
   RuduzedoObjects2::Init();
   RuduzedoWebUtil::Init();
+  RuduzedoWebElements::Init();
 
   // host, std
 
