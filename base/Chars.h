@@ -16,7 +16,7 @@ template <std::size_t N>
 class Chars {
   static_assert(N >= 1);
 
-public:
+ public:
   static constexpr std::size_t capacity = N;  // including the terminator
   static constexpr std::size_t maxLen = N - 1;
 
@@ -48,7 +48,7 @@ public:
   friend bool operator==(const Chars& a, const Chars& b) { return a.text_ == b.text_; }
   friend bool operator==(const Chars& a, std::u16string_view b) { return a.text_ == b; }
 
-private:
+ private:
   std::u16string text_;
 };
 

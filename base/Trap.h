@@ -23,12 +23,12 @@ constexpr int trapTypeGuard = 201;
 constexpr int trapIndexRange = 202;
 
 class Trap : public std::exception {
-public:
+ public:
   Trap(int code, std::string text) : code_(code), text_(std::move(text)) {}
   int Code() const noexcept { return code_; }
   const char* what() const noexcept override { return text_.c_str(); }
 
-private:
+ private:
   int code_;
   std::string text_;
 };
