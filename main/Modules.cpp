@@ -9,6 +9,10 @@
 #include "base/RuduzedoWebElementsForms.h"
 #include "base/RuduzedoWebUtil.h"
 #include "binding/VexokivArchive.h"
+#include "binding/VexokivConfig.h"
+#include "binding/VexokivExports.h"
+#include "binding/VexokivPlaceholder.h"
+#include "binding/VexokivStartup.h"
 
 // Each module with start-up work contributes one line, in dependency order.
 
@@ -30,6 +34,10 @@ void InitModules() {
 
   // binding
   VexokivArchive::Init();
+  VexokivConfig::Init();
+  VexokivExports::Init();
+  VexokivStartup::Init();
+  VexokivPlaceholder::Init();  // until the calculator's start command exists
 
   // app
 }

@@ -1,0 +1,190 @@
+// End to end: the packed executable (build/praxoria) started in a folder of its own, as
+// a user starts it, and spoken to over HTTP.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Generous: a loaded machine may be slow to start a process, never a reason to fail.
+constexpr auto patience = std::chrono::seconds(20);
+
+std::string FileText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A copy of build/praxoria in a temporary folder, run with its outputs in files.
+class VexokivProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/praxoria-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    fs::copy_file(fs::path(PRAXORIA_BINARY_DIR) / "praxoria", dir / "praxoria");
+  }
+  void TearDown() override {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    fs::remove_all(dir);
+  }
+
+  void Put(const std::string& name, const std::string& content) {
+    std::ofstream(dir / name, std::ios::binary) << content;
+  }
+
+  void Run(const std::vector<std::string>& args) {
+    pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      // Started from another folder: the program finds its files beside itself.
+      if (chdir("/") != 0) _exit(126);
+      int o = open((dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int e = open((dir / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(o, 1);
+      dup2(e, 2);
+      setenv("BROWSER", "true", 1);
+      std::vector<std::string> all{(dir / "praxoria").string()};
+      all.insert(all.end(), args.begin(), args.end());
+      std::vector<char*> argv;
+      for (auto& a : all) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+
+  // Waits until the standard output holds `what`; the output so far.
+  std::string AwaitOut(const std::string& what) {
+    auto end = Clock::now() + patience;
+    std::string out;
+    while (Clock::now() < end) {
+      out = FileText(dir / "out.txt");
+      if (out.find(what) != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return out;
+  }
+
+  // The port of the "WebServer started on 0.0.0.0:<port>" line, 0 when there is none.
+  int StartedPort() {
+    const std::string line = "WebServer started on 0.0.0.0:";
+    std::string out = AwaitOut(line);
+    std::size_t at = out.find(line);
+    if (at == std::string::npos) return 0;
+    return std::atoi(out.c_str() + at + line.size());
+  }
+
+  // Stops the program with `sig`; its exit status, or -1 when it did not exit normally.
+  int Stop(int sig) {
+    kill(pid, sig);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  fs::path dir;
+  pid_t pid = -1;
+};
+
+// One request on a fresh connection; the whole answer (the server closes after it).
+std::string Get(int port, const std::string& path) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return "<no connection>";
+  }
+  std::string rq = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  if (send(fd, rq.data(), rq.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(rq.size())) {
+    close(fd);
+    return "<not sent>";
+  }
+  std::string reply;
+  auto end = Clock::now() + patience;
+  char buf[4096];
+  while (Clock::now() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    reply.append(buf, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return reply;
+}
+
+TEST_F(VexokivProgram, ServesFromThePackedConfigurationAndStopsCleanly) {
+  Run({});
+  int port = StartedPort();
+  ASSERT_GT(port, 0) << FileText(dir / "out.txt") << FileText(dir / "err.txt");
+  std::string reply = Get(port, "/");
+  EXPECT_EQ(reply.substr(0, 15), "HTTP/1.1 200 OK") << reply;
+  EXPECT_NE(reply.find("<html xmlns=\"http://www.w3.org/1999/xhtml\""), std::string::npos);
+  EXPECT_EQ(Get(port, "/any/path").substr(0, 15), "HTTP/1.1 200 OK");
+  EXPECT_EQ(Stop(SIGTERM), 0);
+  EXPECT_NE(FileText(dir / "out.txt").find("WebServer stopped"), std::string::npos);
+  EXPECT_EQ(FileText(dir / "err.txt"), "");
+  EXPECT_FALSE(fs::exists(dir / "Traps"));
+}
+
+TEST_F(VexokivProgram, ConfigurationBesideTheProgramReachesTheLogAndTheBaseLog) {
+  Put("Config.txt",
+      "RuduzedoLog.log.level 1   # errors only\r\n"
+      "RudorovFiles.StartBaseLogFile\r\n"
+      "NoDot\r\n");
+  // Beside the program, it overrides the packed one.
+  Put("ConfigPost.txt", "VexokivPlaceholder.Start\r\nVexokivWebServer.LogStart\r\n");
+  Run({});
+  int port = StartedPort();
+  ASSERT_GT(port, 0) << FileText(dir / "out.txt") << FileText(dir / "err.txt");
+  const std::string msg = "VexokivStartup.Config key NoDot no qualident";
+  EXPECT_NE(FileText(dir / "out.txt").find("Error: " + msg), std::string::npos)
+      << "the terminal is the log window";
+  EXPECT_EQ(Get(port, "/logged").substr(0, 15), "HTTP/1.1 200 OK");
+  EXPECT_EQ(Stop(SIGINT), 0);
+  EXPECT_EQ(FileText(dir / "BaseLog.txt"), "Error\t" + msg + "\r\n");
+  std::string requests = FileText(dir / "WebServerLog.txt");
+  EXPECT_EQ(requests.substr(0, 5), "Date\t");
+  EXPECT_NE(requests.find("\tGET\t/logged\t"), std::string::npos) << requests;
+}
+
+TEST_F(VexokivProgram, CommandParameterRunsOnlyTheCommandFiles) {
+  Put("CmdPre.txt", "RuduzedoLog.log.level 1\r\nRudorovFiles.StartBaseLogFile\r\n");
+  Put("Config.txt", "Config.txt.was.read\r\n");
+  Run({"/PAR", "cmd Nothing.Here"});
+  AwaitOut("Error: VexokivStartup.Action.Do cmd Nothing.Here failed");
+  EXPECT_EQ(Stop(SIGTERM), 0);
+  std::string out = FileText(dir / "out.txt");
+  EXPECT_NE(out.find("Error: VexokivStartup.Action.Do cmd Nothing.Here failed"), std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("Config.txt.was.read"), std::string::npos);
+  EXPECT_EQ(out.find("WebServer started"), std::string::npos) << "ConfigPost.txt is not read";
+}
+
+}  // namespace
