@@ -1,5 +1,7 @@
 #include "main/Modules.h"
 
+#include "app/AppTypes.h"
+
 #include "base/RuduzedoFiles.h"
 #include "base/RuduzedoLog.h"
 #include "base/RuduzedoObjects.h"
@@ -40,4 +42,5 @@ void InitModules() {
   VexokivPlaceholder::Init();  // until the calculator's start command exists
 
   // app
+  AppTypes::Init();
 }

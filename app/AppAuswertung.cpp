@@ -1,0 +1,276 @@
+#include "app/AppAuswertung.h"
+
+#include <cstdlib>
+
+#include "base/RuduzedoMath.h"
+#include "base/RuduzedoStrings.h"
+#include "base/Trap.h"
+
+namespace AppAuswertung {
+
+using AppTypes::AmountOf;
+using AppTypes::ComplexPtr;
+using AppTypes::NumberOf;
+using AppTypes::Round;
+namespace Pfad = AppTypes::Pfad;
+using Ruduzedo::Pre;
+
+namespace {
+
+constexpr int64_t minutesPerHour = 60;
+constexpr int64_t monthsPerYear = 12;
+constexpr double workDaysPerWeek = 5.0;
+constexpr double percent = 100.0;
+constexpr int64_t cents = 100;
+// The balancing time is shown only while revenue and costs are of the same order.
+constexpr double ratioMin = 0.5, ratioMax = 2.0;
+
+constexpr std::u16string_view fett = u"font-weight:bold;";
+constexpr std::u16string_view stilUmsatz = u"background-color:#FF9900; font-weight:bold;";
+constexpr std::u16string_view stilMinute = u"background-color:#FF9900";
+constexpr std::u16string_view stilSumme = u"background-color:#99CCFF; font-weight:bold;";
+constexpr std::u16string_view stilKalk = u"background-color:#FFFF99; font-weight:bold;";
+constexpr std::u16string_view imErstenJahr = u"im ersten Jahr";
+
+// The rows of one evaluation, in table order.
+class Rows {
+ public:
+  explicit Rows(std::vector<Row>& rows) : rows_(rows) {}
+
+  Row& Betrag(int nr, std::u16string_view label, int64_t wert, std::u16string_view stil) {
+    Row& r = Add(nr, label, stil);
+    r.wert = wert;
+    r.text = AppAuswertung::Betrag(wert);
+    r.zelle = betragStil;
+    return r;
+  }
+  Row& Detail(int nr, std::u16string_view label, int64_t wert) {
+    Row& r = Betrag(nr, label, wert, u"");
+    r.einzug = true;
+    return r;
+  }
+  Row& Text(int nr, std::u16string_view label, std::u16string_view text, std::u16string_view stil) {
+    Row& r = Add(nr, label, stil);
+    r.text = text;
+    return r;
+  }
+  void Trenner() {
+    Row r;
+    r.kind = Row::Kind::trenner;
+    r.text = u"&nbsp;";
+    r.stil = trennStil;
+    rows_.push_back(std::move(r));
+  }
+
+ private:
+  Row& Add(int nr, std::u16string_view label, std::u16string_view stil) {
+    Row r;
+    r.nr = nr;
+    r.label = label;
+    r.stil = stil;
+    rows_.push_back(std::move(r));
+    return rows_.back();
+  }
+  std::vector<Row>& rows_;
+};
+
+std::u16string Farbstil(std::u16string_view farbe) {
+  return u"background-color:" + std::u16string(farbe) + u"; font-weight:bold;";
+}
+
+// Separately billable material: round(praxis * gesAbrMat / 100).
+int64_t GesondertesMaterial(const ComplexPtr& kosten) {
+  return Round(static_cast<double>(AmountOf(kosten, Pfad::praxis)) *
+               NumberOf(kosten, Pfad::gesAbrMat) / percent);
+}
+
+int64_t EkZinsen(int64_t ek, double satz) {
+  return Round(static_cast<double>(ek) * satz / percent);
+}
+
+}  // namespace
+
+const Row* Result::Find(int nr) const {
+  for (const Row& r : rows) {
+    if (r.kind == Row::Kind::betrag && r.nr == nr) return &r;
+  }
+  return nullptr;
+}
+
+int UmsatzArtVonPfad(std::u16string_view segment) {
+  if (segment == u"1") return umsatzIst;
+  if (segment == u"2") return umsatzZiel;
+  if (segment == u"3") return umsatzNorvo;
+  return nichtsGewaehlt;
+}
+
+std::u16string Betrag(int64_t value) {
+  int64_t units = value / cents;
+  if (value % cents != 0 && value < 0) --units;  // floor, also below zero
+  return RuduzedoMath::CurToStr(units, 0, u'.', u',');
+}
+
+std::u16string Minutensatz(int64_t value) { return RuduzedoMath::CurToStr(value, 2, u'.', u','); }
+
+std::u16string WochenText(int64_t minutes) {
+  if (minutes < minutesPerHour) return RuduzedoStrings::IntToStr(minutes) + u" Min. pro Woche";
+  int64_t rest = minutes % minutesPerHour;
+  std::u16string mm = RuduzedoStrings::IntToStr(rest);
+  if (rest < 10) mm = u"0" + mm;
+  return RuduzedoStrings::IntToStr(minutes / minutesPerHour) + u":" + mm + u" Std. pro Woche";
+}
+
+int64_t Ausgleichsminuten(int64_t gu, int64_t gk, int64_t upm, double d) {
+  if (gu <= 0 || gk <= 0 || upm <= 0 || d <= 0.0) return 0;
+  double ratio = static_cast<double>(gu) / static_cast<double>(gk);
+  if (ratio < ratioMin || ratio > ratioMax) return 0;
+  double minutesPerYear = static_cast<double>(std::llabs(gu - gk)) / static_cast<double>(upm);
+  int64_t x = Round(minutesPerYear * workDaysPerWeek / d);
+  return x > 1 ? x : 0;
+}
+
+Result Auswerten(AppTypes::Kalkulation& k, const ComplexPtr& umsatz, const ComplexPtr& kosten,
+                 int art, int typ) {
+  Pre(art >= nichtsGewaehlt && art <= umsatzNorvo, 20);
+  Pre(typ >= nichtsGewaehlt && typ <= typMit, 21);
+  if (art == nichtsGewaehlt) art = umsatzIst;
+  bool mitErw = typ == typMit;
+
+  Result res;
+  res.std = k.PersStd();
+  int64_t minutesPerYear = res.std * minutesPerHour;
+  int64_t m = GesondertesMaterial(kosten);
+  std::u16string h(umsatzOptionen[art]);
+  std::u16string n;
+  switch (art) {
+    case umsatzIst:
+      n = u"(ohne ges. abr. Mat)";
+      res.gu = AmountOf(umsatz, Pfad::jahr);
+      if (res.std > 0) {
+        res.upm = Round(static_cast<double>(res.gu - m) / static_cast<double>(minutesPerYear));
+      }
+      break;
+    case umsatzZiel:
+      res.upm = AmountOf(umsatz, Pfad::min);
+      res.gu = res.upm * minutesPerYear;
+      break;
+    default:
+      res.upm = norvoMinute;
+      res.gu = norvoMinute * minutesPerYear;
+      break;
+  }
+
+  Rows rows(res.rows);
+  rows.Betrag(1, h, res.gu, stilUmsatz);
+  Row& rate = rows.Text(2, u"Umsatz pro Behandlungsminute " + n, Minutensatz(res.upm), stilMinute);
+  rate.wert = res.upm;
+  rate.zelle = betragStil;
+  rows.Trenner();
+  rows.Text(3, u"Kostenstruktur der Praxis", u"Beträge in €", stilSumme);
+
+  int64_t gk = 0;
+  int64_t p = k.PersKosten();
+  gk += p;
+  rows.Betrag(4, u"Personalkosten", p, fett).title = u"ohne Unternehmerlohn";
+
+  int64_t mat = AmountOf(kosten, Pfad::praxis);
+  std::u16string matTitle;
+  if (art != umsatzIst) {
+    mat -= m;
+    matTitle = u"vermindert um " + Betrag(m) + u"  für gesondert berechenbare Materialien";
+  }
+  gk += mat;
+  rows.Betrag(5, u"Materialkosten", mat, fett).title = matTitle;
+
+  int64_t miete = AmountOf(kosten, Pfad::miete);
+  int64_t nk = AmountOf(kosten, Pfad::mNk) + AmountOf(kosten, Pfad::mReinigung);
+  gk += miete + nk;
+  rows.Betrag(6, u"Raumkosten", miete + nk, fett).title = u"ohne kalkulatorische Miete";
+  rows.Detail(7, u"Miete", miete);
+  rows.Detail(8, u"Nebenkosten", nk).title = u"inkl. Reinigung";
+
+  int64_t b = AmountOf(kosten, Pfad::beitraege) + AmountOf(kosten, Pfad::fahrzeug) +
+              AmountOf(kosten, Pfad::reisen) + AmountOf(kosten, Pfad::allgemein);
+  gk += b;
+  rows.Betrag(9, u"Übrige Betriebskosten", b, fett);
+
+  int64_t abschreibung = AmountOf(kosten, Pfad::abschreibung);
+  int64_t wartung = AmountOf(kosten, Pfad::wartung);
+  int64_t zinsen = AmountOf(kosten, Pfad::zinsen);
+  gk += abschreibung + wartung + zinsen;
+  rows.Betrag(10, u"Gerätekosten", abschreibung + wartung + zinsen, fett).title =
+      u"inkl. Einrichtungskosten";
+  rows.Detail(11, u"Abschreibungen", abschreibung);
+  rows.Detail(12, u"Finanzierungskosten", zinsen);
+  rows.Detail(13, u"Wartung / Instandhaltung", wartung);
+
+  int64_t erwAfa = 0;
+  double ekZinsen = NumberOf(kosten, Pfad::ekZinsen);
+  int64_t erwEkZinsen = 0;
+  if (mitErw) {
+    erwAfa = k.ErwAbschreibung();
+    int64_t erwFk = k.ErwFkZinsen();
+    erwEkZinsen = EkZinsen(k.ErwEk(), ekZinsen);
+    gk += erwAfa + erwFk;
+    rows.Betrag(14, u"Erweiterungsinvestitionen", erwAfa + erwFk, fett);
+    rows.Detail(15, u"Abschreibungen", erwAfa);
+    rows.Detail(16, u"Finanzierungskosten", erwFk).title = imErstenJahr;
+  }
+
+  int64_t s = AppTypes::SumSonstige(kosten);
+  gk += s;
+  rows.Betrag(17, u"Sonstige Kosten", s, fett);
+  res.betriebsausgaben = gk;
+  rows.Betrag(18, u"= Betriebsausgaben", gk, stilSumme);
+  rows.Trenner();
+  rows.Betrag(19, u"Betriebsergebnis", res.gu - gk, stilSumme);
+  rows.Trenner();
+  rows.Betrag(20, u"Brutto-Cash-Flow", res.gu - gk + abschreibung + erwAfa, stilKalk).title =
+      u"verfügbare Liquidität für Privatentnahme, soziale Sicherung, Reinvestition, Tilgung, "
+      u"Steuern";
+  rows.Trenner();
+
+  int64_t uLohn = k.PersULohn();
+  int64_t kLohn = k.PersKLohn();
+  int64_t km =
+      Round(NumberOf(kosten, Pfad::eiQm)) * monthsPerYear * AmountOf(kosten, Pfad::eiQmPreis) +
+      AmountOf(kosten, Pfad::eiNk) + AmountOf(kosten, Pfad::eiReinigung);
+  int64_t ekVerzinsung = EkZinsen(AmountOf(kosten, Pfad::ekWert), ekZinsen);
+  int64_t kalk = uLohn + kLohn + km + ekVerzinsung + erwEkZinsen;
+  gk += kalk;
+  rows.Betrag(21, u"Kalkulatorische Größen", kalk, stilKalk);
+  rows.Detail(22, u"Unternehmerlohn", uLohn);
+  rows.Detail(23, u"Kalkulatorische Lohnkosten", kLohn);
+  rows.Detail(24, u"Kalkulatorische Mietkosten", km).title = u"inkl. Nebenkosten + Reinigung";
+  rows.Detail(25, u"Verzinsung Eigenkapital", ekVerzinsung);
+  if (mitErw)
+    rows.Detail(26, u"Verzinsung EK Erweiterungsinvestitionen", erwEkZinsen).title = imErstenJahr;
+  rows.Trenner();
+
+  res.gk = gk;
+  bool gewinn = gk <= res.gu;
+  std::u16string_view farbe = gewinn ? farbeGewinn : farbeVerlust;
+  rows.Betrag(
+      27, gewinn ? u"Überdeckung (rechnerischer Gewinn)" : u"Unterdeckung (rechnerischer Verlust)",
+      res.gu - gk, Farbstil(farbe));
+
+  res.minuten = Ausgleichsminuten(res.gu, gk, res.upm, k.PersTageD());
+  if (res.minuten == 0) return res;
+  rows.Trenner();
+  Row& work = rows.Text(28, gk > res.gu ? u"Mehrarbeit" : u"Minderarbeit", WochenText(res.minuten),
+                        Farbstil(gk > res.gu ? farbeVerlust : farbeGewinn));
+  work.title = u"bezogen auf Behandlungszeit, zum Ausgleich der Über-/Unterdeckung";
+  work.wert = res.minuten;
+  work.zelle = betragStil;
+  return res;
+}
+
+Result Auswerten(AppTypes::Kalkulation& k, int art, int typ) {
+  k.Fields();
+  AppTypes::OmPtr om = k.Om();
+  Pre(om != nullptr, 20);
+  auto resolve = [&om](int32_t id) -> ComplexPtr { return id > 0 ? om->Get(id) : nullptr; };
+  return Auswerten(k, resolve(k.umsatz->id), resolve(k.kosten->id), art, typ);
+}
+
+}  // namespace AppAuswertung

@@ -1,0 +1,97 @@
+#pragma once
+// The figures of the evaluation page, computed afresh from a calculation at each
+// request: the revenue under one of three revenue kinds, the cost structure, the
+// operating result, the cash flow, the imputed quantities, the surplus or deficit and
+// the weekly treatment time that would balance it. Pure computation: the result is a
+// list of table rows with their texts and styles, which the page writer renders.
+//
+// Amount cells show whole currency units, floor(value / 100), with "." grouping; a
+// deficit of a few hundredths therefore shows as "-1".
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/AppTypes.h"
+
+namespace AppAuswertung {
+
+// Revenue kinds (index of the "Umsatz-Art" selection).
+constexpr int umsatzIst = 0, umsatzZiel = 1, umsatzNorvo = 2;
+// With or without expansion investments (index of the "Typ" selection).
+constexpr int typOhne = 0, typMit = 1;
+// Index of a selection with nothing selected; counts as the first option.
+constexpr int nichtsGewaehlt = -1;
+
+inline constexpr std::u16string_view typOptionen[] = {u"ohne Erweiterungsinvestitionen",
+                                                      u"mit Erweiterungsinvestitionen"};
+inline constexpr std::u16string_view umsatzOptionen[] = {u"Ist-Umsatz / Betriebseinnahmen",
+                                                         u"Ziel-Umsatz", u"Norvo-Soll-Umsatz"};
+
+// The fee-schedule revenue per treatment minute, in hundredths.
+constexpr int64_t norvoMinute = 338;
+
+// The revenue kind preselected by the path element after "auswertung": "1", "2", "3"
+// give 0, 1, 2; anything else none (`nichtsGewaehlt`).
+int UmsatzArtVonPfad(std::u16string_view segment);
+
+inline constexpr std::u16string_view farbeGewinn = u"#31FF31";
+inline constexpr std::u16string_view farbeVerlust = u"#FF4B4B";
+// Written before the label of a detail row.
+inline constexpr std::u16string_view einzugMarkup = u"&nbsp;&nbsp;&nbsp;&nbsp;";
+inline constexpr std::u16string_view betragStil = u"text-align:right";
+inline constexpr std::u16string_view trennStil = u"padding:0; border:0;";
+
+// One row of the two-column table.
+struct Row {
+  enum class Kind {
+    trenner,  // separator: one cell "&nbsp;" spanning both columns, style `trennStil`
+    betrag,   // label cell and amount cell
+  };
+  Kind kind = Kind::betrag;
+  int nr = 0;            // number of the row in the table layout, 1..28; 0 = separator
+  std::u16string label;  // plain text (no markup)
+  bool einzug = false;   // detail row: `einzugMarkup` precedes the label
+  std::u16string title;  // tooltip of the label cell; "" = none
+  std::u16string text;   // text of the amount cell
+  std::u16string zelle;  // style of the amount cell; "" = none
+  std::u16string stil;   // style of the row; "" = none
+  int64_t wert = 0;      // the amount in hundredths (minutes per week in row 28)
+};
+
+struct Result {
+  int64_t gu = 0;                // revenue of the year under the chosen kind
+  int64_t upm = 0;               // revenue per treatment minute
+  int64_t gk = 0;                // all costs including the imputed quantities
+  int64_t std = 0;               // billable treatment hours per year
+  int64_t betriebsausgaben = 0;  // operating expenses (row 18)
+  int64_t minuten = 0;           // treatment minutes per week that balance; 0 when not shown
+  std::vector<Row> rows;
+
+  // The row with that number, or none.
+  const Row* Find(int nr) const;
+};
+
+// The whole evaluation. `umsatz` and `kosten` are the calculation's revenue and cost
+// objects, read by field path; a missing one counts as empty. `art` is one of the
+// revenue kinds or `nichtsGewaehlt` (20), `typ` one of typOhne, typMit or
+// `nichtsGewaehlt` (21). The calculation must belong to a manager (its figures' 20).
+Result Auswerten(AppTypes::Kalkulation& k, const AppTypes::ComplexPtr& umsatz,
+                 const AppTypes::ComplexPtr& kosten, int art, int typ);
+// As above with the revenue and cost objects the calculation refers to.
+Result Auswerten(AppTypes::Kalkulation& k, int art, int typ);
+
+// An amount cell: floor(value / 100) with "." grouping, e.g. 123456789 -> "1.234.567".
+std::u16string Betrag(int64_t value);
+// A minute rate: two decimals, "," and "." grouping, e.g. 338 -> "3,38".
+std::u16string Minutensatz(int64_t value);
+// Minutes per week: "59 Min. pro Woche", "1:00 Std. pro Woche", "2:05 Std. pro Woche".
+std::u16string WochenText(int64_t minutes);
+
+// The balancing time row, decided from the final totals and the average working days
+// `d`: minutes per week x = round(|gu - gk| / upm * 5 / d), shown only when gu, gk,
+// upm and d are positive, 0.5 <= gu / gk <= 2.0 and x > 1. Returns 0 when not shown.
+int64_t Ausgleichsminuten(int64_t gu, int64_t gk, int64_t upm, double d);
+
+}  // namespace AppAuswertung

@@ -1,0 +1,225 @@
+#pragma once
+// The calculator's data: a calculation (`Kalkulation`) ties together one revenue
+// object, one cost object, its staff (`Personal`) and its expansion investments
+// (`Erweiterung`), all held by one object manager and referring to each other by id.
+// This module defines the three record types with their captions and computed figures,
+// and describes the stored shape of the revenue and cost data (field paths, defaults,
+// limits) together with the plausibility checks of the edit forms.
+//
+// Amounts are 64-bit integers in hundredths. "round(x)" in the figures below is
+// floor(x + 0.5) in double precision (half up).
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/RuduzedoObjects.h"
+#include "base/RuduzedoObjects2.h"
+#include "std/RudorovObjects.h"
+
+namespace AppTypes {
+
+using RuduzedoObjects::ComplexArr;
+using RuduzedoObjects::ComplexPtr;
+using RuduzedoObjects::OmPtr;
+
+// half up: floor(x + 0.5)
+int64_t Round(double x);
+
+// ---- Staff categories ----
+
+struct Category {
+  std::u16string_view code;
+  std::u16string_view text;  // option text of the edit form
+};
+// In the order the edit form offers them.
+inline constexpr std::array<Category, 7> categories{{
+    {u"ZA", u"Zahnärztin/-arzt (Mit-)Inhaber(in)"},
+    {u"AZA", u"Zahnärztin/-arzt angestellt"},
+    {u"ZFA", u"Zahnmedizinische/r Fachangestellte/r"},
+    {u"ZMF", u"Zahnmedizinische/r Fachassistent/in"},
+    {u"ZMV", u"Zahnmedizinische/r Verwaltungs-Assistent/in"},
+    {u"Azubi", u"Auszubildende/r"},
+    {u"Fam", u"mithelfende(r) Familienangehörige(r)"},
+}};
+// Owners and helping family members are not employees: their `kosten` is an imputed
+// wage, kept out of the staff costs.
+inline constexpr std::u16string_view notEmployed = u"ZA,Fam";
+
+// Position of a code in `categories`, -1 for an unknown code.
+int CategoryIndex(std::u16string_view code);
+
+// ---- Record types ----
+
+// One person working in the practice.
+class Personal : public RudorovObjects::ComplexOf<Personal> {
+ public:
+  std::shared_ptr<RuduzedoObjects2::String64> typ;  // a code of `categories`
+  std::shared_ptr<RuduzedoObjects2::String128> name;
+  // Employer's gross cost per year; for an owner the entrepreneur's wage.
+  std::shared_ptr<RuduzedoObjects2::Currency> kosten;
+  std::shared_ptr<RuduzedoObjects::Integer> tage;  // working days per year
+  std::shared_ptr<RuduzedoObjects::Real> woStd;    // billable hours per week
+
+  void ListMembers(RudorovObjects::Members& m) override;
+  // The caption of the field; "" for any other name. The language is ignored.
+  std::u16string Label(std::u16string_view field, std::u16string_view languages) override;
+};
+
+// One expansion investment.
+class Erweiterung : public RudorovObjects::ComplexOf<Erweiterung> {
+ public:
+  std::shared_ptr<RuduzedoObjects2::String128> name;
+  std::shared_ptr<RuduzedoObjects2::Currency> summe;    // investment amount
+  std::shared_ptr<RuduzedoObjects::Integer> afa;        // depreciation period, years
+  std::shared_ptr<RuduzedoObjects2::Currency> fkSumme;  // part financed by loans
+  std::shared_ptr<RuduzedoObjects::Real> fkZins;        // loan interest, percent p.a.
+
+  void ListMembers(RudorovObjects::Members& m) override;
+  std::u16string Label(std::u16string_view field, std::u16string_view languages) override;
+
+  // Yearly depreciation: round(summe / afa), 0 unless summe > 0 and afa > 0.
+  int64_t Abschreibung();
+  // Yearly loan interest: round(fkSumme * fkZins / 100).
+  int64_t FkZinsen();
+  // Equity part: summe - fkSumme.
+  int64_t Ek();
+};
+
+// A calculation. Its figures resolve the references through the calculation's manager
+// (unresolved ids are skipped; an object of another type traps) and require that the
+// calculation belongs to one (20).
+class Kalkulation : public RudorovObjects::ComplexOf<Kalkulation> {
+ public:
+  std::shared_ptr<RuduzedoObjects2::String128> name;
+  std::shared_ptr<RuduzedoObjects::Reference> umsatz;  // "AppServlet.Umsatz"
+  std::shared_ptr<RuduzedoObjects::Reference> kosten;  // "AppServlet.Kosten"
+  std::shared_ptr<RuduzedoObjects::RefMulti> personal;
+  std::shared_ptr<RuduzedoObjects::RefMulti> erweiterung;
+
+  void ListMembers(RudorovObjects::Members& m) override;
+  // Removing a calculation removes everything it references: revenue and costs, then
+  // the investments, then the staff. Other steps do nothing.
+  void Trigger(int step) override;
+
+  // Staff costs: sum of kosten of every person not in `notEmployed`.
+  int64_t PersKosten();
+  // Imputed wage of helping family members ("Fam").
+  int64_t PersKLohn();
+  // Entrepreneur's wage of the owners ("ZA").
+  int64_t PersULohn();
+  // Billable treatment hours per year: sum of round(tage * woStd / 5).
+  int64_t PersStd();
+  // Average working days of the persons with tage > 0 and woStd > 0; 0.0 without any.
+  double PersTageD();
+  int64_t ErwAbschreibung();
+  int64_t ErwFkZinsen();
+  int64_t ErwEk();
+  // Revenue and costs are referenced and at least one person is.
+  bool AuswertungSinnvoll();
+
+  // The resolved staff and investments, in reference order.
+  std::vector<std::shared_ptr<Personal>> PersonalAll();
+  std::vector<std::shared_ptr<Erweiterung>> ErweiterungAll();
+
+ private:
+  OmPtr Manager() const;  // pre: the calculation belongs to a manager (20)
+};
+
+inline constexpr std::u16string_view kalkulationQualident = u"AppTypes.Kalkulation";
+inline constexpr std::u16string_view umsatzQualident = u"AppServlet.Umsatz";
+inline constexpr std::u16string_view kostenQualident = u"AppServlet.Kosten";
+
+// Every calculation of om, in no particular order. Pre: om not empty (20).
+ComplexArr KalkulationGetAll(const OmPtr& om);
+
+// ---- Stored shape of the revenue and cost data ----
+
+enum class FieldKind { currency, integer, real, text };
+
+// Bounds of a form input in the field's stored unit (hundredths for amounts); an absent
+// bound is no bound. Outside min/max is an error, outside the soft bounds a warning.
+struct Limits {
+  std::optional<double> min = {}, max = {}, softMin = {}, softMax = {};
+};
+
+struct FieldDef {
+  std::u16string path;  // stored field name, e.g. "raum.miete", "sonstige[3].wert"
+  FieldKind kind;
+  std::u16string deflt;  // text form set when the form is cleared; "" = empty
+  Limits limits;
+  bool mandatory = false;
+  int width = 0;  // display width in characters; 0 = the input's default
+};
+
+// The fields of "AppServlet.Umsatz" and "AppServlet.Kosten", in field order.
+const std::vector<FieldDef>& UmsatzFields();
+const std::vector<FieldDef>& KostenFields();
+// The edit-form bounds and rules of the record types, by field name.
+const std::vector<FieldDef>& PersonalFields();
+const std::vector<FieldDef>& ErweiterungFields();
+const std::vector<FieldDef>& KalkulationFields();
+// The entry of `path` in `defs`, or none.
+const FieldDef* FieldDefOf(const std::vector<FieldDef>& defs, std::u16string_view path);
+
+// A field table with one cleared prototype per entry (Currency, Integer, Real, String),
+// shaped as the stored revenue or cost object is; for `DynConstruct`.
+RuduzedoObjects::Fields FieldTable(const std::vector<FieldDef>& defs);
+
+// Field paths of the revenue and cost data used by the evaluations.
+namespace Pfad {
+inline constexpr std::u16string_view jahr = u"jahr", min = u"min";
+inline constexpr std::u16string_view praxis = u"material.praxis", gesAbrMat = u"material.gesAbrMat";
+inline constexpr std::u16string_view miete = u"raum.miete", mNk = u"raum.mNk",
+                                     mReinigung = u"raum.mReinigung", eiQm = u"raum.eiQm",
+                                     eiQmPreis = u"raum.eiQmPreis", eiNk = u"raum.eiNk",
+                                     eiReinigung = u"raum.eiReinigung";
+inline constexpr std::u16string_view beitraege = u"betrieb.beitraege",
+                                     fahrzeug = u"betrieb.fahrzeug", reisen = u"betrieb.reisen",
+                                     allgemein = u"betrieb.allgemein";
+inline constexpr std::u16string_view ekWert = u"kapital.ekWert", ekZinsen = u"kapital.ekZinsen",
+                                     abschreibung = u"kapital.abschreibung",
+                                     wartung = u"kapital.wartung", zinsen = u"kapital.zinsen";
+inline constexpr int sonstigeCount = 10;
+std::u16string SonstigeName(int i);  // "sonstige[i].name"
+std::u16string SonstigeWert(int i);  // "sonstige[i].wert"
+}  // namespace Pfad
+
+// Values read by field path from a revenue or cost object (any complex object). A
+// missing object or field, or an empty value, counts 0.
+// An amount in hundredths: a Currency's value, any other simple field's text read as
+// an amount.
+int64_t AmountOf(const ComplexPtr& obj, std::u16string_view path);
+// A number: an Integer's or Real's value, an amount in currency units, any other simple
+// field's text read as a real.
+double NumberOf(const ComplexPtr& obj, std::u16string_view path);
+// Sum of the ten further cost items.
+int64_t SumSonstige(const ComplexPtr& kosten);
+
+// ---- Plausibility checks of the edit forms ----
+
+// The outcome of a check: res 0 (no finding), 1 (warning) or 2 (error); `field` names
+// the input that shows `msg`.
+struct Finding {
+  int res = 0;
+  std::u16string field;
+  std::u16string msg;
+};
+
+// Billable time is for dentists: a warning for assistants and family, an error for
+// administration staff and apprentices; otherwise a warning for non-dentists costing
+// more than 40,000.00.
+Finding PersonalCheck(std::u16string_view typ, int64_t kosten, double woStd);
+// The loan part may not exceed the investment; no loan at all is worth a warning.
+Finding ErweiterungCheck(int64_t summe, int64_t fkSumme);
+// Rented and owned premises together are worth a warning.
+Finding KostenCheck(int64_t miete, int64_t eiQm);
+
+// Registers Personal, Erweiterung and Kalkulation, in this order.
+void Init();
+
+}  // namespace AppTypes

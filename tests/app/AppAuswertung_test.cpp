@@ -1,0 +1,456 @@
+#include "app/AppAuswertung.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/RuduzedoFiles.h"
+#include "base/RuduzedoLog.h"
+#include "base/RuduzedoObjects.h"
+#include "base/RuduzedoObjects2.h"
+#include "base/RuduzedoStrings.h"
+#include "base/Trap.h"
+#include "std/RudorovObjects.h"
+
+namespace {
+
+using namespace AppAuswertung;
+using AppTypes::ComplexPtr;
+using AppTypes::Kalkulation;
+using AppTypes::OmPtr;
+using AppTypes::Personal;
+using RuduzedoObjects::OmNew;
+
+void InitOnce() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RuduzedoLog::Init();
+  RuduzedoFiles::Init();
+  RuduzedoObjects::Init();
+  RuduzedoObjects2::Init();
+  AppTypes::Init();
+  // The revenue and cost types as the servlet's containers store them.
+  RuduzedoObjects2::DynConstruct(AppTypes::FieldTable(AppTypes::UmsatzFields()),
+                                 AppTypes::umsatzQualident, 0);
+  RuduzedoObjects2::DynConstruct(AppTypes::FieldTable(AppTypes::KostenFields()),
+                                 AppTypes::kostenQualident, 0);
+}
+
+std::string Utf8(std::u16string_view s) {
+  std::string out;
+  for (char16_t c : s) out += c < 128 ? static_cast<char>(c) : '?';
+  return out;
+}
+
+int TrapCode(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Ruduzedo::Trap& t) {
+    return t.Code();
+  }
+  return 0;
+}
+
+// The row numbers in table order, 0 for a separator.
+std::vector<int> Layout(const Result& r) {
+  std::vector<int> nrs;
+  for (const Row& row : r.rows) nrs.push_back(row.kind == Row::Kind::trenner ? 0 : row.nr);
+  return nrs;
+}
+
+std::u16string TextOf(const Result& r, int nr) {
+  const Row* row = r.Find(nr);
+  return row ? row->text : u"(no row)";
+}
+
+class Auswertung : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { InitOnce(); }
+
+  OmPtr om = OmNew(nullptr);
+
+  ComplexPtr Stored(std::u16string_view qualident,
+                    const std::map<std::u16string, std::u16string>& values) {
+    auto o = Ruduzedo::Guard<RuduzedoObjects::Complex>(RuduzedoObjects::New(qualident));
+    for (const auto& [path, text] : values) {
+      Ruduzedo::Guard<RuduzedoObjects::Simple>(o->Field(path))->StrSet(text);
+    }
+    om->Add(o);
+    return o;
+  }
+  std::shared_ptr<Kalkulation> Calc(const std::vector<ComplexPtr>& staff, const ComplexPtr& umsatz,
+                                    const ComplexPtr& kosten,
+                                    const std::vector<ComplexPtr>& investments = {}) {
+    auto k = Ruduzedo::Guard<Kalkulation>(RuduzedoObjects::New(AppTypes::kalkulationQualident));
+    for (const auto& p : staff) k->personal->Add(p->id);
+    for (const auto& e : investments) k->erweiterung->Add(e->id);
+    if (umsatz) k->umsatz->id = umsatz->id;
+    if (kosten) k->kosten->id = kosten->id;
+    om->Add(k);
+    return k;
+  }
+  ComplexPtr Person(std::u16string_view typ, std::u16string_view kosten, std::u16string_view tage,
+                    std::u16string_view woStd) {
+    return Stored(u"AppTypes.Personal", {{u"typ", std::u16string(typ)},
+                                         {u"name", u"P"},
+                                         {u"kosten", std::u16string(kosten)},
+                                         {u"tage", std::u16string(tage)},
+                                         {u"woStd", std::u16string(woStd)}});
+  }
+
+  // An example file read with the object reader and imported as the servlet does.
+  std::shared_ptr<Kalkulation> Example(const std::string& file) {
+    std::ifstream in(std::string(PRAXORIA_SOURCE_DIR) + "/app/resources/App/Beispiele/" + file,
+                     std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(bytes.empty()) << file;
+    auto mem = RuduzedoFiles::MemFileNew();
+    std::span<const RuduzedoFiles::Byte> span(
+        reinterpret_cast<const RuduzedoFiles::Byte*>(bytes.data()), bytes.size());
+    mem->WrNew()->WriteBlock(span, 0, static_cast<int>(span.size()));
+    RudorovObjects::ObjReader rd;
+    rd.ConnectTo(mem);
+    AppTypes::ComplexArr read = rd.ReadAll();
+    EXPECT_FALSE(rd.failed);
+    EXPECT_EQ(rd.skipped, 0);
+    std::shared_ptr<Kalkulation> k;
+    if (read.empty()) return k;
+    for (const auto& o : om->ArrCopyAdd(read)) {
+      if (auto c = std::dynamic_pointer_cast<Kalkulation>(o)) k = c;
+    }
+    return k;
+  }
+};
+
+TEST_F(Auswertung, WorkedExampleActualRevenue) {
+  auto k = Example("Einzelpraxis2.txt");
+  ASSERT_TRUE(k);
+  EXPECT_EQ(k->name->StrGet(), u"Einzelpraxis 2 Behandlungsstühle");
+  EXPECT_TRUE(k->AuswertungSinnvoll());
+  EXPECT_EQ(k->personal->Count(), 5);
+  EXPECT_EQ(k->erweiterung->Count(), 0);
+
+  Result r = Auswerten(*k, umsatzIst, typOhne);
+  EXPECT_EQ(r.std, 1522);
+  struct {
+    int nr;
+    std::u16string_view text;
+  } expected[] = {
+      {1, u"312.012"},  {2, u"3,38"},     {4, u"87.732"},   {5, u"16.749"},   {6, u"28.881"},
+      {9, u"30.763"},   {10, u"32.016"},  {17, u"305"},     {18, u"196.446"}, {19, u"115.566"},
+      {20, u"139.660"}, {21, u"115.565"}, {22, u"115.000"}, {23, u"0"},       {24, u"0"},
+      {25, u"565"},     {27, u"0"},
+  };
+  for (const auto& e : expected) EXPECT_EQ(TextOf(r, e.nr), e.text) << "row " << e.nr;
+  EXPECT_EQ(r.Find(1)->label, u"Ist-Umsatz / Betriebseinnahmen");
+  EXPECT_EQ(r.Find(2)->label, u"Umsatz pro Behandlungsminute (ohne ges. abr. Mat)");
+  EXPECT_EQ(r.Find(5)->title, u"");
+  EXPECT_EQ(r.Find(27)->label, u"Überdeckung (rechnerischer Gewinn)");
+  EXPECT_EQ(r.Find(27)->wert, 84);
+  EXPECT_EQ(r.gu - r.gk, 84);
+  EXPECT_EQ(r.minuten, 0);
+  EXPECT_EQ(r.Find(28), nullptr);
+}
+
+TEST_F(Auswertung, WorkedExampleFeeScheduleAndTargetRevenue) {
+  auto k = Example("Einzelpraxis2.txt");
+  ASSERT_TRUE(k);
+  // The example's target rate is the fee-schedule rate, so both kinds agree.
+  for (int art : {umsatzNorvo, umsatzZiel}) {
+    SCOPED_TRACE(art);
+    Result r = Auswerten(*k, art, typOhne);
+    EXPECT_EQ(r.gu, 1522 * 338 * 60);
+    EXPECT_EQ(TextOf(r, 1), u"308.661");
+    EXPECT_EQ(TextOf(r, 2), u"3,38");
+    EXPECT_EQ(r.Find(2)->label, u"Umsatz pro Behandlungsminute ");
+    EXPECT_EQ(TextOf(r, 5), u"13.399");
+    EXPECT_EQ(r.Find(5)->title, u"vermindert um 3.349  für gesondert berechenbare Materialien");
+    EXPECT_EQ(TextOf(r, 18), u"193.096");
+    EXPECT_EQ(r.Find(27)->label, u"Überdeckung (rechnerischer Gewinn)");
+    EXPECT_EQ(TextOf(r, 27), u"0");
+    EXPECT_EQ(r.gu - r.gk, 24);
+    EXPECT_EQ(r.Find(28), nullptr);
+  }
+  EXPECT_EQ(Auswerten(*k, umsatzNorvo, typOhne).Find(1)->label, u"Norvo-Soll-Umsatz");
+  EXPECT_EQ(Auswerten(*k, umsatzZiel, typOhne).Find(1)->label, u"Ziel-Umsatz");
+}
+
+TEST_F(Auswertung, LargerExampleWithInvestments) {
+  auto k = Example("Einzelpraxis3.txt");
+  ASSERT_TRUE(k);
+  EXPECT_EQ(k->name->StrGet(), u"Einzelpraxis 3 Behandlungsstühle");
+  EXPECT_TRUE(k->AuswertungSinnvoll());
+  int dentists = 0;
+  for (const auto& p : k->PersonalAll()) {
+    int i = AppTypes::CategoryIndex(p->typ->StrGet());
+    dentists += i == 0 || i == 1;
+  }
+  EXPECT_EQ(dentists, 2);
+  EXPECT_GE(k->ErweiterungAll().size(), 2u);
+
+  Result ohne = Auswerten(*k, umsatzIst, typOhne);
+  Result mit = Auswerten(*k, umsatzIst, typMit);
+  for (int nr : {14, 15, 16, 26}) {
+    EXPECT_EQ(ohne.Find(nr), nullptr) << nr;
+    ASSERT_NE(mit.Find(nr), nullptr) << nr;
+  }
+  EXPECT_EQ(mit.Find(15)->wert, k->ErwAbschreibung());
+  EXPECT_EQ(mit.Find(16)->wert, k->ErwFkZinsen());
+  EXPECT_EQ(mit.Find(14)->wert, k->ErwAbschreibung() + k->ErwFkZinsen());
+  EXPECT_EQ(mit.Find(26)->wert, AppTypes::Round(k->ErwEk() * 4.0 / 100));
+  EXPECT_GT(mit.Find(26)->wert, 0);
+  // The cash flow adds back the investments' depreciation.
+  int64_t afa = mit.Find(11)->wert;
+  EXPECT_EQ(ohne.Find(20)->wert - ohne.Find(19)->wert, afa);
+  EXPECT_EQ(mit.Find(20)->wert - mit.Find(19)->wert, afa + k->ErwAbschreibung());
+  EXPECT_EQ(mit.Find(21)->wert, ohne.Find(21)->wert + mit.Find(26)->wert);
+  EXPECT_EQ(mit.gk, ohne.gk + mit.Find(14)->wert + mit.Find(26)->wert);
+}
+
+TEST_F(Auswertung, RowsSeparatorsAndStyles) {
+  auto umsatz = Stored(AppTypes::umsatzQualident, {{u"jahr", u"100000"}, {u"min", u"1.00"}});
+  auto kosten = Stored(AppTypes::kostenQualident, {{u"material.praxis", u"1000"}});
+  auto invest = Stored(u"AppTypes.Erweiterung", {{u"name", u"E"},
+                                                 {u"summe", u"1000"},
+                                                 {u"afa", u"2"},
+                                                 {u"fkSumme", u"1000"},
+                                                 {u"fkZins", u"5"}});
+  auto k = Calc({Person(u"ZA", u"98400.00", u"200", u"40")}, umsatz, kosten, {invest});
+
+  Result without = Auswerten(*k, umsatzZiel, typOhne);
+  EXPECT_EQ(Layout(without),
+            (std::vector<int>{1,  2, 0,  3, 4,  5, 6,  7,  8,  9,  10, 11, 12, 13, 17,
+                              18, 0, 19, 0, 20, 0, 21, 22, 23, 24, 25, 0,  27, 0,  28}));
+  Result r = Auswerten(*k, umsatzZiel, typMit);
+  ASSERT_EQ(Layout(r),
+            (std::vector<int>{1,  2,  0, 3,  4, 5,  6, 7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
+                              17, 18, 0, 19, 0, 20, 0, 21, 22, 23, 24, 25, 26, 0,  27, 0,  28}));
+
+  const std::u16string bold = u"font-weight:bold;";
+  const std::u16string blue = u"background-color:#99CCFF; font-weight:bold;";
+  const std::u16string yellow = u"background-color:#FFFF99; font-weight:bold;";
+  const std::u16string red = u"background-color:#FF4B4B; font-weight:bold;";
+  struct {
+    int nr;
+    std::u16string_view label;
+    bool einzug;
+    std::u16string_view title;
+    std::u16string stil;
+  } expected[] = {
+      {1, u"Ziel-Umsatz", false, u"", u"background-color:#FF9900; font-weight:bold;"},
+      {2, u"Umsatz pro Behandlungsminute ", false, u"", u"background-color:#FF9900"},
+      {3, u"Kostenstruktur der Praxis", false, u"", blue},
+      {4, u"Personalkosten", false, u"ohne Unternehmerlohn", bold},
+      {5, u"Materialkosten", false, u"vermindert um 0  für gesondert berechenbare Materialien",
+       bold},
+      {6, u"Raumkosten", false, u"ohne kalkulatorische Miete", bold},
+      {7, u"Miete", true, u"", u""},
+      {8, u"Nebenkosten", true, u"inkl. Reinigung", u""},
+      {9, u"Übrige Betriebskosten", false, u"", bold},
+      {10, u"Gerätekosten", false, u"inkl. Einrichtungskosten", bold},
+      {11, u"Abschreibungen", true, u"", u""},
+      {12, u"Finanzierungskosten", true, u"", u""},
+      {13, u"Wartung / Instandhaltung", true, u"", u""},
+      {14, u"Erweiterungsinvestitionen", false, u"", bold},
+      {15, u"Abschreibungen", true, u"", u""},
+      {16, u"Finanzierungskosten", true, u"im ersten Jahr", u""},
+      {17, u"Sonstige Kosten", false, u"", bold},
+      {18, u"= Betriebsausgaben", false, u"", blue},
+      {19, u"Betriebsergebnis", false, u"", blue},
+      {20, u"Brutto-Cash-Flow", false,
+       u"verfügbare Liquidität für Privatentnahme, soziale Sicherung, Reinvestition, Tilgung, "
+       u"Steuern",
+       yellow},
+      {21, u"Kalkulatorische Größen", false, u"", yellow},
+      {22, u"Unternehmerlohn", true, u"", u""},
+      {23, u"Kalkulatorische Lohnkosten", true, u"", u""},
+      {24, u"Kalkulatorische Mietkosten", true, u"inkl. Nebenkosten + Reinigung", u""},
+      {25, u"Verzinsung Eigenkapital", true, u"", u""},
+      {26, u"Verzinsung EK Erweiterungsinvestitionen", true, u"im ersten Jahr", u""},
+      {27, u"Unterdeckung (rechnerischer Verlust)", false, u"", red},
+      {28, u"Mehrarbeit", false,
+       u"bezogen auf Behandlungszeit, zum Ausgleich der Über-/Unterdeckung", red},
+  };
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.nr);
+    const Row* row = r.Find(e.nr);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->label, e.label);
+    EXPECT_EQ(row->einzug, e.einzug);
+    EXPECT_EQ(row->title, e.title);
+    EXPECT_EQ(row->stil, e.stil);
+    EXPECT_EQ(row->zelle, e.nr == 3 ? u"" : betragStil);
+  }
+  EXPECT_EQ(TextOf(r, 3), u"Beträge in €");
+  for (const Row& row : r.rows) {
+    if (row.kind != Row::Kind::trenner) continue;
+    EXPECT_EQ(row.text, u"&nbsp;");
+    EXPECT_EQ(row.stil, u"padding:0; border:0;");
+  }
+  // 1,000.00 over 2 years fully on loan at 5 %: 500.00 depreciation, 50.00 interest.
+  EXPECT_EQ(r.Find(15)->wert, 50000);
+  EXPECT_EQ(r.Find(16)->wert, 5000);
+  EXPECT_EQ(r.Find(26)->wert, 0);  // no equity, no imputed interest
+  EXPECT_EQ(r.Find(18)->wert, r.Find(10)->wert + r.Find(14)->wert + 100000);
+}
+
+// One owner billing 200 days x 40 h = 1600 h, target rate 1.00 per minute: the revenue is
+// 96,000.00 and the owner's wage is the only cost, so x = round(|gu - gk| / 4000).
+struct Balance {
+  int64_t lohn;
+  bool gewinn;
+  std::u16string_view work;  // label of row 28, "" when absent
+  std::u16string_view text;
+};
+
+class Ausgleich : public Auswertung, public ::testing::WithParamInterface<Balance> {};
+
+TEST_P(Ausgleich, SurplusDeficitAndWorkRow) {
+  const Balance& b = GetParam();
+  auto umsatz = Stored(AppTypes::umsatzQualident, {{u"min", u"1.00"}});
+  auto kosten = Stored(AppTypes::kostenQualident, {});
+  auto lohn = RuduzedoStrings::IntToStr(b.lohn / 100) + u"." + (b.lohn % 100 < 10 ? u"0" : u"") +
+              RuduzedoStrings::IntToStr(b.lohn % 100);
+  auto k = Calc({Person(u"ZA", lohn, u"200", u"40")}, umsatz, kosten);
+
+  Result r = Auswerten(*k, umsatzZiel, typOhne);
+  ASSERT_EQ(r.gu, 9600000);
+  ASSERT_EQ(r.gk, b.lohn);
+  const Row* saldo = r.Find(27);
+  EXPECT_EQ(saldo->label, b.gewinn ? u"Überdeckung (rechnerischer Gewinn)"
+                                   : u"Unterdeckung (rechnerischer Verlust)");
+  EXPECT_EQ(saldo->stil, b.gewinn ? u"background-color:#31FF31; font-weight:bold;"
+                                  : u"background-color:#FF4B4B; font-weight:bold;");
+  EXPECT_EQ(saldo->wert, r.gu - r.gk);
+  const Row* work = r.Find(28);
+  if (b.work.empty()) {
+    EXPECT_EQ(work, nullptr);
+    EXPECT_EQ(r.rows.back().nr, 27);
+    return;
+  }
+  ASSERT_NE(work, nullptr);
+  EXPECT_EQ(work->label, b.work);
+  EXPECT_EQ(work->text, b.text);
+  EXPECT_EQ(work->stil, b.work == u"Mehrarbeit" ? u"background-color:#FF4B4B; font-weight:bold;"
+                                                : u"background-color:#31FF31; font-weight:bold;");
+  EXPECT_EQ(r.rows[r.rows.size() - 2].kind, Row::Kind::trenner);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Ausgleich,
+    ::testing::Values(Balance{9840000, false, u"Mehrarbeit", u"1:00 Std. pro Woche"},    // x = 60
+                      Balance{9836000, false, u"Mehrarbeit", u"59 Min. pro Woche"},      // x = 59
+                      Balance{9608000, false, u"Mehrarbeit", u"2 Min. pro Woche"},       // x = 2
+                      Balance{9604000, false, u"", u""},                                 // x = 1
+                      Balance{9600000, true, u"", u""},                                  // balanced
+                      Balance{9100000, true, u"Minderarbeit", u"2:05 Std. pro Woche"},   // x = 125
+                      Balance{4800000, true, u"Minderarbeit", u"20:00 Std. pro Woche"},  // ratio 2
+                      Balance{3840000, true, u"", u""},                                  // 2.5
+                      Balance{19200000, false, u"Mehrarbeit", u"40:00 Std. pro Woche"},  // 0.5
+                      Balance{19200100, false, u"", u""}));  // just below 0.5
+
+TEST(AuswertungTexts, AmountsRatesAndWeeklyTime) {
+  struct {
+    int64_t value;
+    std::u16string_view text;
+  } amounts[] = {{123456789, u"1.234.567"},
+                 {0, u"0"},
+                 {99, u"0"},
+                 {84, u"0"},
+                 {-84, u"-1"},
+                 {-100, u"-1"},
+                 {-101, u"-2"},
+                 {100000, u"1.000"},
+                 {-24000000, u"-240.000"}};
+  for (const auto& a : amounts) EXPECT_EQ(Betrag(a.value), a.text) << a.value;
+  EXPECT_EQ(Minutensatz(338), u"3,38");
+  EXPECT_EQ(Minutensatz(5), u"0,05");
+  EXPECT_EQ(Minutensatz(123456), u"1.234,56");
+
+  struct {
+    int64_t minutes;
+    std::u16string_view text;
+  } weekly[] = {{2, u"2 Min. pro Woche"},       {59, u"59 Min. pro Woche"},
+                {60, u"1:00 Std. pro Woche"},   {125, u"2:05 Std. pro Woche"},
+                {600, u"10:00 Std. pro Woche"}, {719, u"11:59 Std. pro Woche"}};
+  for (const auto& w : weekly) EXPECT_EQ(WochenText(w.minutes), w.text) << w.minutes;
+}
+
+TEST(AuswertungTexts, BalancingMinutesNeedPositiveFigures) {
+  EXPECT_EQ(Ausgleichsminuten(9600000, 9840000, 100, 200.0), 60);
+  EXPECT_EQ(Ausgleichsminuten(0, 9840000, 100, 200.0), 0);
+  EXPECT_EQ(Ausgleichsminuten(9600000, 0, 100, 200.0), 0);
+  EXPECT_EQ(Ausgleichsminuten(9600000, 9840000, 0, 200.0), 0);
+  EXPECT_EQ(Ausgleichsminuten(9600000, 9840000, 100, 0.0), 0);
+  EXPECT_EQ(Ausgleichsminuten(-9600000, -9840000, 100, 200.0), 0);
+  // the average working days scale the weekly share: 163.5 days
+  EXPECT_EQ(Ausgleichsminuten(9600000, 9840000, 100, 163.5), 73);  // 12000 / 163.5 = 73.4
+}
+
+TEST(AuswertungTexts, RevenueKindFromPath) {
+  EXPECT_EQ(UmsatzArtVonPfad(u"1"), umsatzIst);
+  EXPECT_EQ(UmsatzArtVonPfad(u"2"), umsatzZiel);
+  EXPECT_EQ(UmsatzArtVonPfad(u"3"), umsatzNorvo);
+  for (std::u16string_view s : {u"", u"0", u"4", u"q", u"11"}) {
+    EXPECT_EQ(UmsatzArtVonPfad(s), nichtsGewaehlt) << Utf8(s);
+  }
+}
+
+TEST_F(Auswertung, MissingRevenueAndCostsCountZero) {
+  auto k = Calc({Person(u"ZA", u"1000.00", u"", u"")}, nullptr, nullptr);
+  Result r = Auswerten(*k, umsatzIst, typOhne);
+  EXPECT_EQ(r.std, 0);
+  EXPECT_EQ(r.gu, 0);
+  EXPECT_EQ(r.upm, 0);  // no billable time: no minute rate
+  EXPECT_EQ(r.gk, 100000);
+  EXPECT_EQ(TextOf(r, 2), u"0,00");
+  EXPECT_EQ(r.Find(27)->label, u"Unterdeckung (rechnerischer Verlust)");
+  EXPECT_EQ(TextOf(r, 27), u"-1.000");
+  EXPECT_EQ(r.Find(28), nullptr);
+
+  // Nothing selected counts as the first option.
+  EXPECT_EQ(Layout(Auswerten(*k, nichtsGewaehlt, nichtsGewaehlt)), Layout(r));
+  EXPECT_EQ(Auswerten(*k, nichtsGewaehlt, nichtsGewaehlt).Find(1)->label,
+            u"Ist-Umsatz / Betriebseinnahmen");
+}
+
+TEST_F(Auswertung, ActualRevenueRateLeavesOutBillableMaterial) {
+  auto umsatz = Stored(AppTypes::umsatzQualident, {{u"jahr", u"100000"}});
+  auto kosten = Stored(AppTypes::kostenQualident, {{u"material.praxis", u"10000"},
+                                                   {u"material.gesAbrMat", u"20"},
+                                                   {u"raum.eiQm", u"100"},
+                                                   {u"raum.eiQmPreis", u"10.00"},
+                                                   {u"raum.eiNk", u"1200.00"},
+                                                   {u"raum.eiReinigung", u"600"},
+                                                   {u"kapital.ekWert", u"20000"},
+                                                   {u"kapital.ekZinsen", u"4.5"}});
+  auto k = Calc({Person(u"ZA", u"0", u"200", u"20"), Person(u"Fam", u"6000", u"100", u"")}, umsatz,
+                kosten);
+  Result r = Auswerten(*k, umsatzIst, typOhne);
+  // 800 h: (100,000.00 - 2,000.00) / 48,000 min = 2.0416 -> 2.04
+  EXPECT_EQ(r.std, 800);
+  EXPECT_EQ(r.upm, 204);
+  EXPECT_EQ(TextOf(r, 5), u"10.000");  // actual revenue keeps the material in the costs
+  EXPECT_EQ(TextOf(r, 23), u"6.000");
+  EXPECT_EQ(TextOf(r, 24), u"13.800");  // 100 m² x 12 x 10.00 + 1,200.00 + 600.00
+  EXPECT_EQ(TextOf(r, 25), u"900");
+  EXPECT_EQ(r.Find(21)->wert, 600000 + 1380000 + 90000);
+}
+
+TEST_F(Auswertung, InvalidChoicesAreProgrammingErrors) {
+  auto k = Calc({}, nullptr, nullptr);
+  EXPECT_EQ(TrapCode([&] { Auswerten(*k, 3, typOhne); }), 20);
+  EXPECT_EQ(TrapCode([&] { Auswerten(*k, -2, typOhne); }), 20);
+  EXPECT_EQ(TrapCode([&] { Auswerten(*k, umsatzIst, 2); }), 21);
+  auto loose = Ruduzedo::Guard<Kalkulation>(RuduzedoObjects::New(AppTypes::kalkulationQualident));
+  EXPECT_EQ(TrapCode([&] { Auswerten(*loose, umsatzIst, typOhne); }), 20);
+}
+
+}  // namespace
