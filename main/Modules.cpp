@@ -1,13 +1,13 @@
 #include "main/Modules.h"
 
 #include "app/AppTypes.h"
-
 #include "base/RuduzedoFiles.h"
 #include "base/RuduzedoLog.h"
 #include "base/RuduzedoObjects.h"
 #include "base/RuduzedoObjects2.h"
 #include "base/RuduzedoTexts.h"
 #include "base/RuduzedoTrees.h"
+#include "base/RuduzedoWebElements3.h"
 #include "base/RuduzedoWebElementsForms.h"
 #include "base/RuduzedoWebUtil.h"
 #include "binding/VexokivArchive.h"
@@ -15,6 +15,8 @@
 #include "binding/VexokivExports.h"
 #include "binding/VexokivPlaceholder.h"
 #include "binding/VexokivStartup.h"
+#include "std/RudorovWebElements.h"
+#include "std/RudorovWebServlets.h"
 
 // Each module with start-up work contributes one line, in dependency order.
 
@@ -31,8 +33,11 @@ void InitModules() {
   RuduzedoObjects2::Init();
   RuduzedoWebUtil::Init();
   RuduzedoWebElements::Init();
+  RuduzedoWebElements3::Init();
 
   // host, std
+  RudorovWebElements::Init();
+  RudorovWebServlets::Init();
 
   // binding
   VexokivArchive::Init();
