@@ -1,0 +1,68 @@
+// The date, time and stamp parsers on arbitrary text. Besides "no trap, no sanitizer
+// report", what the parsers promise is checked: a text they call valid parses to a valid
+// value, and that value's own text form parses back to the same value.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "base/RuduzedoDates.h"
+#include "fuzz/FuzzInput.h"
+
+namespace {
+
+using namespace RuduzedoDates;
+
+void Require(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+void DateText(const std::u16string& s, std::u16string_view lang) {
+  Date d;
+  d.StrSet(s, lang);
+  (void)Date::StrFormat(lang);
+  if (!Date::StrValid(s, lang) || s.empty() || s == u"NULL") return;
+  Require(d.Valid());
+  std::u16string again = d.StrGet(lang);
+  Require(!again.empty());
+  Date e;
+  e.StrSet(again, lang);
+  Require(e == d);
+  if (d.year > 1582) {
+    Require(d.DayOfWeek() >= 0 && d.DayOfWeek() <= 6);
+    Require(d.DayOfYear() >= 1 && d.DayOfYear() <= 366);
+  }
+}
+
+void TimeText(const std::u16string& s) {
+  Time t;
+  t.StrSet(s);
+  if (!Time::StrValid(s)) return;
+  Require(t.Valid());
+  Time u;
+  u.StrSet(t.StrGet());
+  Require(u == t);
+}
+
+void StampText(const std::u16string& s) {
+  Stamp st;
+  st.StrSet(s);
+  if (!Stamp::StrValid(s)) return;
+  Require(st.Valid());
+  Stamp u;
+  u.StrSet(st.StrGet());
+  Require(u == st);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::u16string_view lang =
+      FuzzInput::languages[FuzzInput::Choice(data, size, FuzzInput::languages.size())];
+  std::u16string s = FuzzInput::Text(data, size);
+  DateText(s, lang);
+  TimeText(s);
+  StampText(s);
+  (void)MonthFromAbbr(s);
+  return 0;
+}

@@ -1,0 +1,544 @@
+// Hostile clients against the real server on loopback. The server runs in a child
+// process with a few test servlets and cycles every half millisecond, so that a crash
+// shows as the child's death, a hang as other clients left waiting, and its memory can
+// be read from /proc. Every case is bounded in bytes, connections and time; the
+// expected outcome is always a clean answer (the normal one, or 4xx/5xx) or a closed
+// connection, never a dead server or a stalled neighbour.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/RuduzedoFiles.h"
+#include "base/RuduzedoLog.h"
+#include "base/RuduzedoStrings.h"
+#include "base/RuduzedoTexts.h"
+#include "base/RuduzedoTrees.h"
+#include "base/RuduzedoWebHttp.h"
+#include "base/RuduzedoWebUtil.h"
+#include "binding/VexokivHostNet.h"
+#include "host/VexohostNet.h"
+#include "host/VexohostUtil.h"
+#include "std/RudorovWebServer.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define HOSTILE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HOSTILE_ASAN 1
+#endif
+#endif
+#ifndef HOSTILE_ASAN
+#include <malloc.h>
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr useconds_t cycleMicros = 500;
+// The program's connection timeout is 60 s at 50 ms cycles; the same time here.
+constexpr int connectionTimeoutCycles = 120000;
+// The child ends itself after this, whatever the parent does.
+constexpr unsigned childLifeSeconds = 300;
+// No single exchange may take longer; generous for a loaded machine and the ASan build.
+constexpr auto patience = 20s;
+
+constexpr std::size_t pageBytes = 2048;            // the "page" servlet's answer
+constexpr std::size_t bigBytes = 4 * 1024 * 1024;  // the "big" servlet's answer
+
+std::string U8(std::u16string_view s) { return RuduzedoStrings::ToUtf8(s); }
+
+// ---- The server (child side) ----
+
+struct FnServlet : RuduzedoWebUtil::Servlet {
+  std::function<void(const RuduzedoWebUtil::ServletMsgPtr&)> fn;
+  FnServlet(std::u16string_view name, std::function<void(const RuduzedoWebUtil::ServletMsgPtr&)> f)
+      : fn(std::move(f)) {
+    QualidentSet(name);
+  }
+  void Do(const RuduzedoWebUtil::ServletMsgPtr& m) override { fn(m); }
+};
+
+RuduzedoWebHttp::ResponsePtr PlainResponse(const std::string& body) {
+  auto rs = std::make_shared<RuduzedoWebHttp::Response>();
+  rs->statusCode = 200;
+  rs->reasonPhrase = u"OK";
+  rs->contentType.type = u"text";
+  rs->contentType.subtype = u"plain";
+  auto f = RuduzedoFiles::MemFileNew();
+  std::vector<RuduzedoFiles::Byte> bytes(body.begin(), body.end());
+  f->WrNew()->WriteBlock(bytes, 0, static_cast<int>(bytes.size()));
+  rs->body.file = f;
+  rs->body.len = static_cast<int>(body.size());
+  rs->contentLength = rs->body.len;
+  return rs;
+}
+
+// A fixed pattern whose every byte can be checked at the receiving end.
+char PatternByte(std::size_t i) { return static_cast<char>('a' + (i * 7 + i / 4096) % 26); }
+
+std::string Pattern(std::size_t n) {
+  std::string s(n, ' ');
+  for (std::size_t i = 0; i < n; ++i) s[i] = PatternByte(i);
+  return s;
+}
+
+// What the "echo" servlet answers: the decoded path and the decoded query or form,
+// as UTF-8; so decoding of hostile bytes is exercised all the way to the answer.
+std::string Echo(const RuduzedoWebUtil::ServletMsgPtr& m) {
+  std::string out;
+  for (const std::u16string& p : m->param) {
+    if (!p.empty()) out += U8(p) + "/";
+  }
+  if (!m->query) return out;
+  RuduzedoTrees::FuncVisitor v([&out](const RuduzedoTrees::NodePtr& n) {
+    auto q = std::static_pointer_cast<RuduzedoWebHttp::QueryNode>(n);
+    out += " " + U8(q->field.Str()) + "=" + U8(q->val.value_or(u""));
+  });
+  m->query->Do(v);
+  return out;
+}
+
+volatile sig_atomic_t stopServer = 0;
+void OnTerm(int) { stopServer = 1; }
+
+void Settle() {
+#ifndef HOSTILE_ASAN
+  malloc_trim(0);
+#endif
+}
+
+[[noreturn]] void ServeForever(const RudorovWebServer::ServerPtr& srv) {
+  signal(SIGTERM, OnTerm);
+  alarm(childLifeSeconds);
+  srv->connectionTimeout = connectionTimeoutCycles;
+  const std::string page = Pattern(pageBytes), big = Pattern(bigBytes);
+  auto add = [&srv](std::u16string_view name,
+                    std::function<void(const RuduzedoWebUtil::ServletMsgPtr&)> f) {
+    srv->ServletRegister(std::make_shared<FnServlet>(name, std::move(f)));
+  };
+  add(u"", [](auto& m) { m->Respond(PlainResponse("default")); });
+  add(u"echo", [](auto& m) { m->Respond(PlainResponse(Echo(m))); });
+  // Names the session, as a page's hidden field does, so a client can stay in it.
+  add(u"page", [&page](auto& m) {
+    m->Respond(PlainResponse("session=" + std::to_string(m->session) + "\n" + page));
+  });
+  add(u"big", [&big](auto& m) { m->Respond(PlainResponse(big)); });
+  // Gives freed memory back to the system, so that resident memory shows what is live.
+  add(u"settle", [](auto& m) {
+    Settle();
+    m->Respond(PlainResponse("settled"));
+  });
+  while (!stopServer) {
+    srv->Cycle();
+    usleep(cycleMicros);
+  }
+  srv->Close();
+  _exit(0);
+}
+
+// ---- The clients (parent side) ----
+
+class Client {
+ public:
+  explicit Client(int port, int rcvBuf = 0) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    if (rcvBuf > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &rcvBuf, sizeof rcvBuf);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<uint16_t>(port));
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+  }
+  ~Client() { close(fd_); }
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  bool Connected() const { return connected_; }
+
+  // Sends all bytes unless the server closes first (which may be its answer to them);
+  // the number sent.
+  std::size_t Send(std::string_view bytes) {
+    std::size_t sent = 0;
+    auto end = Clock::now() + patience;
+    while (sent < bytes.size() && Clock::now() < end) {
+      pollfd p{fd_, POLLOUT, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      ssize_t n = send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+      if (n <= 0) break;
+      sent += static_cast<std::size_t>(n);
+    }
+    return sent;
+  }
+
+  // Reads until `done` holds for what arrived, the server closes, or `wait` passes.
+  std::string RecvUntil(const std::function<bool(const std::string&)>& done,
+                        Clock::duration wait = patience) {
+    std::string got;
+    auto end = Clock::now() + wait;
+    char buf[65536];
+    while (!done(got) && Clock::now() < end) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      ssize_t n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+      if (n == 0) {
+        eof = true;
+        break;
+      }
+      if (n < 0) {
+        if (errno == EAGAIN || errno == EINTR) continue;
+        eof = true;  // reset by the server
+        break;
+      }
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+
+  // One whole response (head and Content-Length body), or what came before the close.
+  std::string RecvResponse(Clock::duration wait = patience) {
+    return RecvUntil([](const std::string& s) { return Complete(s) > 0; }, wait);
+  }
+
+  // The length of the first complete response in `s`, 0 when it is incomplete.
+  static std::size_t Complete(const std::string& s) {
+    std::size_t head = s.find("\r\n\r\n");
+    if (head == std::string::npos) return 0;
+    std::size_t at = s.find("\r\nContent-Length: ");
+    std::size_t len = 0;
+    if (at != std::string::npos && at < head) len = std::strtoul(s.c_str() + at + 18, nullptr, 10);
+    return s.size() >= head + 4 + len ? head + 4 + len : 0;
+  }
+
+  bool eof = false;
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
+// The status code of a response, 0 when there is no status line. An HTTP/0.9 request is
+// answered in kind, with "HTTP/0.9" in the status line.
+int Status(const std::string& reply) {
+  if (reply.compare(0, 9, "HTTP/1.1 ") != 0 && reply.compare(0, 9, "HTTP/0.9 ") != 0) return 0;
+  return std::atoi(reply.c_str() + 9);
+}
+
+std::string Body(const std::string& reply) {
+  std::size_t head = reply.find("\r\n\r\n");
+  return head == std::string::npos ? "" : reply.substr(head + 4);
+}
+
+std::string Get(std::string_view path) {
+  return "GET " + std::string(path) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+}
+
+std::string Post(std::string_view type, std::string_view body) {
+  return "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + std::string(type) +
+         "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
+}
+
+// Resident memory of a process in KiB, from /proc; -1 when unreadable.
+long ResidentKiB(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.compare(0, 6, "VmRSS:") == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+
+int FreePort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+  socklen_t l = sizeof sa;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &l);
+  close(fd);
+  return ntohs(sa.sin_port);
+}
+
+class HostileHttp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RuduzedoLog::Init();
+    RuduzedoFiles::Init();
+    RuduzedoTexts::Init();
+    RuduzedoTrees::Init();
+    VexohostNet::Set(VexokivHostNet::New());
+    VexohostUtil::SetClock(nullptr);
+    RudorovWebServer::ServerPtr srv;
+    for (int i = 0; i < 20 && !srv; ++i) {
+      port = FreePort();
+      srv = RudorovWebServer::New(u"127.0.0.1", port);
+    }
+    ASSERT_NE(srv, nullptr);
+    pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) ServeForever(srv);
+  }
+  void TearDown() override {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    int status = 0;
+    auto end = Clock::now() + patience;
+    while (waitpid(pid, &status, WNOHANG) == 0 && Clock::now() < end) usleep(10000);
+    if (Clock::now() >= end) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the server ended abnormally, status " << status;
+    VexohostNet::Set(nullptr);
+  }
+
+  // Whether the server process is still running.
+  bool Alive() { return waitpid(pid, nullptr, WNOHANG) == 0; }
+
+  // A fresh client gets the normal answer within a short time: nobody stalls the server.
+  void ExpectServing(const char* after) {
+    ASSERT_TRUE(Alive()) << "server died after " << after;
+    auto start = Clock::now();
+    Client c(port);
+    ASSERT_TRUE(c.Connected()) << after;
+    c.Send(Get("/echo/alive"));
+    std::string reply = c.RecvResponse(5s);
+    EXPECT_EQ(Status(reply), 200) << "after " << after << ": " << reply.substr(0, 80);
+    EXPECT_EQ(Body(reply), "echo/alive/") << after;
+    EXPECT_LT(Clock::now() - start, 5s) << after;
+  }
+
+  int port = 0;
+  pid_t pid = -1;
+};
+
+// ---- Malformed and oversized requests ----
+
+TEST_F(HostileHttp, MalformedRequestsGetACleanAnswerOrAClose) {
+  const std::string big(100 * 1024, 'a');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int lo, hi;  // accepted status codes; 0 .. 0: no answer, only a close
+  } cases[] = {
+      {"header block over the limit",
+       "GET /echo HTTP/1.1\r\nHost: h\r\n" + std::string(1000, 'X') + ": " + big + "\r\n\r\n", 431,
+       431},
+      {"many small headers over the limit",
+       [] {
+         std::string s = "GET /echo HTTP/1.1\r\nHost: h\r\n";
+         for (int i = 0; i < 8000; ++i) s += "X-" + std::to_string(i) + ": v\r\n";
+         return s + "\r\n";
+       }(),
+       431, 431},
+      {"request line of 100 KB", "GET /" + big + " HTTP/1.1\r\nHost: h\r\n\r\n", 400, 499},
+      {"query of 100 KB", "GET /echo?a=" + big + " HTTP/1.1\r\nHost: h\r\n\r\n", 400, 499},
+      {"Content-Length beyond 32 bits",
+       "POST /echo HTTP/1.1\r\nHost: h\r\nContent-Length: 99999999999\r\n\r\nabc", 400, 413},
+      {"Content-Length over the body limit",
+       "POST /echo HTTP/1.1\r\nHost: h\r\nContent-Length: 9000000\r\n\r\nabc", 413, 413},
+      {"negative Content-Length", "POST /echo HTTP/1.1\r\nHost: h\r\nContent-Length: -5\r\n\r\n",
+       400, 400},
+      {"HTTP/0.9 request line", "GET /echo/x\r\n\r\n", 200, 505},
+      {"HTTP/2.0 request line", "GET /echo/x HTTP/2.0\r\nHost: h\r\n\r\n", 200, 505},
+      {"HTTP/2 connection preface", "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n", 400, 505},
+      {"HTTP/9.9 request line", "GET /echo/x HTTP/9.9\r\nHost: h\r\n\r\n", 200, 505},
+      {"binary garbage", std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", 15),
+       400, 505},
+      {"no method", " / HTTP/1.1\r\nHost: h\r\n\r\n", 400, 501},
+      {"status line instead of request", "HTTP/1.1 200 OK\r\n\r\n", 400, 400},
+      {"header without colon", "GET /echo HTTP/1.1\r\nHost: h\r\nNoColon\r\n\r\n", 200, 400},
+      {"NUL in the path", std::string("GET /echo/a\0b HTTP/1.1\r\nHost: h\r\n\r\n", 35), 200, 400},
+  };
+  for (const Case& k : cases) {
+    Client c(port);
+    ASSERT_TRUE(c.Connected()) << k.what;
+    c.Send(k.bytes);
+    std::string reply = c.RecvResponse();
+    int status = Status(reply);
+    if (k.hi == 0) {
+      EXPECT_EQ(reply, "") << k.what;
+    } else {
+      EXPECT_TRUE(status >= k.lo && status <= k.hi)
+          << k.what << ": " << reply.substr(0, std::min<std::size_t>(reply.size(), 120));
+    }
+    ExpectServing(k.what);
+  }
+}
+
+TEST_F(HostileHttp, InvalidEscapesAndUtf8InPathsAndForms) {
+  const std::string form = "a=%zz&b=%C3%28&c=%ED%A0%80&%=x&d=%F4%90%80%80&e=%&f=%4&g=\xff\xfe";
+  const std::string requests[] = {
+      Get("/echo/%zz%4"),
+      Get("/echo/%C3%28/%FF/%E2%82"),
+      Get("/echo/%ED%A0%80/%C0%AF/%00x"),
+      Get("/echo/\xff\xfe\xc3/\xe2\x82"),
+      Get("/echo?" + form),
+      Get("/%2e%2e/%2e%2e/etc/passwd"),
+      Post("application/x-www-form-urlencoded", form),
+      Post("multipart/form-data; boundary=b",
+           "--b\r\nContent-Disposition: form-data; name=\"\xff\"\r\n\r\n\xc3\r\n--b--\r\n"),
+      Post("multipart/form-data; boundary=b",
+           "--b\r\nContent-Disposition: form-data; name=\"f\"; filename=\"..\\..\\\xfe.txt\"\r\n"
+           "\r\n\xed\xa0\x80\r\n--b"),
+  };
+  for (const std::string& rq : requests) {
+    Client c(port);
+    c.Send(rq);
+    std::string reply = c.RecvResponse();
+    int status = Status(reply);
+    EXPECT_TRUE(status == 200 || (status >= 400 && status <= 499))
+        << rq.substr(0, 60) << " -> " << reply.substr(0, 80);
+    ExpectServing(rq.substr(0, 40).c_str());
+  }
+}
+
+// ---- Clients that never finish ----
+
+TEST_F(HostileHttp, HeaderThatNeverEndsIsCutOffAtTheLimit) {
+  Client c(port);
+  c.Send("GET /echo HTTP/1.1\r\nHost: h\r\nX-Endless: ");
+  const std::string chunk(8192, 'z');
+  std::size_t sent = 0;
+  std::string reply;
+  // Paced, up to 1 MB, far beyond the header limit: the server answers and closes long
+  // before.
+  while (sent < 1024 * 1024 && reply.empty() && !c.eof) {
+    sent += c.Send(chunk);
+    reply = c.RecvUntil([](const std::string& s) { return !s.empty(); }, 1ms);
+  }
+  reply += c.RecvResponse();
+  EXPECT_EQ(Status(reply), 431) << reply.substr(0, 80);
+  EXPECT_LT(sent, 1024u * 1024u) << "the server kept reading an endless header";
+  ExpectServing("an endless header");
+}
+
+TEST_F(HostileHttp, StalledClientsDoNotHoldUpOthers) {
+  // A body announced larger than sent, a header block cut in the middle, a request
+  // line without end, and connections that say nothing at all.
+  std::vector<std::unique_ptr<Client>> stalled;
+  const std::string partial[] = {
+      "POST /echo HTTP/1.1\r\nHost: h\r\nContent-Length: 100000\r\n\r\nonly this much",
+      "GET /echo HTTP/1.1\r\nHost: h\r\nX-Cut: ",
+      "GET /echo/never-ending-request-line",
+  };
+  constexpr int idle = 300;
+  for (int i = 0; i < idle; ++i) {
+    auto c = std::make_unique<Client>(port);
+    ASSERT_TRUE(c->Connected()) << "connection " << i;
+    if (i % 2 == 0) c->Send(partial[(i / 2) % 3]);
+    stalled.push_back(std::move(c));
+  }
+  for (int i = 0; i < 5; ++i) ExpectServing("300 stalled connections");
+  // The stalled ones still get their answer once they complete their request.
+  stalled[0]->Send(std::string(100000 - 14, 'x'));
+  std::string reply = stalled[0]->RecvResponse();
+  EXPECT_EQ(Status(reply), 200) << reply.substr(0, 80);
+  stalled.clear();  // all of them vanish at once
+  ExpectServing("300 connections closed at once");
+}
+
+TEST_F(HostileHttp, SlowReaderOfALargeAnswerDoesNotHoldUpOthers) {
+  Client slow(port, 4096);
+  slow.Send(Get("/big"));
+  // It reads nothing while others are served.
+  std::this_thread::sleep_for(200ms);
+  for (int i = 0; i < 3; ++i) ExpectServing("a slow reader");
+  // Then it reads the answer in small sips, with pauses, and gets all of it intact.
+  std::string got;
+  auto end = Clock::now() + 60s;
+  while (Client::Complete(got) == 0 && !slow.eof && Clock::now() < end) {
+    got += slow.RecvUntil([](const std::string& s) { return s.size() >= 64 * 1024; }, 1s);
+    if (got.size() % (512 * 1024) < 64 * 1024) ExpectServing("a slow reader part-way");
+  }
+  ASSERT_EQ(Status(got), 200) << got.substr(0, 80);
+  std::string body = Body(got);
+  ASSERT_EQ(body.size(), bigBytes);
+  EXPECT_EQ(body, Pattern(bigBytes));
+  ExpectServing("a slow reader finished");
+}
+
+// ---- Memory on one long keep-alive connection ----
+
+// As a browser uses the program: one keep-alive connection, every request in the session
+// the first answer named.
+TEST_F(HostileHttp, ResidentMemoryStaysFlatOverTenThousandRequestsOnOneConnection) {
+  Client c(port);
+  c.Send(Get("/page"));
+  std::string first = Body(c.RecvResponse());
+  ASSERT_EQ(first.compare(0, 8, "session="), 0) << first.substr(0, 40);
+  const std::string session = first.substr(8, first.find('\n') - 8);
+  const std::string rq = Get("/page?session=" + session);
+  const std::string expected = "session=" + session + "\n" + Pattern(pageBytes);
+  int answered = 1;
+  // Requests are sent `batch` at a time (pipelined) and every answer is checked.
+  auto run = [&](int count) {
+    constexpr int batch = 9;
+    for (int done = 0; done < count; done += batch) {
+      std::string many;
+      for (int i = 0; i < batch; ++i) many += rq;
+      ASSERT_EQ(c.Send(many), many.size());
+      std::string got;
+      for (int i = 0; i < batch; ++i) {
+        std::size_t n = 0;
+        while ((n = Client::Complete(got)) == 0 && !c.eof) {
+          got += c.RecvUntil([](const std::string& s) { return Client::Complete(s) > 0; });
+        }
+        ASSERT_GT(n, 0u) << "answer " << answered + 1 << " missing";
+        std::string one = got.substr(0, n);
+        got.erase(0, n);
+        ASSERT_EQ(Status(one), 200) << one.substr(0, 80);
+        ASSERT_EQ(Body(one), expected);
+        ++answered;
+      }
+    }
+  };
+  auto settled = [&]() {
+    Client s(port);
+    s.Send(Get("/settle?session=" + session));
+    EXPECT_EQ(Body(s.RecvResponse()), "settled");
+    return ResidentKiB(pid);
+  };
+  run(99);
+  long after100 = settled();
+  run(9900);
+  long after10000 = settled();
+  ASSERT_EQ(answered, 10000);
+  ASSERT_GT(after100, 0);
+  std::printf("resident memory of the server: %ld KiB after 100 requests, %ld KiB after 10000\n",
+              after100, after10000);
+  RecordProperty("rss_kib_after_100", static_cast<int>(after100));
+  RecordProperty("rss_kib_after_10000", static_cast<int>(after10000));
+#ifdef HOSTILE_ASAN
+  // The sanitizer's quarantine and shadow memory swamp the figure; here the run shows
+  // only that all 10,000 answers arrive intact.
+  std::printf("(sanitizer build: resident memory not compared)\n");
+#else
+  // Kept buffers would hold some 10000 * (2 KiB answer + request) = 21 MiB more.
+  EXPECT_LT(after10000 - after100, 1024) << "KiB of growth";
+#endif
+}
+
+}  // namespace
