@@ -1,5 +1,8 @@
 #include "main/Modules.h"
 
+#include "app/AppElem.h"
+#include "app/AppServlet.h"
+#include "app/AppStartup.h"
 #include "app/AppTypes.h"
 #include "base/RuduzedoFiles.h"
 #include "base/RuduzedoLog.h"
@@ -13,7 +16,6 @@
 #include "binding/VexokivArchive.h"
 #include "binding/VexokivConfig.h"
 #include "binding/VexokivExports.h"
-#include "binding/VexokivPlaceholder.h"
 #include "binding/VexokivStartup.h"
 #include "std/RudorovWebElements.h"
 #include "std/RudorovWebServlets.h"
@@ -44,8 +46,10 @@ void InitModules() {
   VexokivConfig::Init();
   VexokivExports::Init();
   VexokivStartup::Init();
-  VexokivPlaceholder::Init();  // until the calculator's start command exists
 
   // app
   AppTypes::Init();
+  AppElem::Init();
+  AppServlet::Init();
+  AppStartup::Init();
 }

@@ -1,6 +1,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "app/AppStartup.h"
 #include "binding/VexokivConfig.h"
 #include "binding/VexokivDebug.h"
 #include "binding/VexokivStartup.h"
@@ -27,9 +28,11 @@ void CatchStopSignals() {
   sigaction(SIGTERM, &sa, nullptr);
 }
 
-// What a clean stop leaves behind: the server closed, the log files complete.
+// What a clean stop leaves behind: the server closed, the data file and the log files
+// complete.
 void Shutdown() {
   VexokivWebServer::ActionStop();
+  if (AppStartup::om && AppStartup::om->pm) AppStartup::om->pm->Close();
   RudorovFiles::Unload();
   std::fflush(stdout);
   std::fflush(stderr);

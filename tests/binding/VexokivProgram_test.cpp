@@ -146,7 +146,8 @@ TEST_F(VexokivProgram, ServesFromThePackedConfigurationAndStopsCleanly) {
   std::string reply = Get(port, "/");
   EXPECT_EQ(reply.substr(0, 15), "HTTP/1.1 200 OK") << reply;
   EXPECT_NE(reply.find("<html xmlns=\"http://www.w3.org/1999/xhtml\""), std::string::npos);
-  EXPECT_EQ(Get(port, "/any/path").substr(0, 15), "HTTP/1.1 200 OK");
+  EXPECT_EQ(Get(port, "/docs/default.css").substr(0, 15), "HTTP/1.1 200 OK");
+  EXPECT_EQ(Get(port, "/any/path").substr(0, 22), "HTTP/1.1 404 Not Found");
   EXPECT_EQ(Stop(SIGTERM), 0);
   EXPECT_NE(FileText(dir / "out.txt").find("WebServer stopped"), std::string::npos);
   EXPECT_EQ(FileText(dir / "err.txt"), "");
@@ -159,19 +160,19 @@ TEST_F(VexokivProgram, ConfigurationBesideTheProgramReachesTheLogAndTheBaseLog) 
       "RudorovFiles.StartBaseLogFile\r\n"
       "NoDot\r\n");
   // Beside the program, it overrides the packed one.
-  Put("ConfigPost.txt", "VexokivPlaceholder.Start\r\nVexokivWebServer.LogStart\r\n");
+  Put("ConfigPost.txt", "AppStartup.Start\r\nVexokivWebServer.LogStart\r\n");
   Run({});
   int port = StartedPort();
   ASSERT_GT(port, 0) << FileText(dir / "out.txt") << FileText(dir / "err.txt");
   const std::string msg = "VexokivStartup.Config key NoDot no qualident";
   EXPECT_NE(FileText(dir / "out.txt").find("Error: " + msg), std::string::npos)
       << "the terminal is the log window";
-  EXPECT_EQ(Get(port, "/logged").substr(0, 15), "HTTP/1.1 200 OK");
+  EXPECT_EQ(Get(port, "/docs/default.css").substr(0, 15), "HTTP/1.1 200 OK");
   EXPECT_EQ(Stop(SIGINT), 0);
   EXPECT_EQ(FileText(dir / "BaseLog.txt"), "Error\t" + msg + "\r\n");
   std::string requests = FileText(dir / "WebServerLog.txt");
   EXPECT_EQ(requests.substr(0, 5), "Date\t");
-  EXPECT_NE(requests.find("\tGET\t/logged\t"), std::string::npos) << requests;
+  EXPECT_NE(requests.find("\tGET\t/docs/default.css\t"), std::string::npos) << requests;
 }
 
 TEST_F(VexokivProgram, CommandParameterRunsOnlyTheCommandFiles) {

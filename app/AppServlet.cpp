@@ -1,0 +1,182 @@
+#include "app/AppServlet.h"
+
+#include <limits>
+
+#include "app/AppServlet_Internal.h"
+#include "base/RuduzedoStrings.h"
+#include "base/Trap.h"
+
+namespace AppServlet {
+
+using Ruduzedo::Pre;
+namespace E3 = RuduzedoWebElements3;
+
+namespace {
+
+// The navigation of a page: what can be reached depends on the selection.
+E3::MenuListPtr NavMenu(const Data& d) {
+  auto menu = E3::MenuListNew();
+  menu->class_.Set(u"menu");
+  const std::u16string app = u"/" + std::u16string(servletName);
+  menu->Add(0, u"Laden / Speichern", u"");
+  menu->Add(1, u"Neue Kalkulation erstellen", app + u"/kalkulation/edit/0");
+  menu->Add(1, u"Kalkulation öffnen", app + u"/kalkulation");
+  if (!d.ka) return menu;
+  menu->Add(1, u"Kalkulation speichern / Download", app + u"/export/Kalkulation.txt");
+  menu->Add(0, u"Eingabe", u"");
+  menu->Add(1, u"Name der Kalkulation", app + u"/kalkulation/edit");
+  menu->Add(1, u"Betriebseinnahmen", app + u"/umsatz");
+  menu->Add(1, u"beschäftigte Personen", app + u"/personal");
+  menu->Add(1, u"Betriebliche Aufwendungen", app + u"/kosten");
+  menu->Add(1, u"Erweiterungsinvestitionen", app + u"/erweiterung");
+  if (!d.ka->HasOm() || !d.ka->AuswertungSinnvoll()) return menu;
+  menu->Add(0, u"Auswertungen", u"");
+  menu->Add(1, u"Ist-Umsatz", app + u"/auswertung/1");
+  menu->Add(1, u"Ziel-Umsatz", app + u"/auswertung/2");
+  menu->Add(1, u"Norvo-Soll-Umsatz", app + u"/auswertung/3");
+  return menu;
+}
+
+void Line(RuduzedoTexts::Formatter& f, std::u16string_view s) {
+  f.WriteStr(s);
+  f.WriteLn();
+}
+
+}  // namespace
+
+// ---- Data ----
+
+void Data::Write(E::Param& p, std::u16string_view idPrefix) {
+  if (skipWrite) return;
+  E::WriteGuard guard(*this);
+  RuduzedoTexts::Formatter& f = p.f;
+  Line(f, u"<div id=\"head\">");
+  Line(f,
+       u"<h1 class=\"top\"><img src=\"/docs/Logo.png\" alt=\"Logo\" />"
+       u"<span>Kamvo - Online Praxoria</span></h1>");
+  f.WriteStr(u"<h1 class=\"heading\">");
+  E::WriteCData(f, heading, E::crlfSpace);
+  if (ka) {
+    f.WriteStr(u"<br /><span style=\"font-size:smaller\">");
+    E::WriteCData(f, ka->name->StrGet(), E::crlfSpace);
+    f.WriteStr(u"</span>");
+  }
+  Line(f, u"</h1></div>");
+  Line(f, u"<div id=\"nav\">");
+  E::WriteSub(p, NavMenu(*this), idPrefix, u"-menu");
+  Line(f, u"<ul class=\"menu\">");
+  Line(f, u"<li class=\"level0\">Handbuch<ul>");
+  Line(f,
+       u"<li class=\"level1\"><a href=\"/docs/Handbuch.pdf\" target=\"_blank\">im "
+       u"PDF-Format</a></li>");
+  Line(f, u"</ul></li>");
+  Line(f, u"</ul>");
+  Line(f, u"</div>");
+}
+
+// ---- Servlet ----
+
+void Servlet::Do(const RuduzedoWebUtil::ServletMsgPtr& m) {
+  Pre(m != nullptr, 20);
+  h->Clear();
+  h->form->enctype.Clear();
+  h->form->method.Clear();
+  h->doc->head.title.Set(pageTitle);
+
+  DataPtr d = std::dynamic_pointer_cast<Data>(m->data);
+  if (!d) {
+    d = std::make_shared<Data>();
+    m->data = d;
+  }
+  d->s = this;
+  d->heading.Clear();
+  // A calculation deleted meanwhile (from another session) is no longer selected.
+  if (d->ka && om->Get(d->ka->id) != d->ka) d->ka = nullptr;
+  h->menu = d;
+
+  detail::Rq r{*this, m, *d, m->rq ? m->rq->acceptLanguage.Str() : std::u16string()};
+  const std::u16string seg1 = detail::Seg(r, 1);
+  if (!d->ka && seg1 != u"kalkulation" && seg1 != u"beispiel") m->ParamSet(1, u"");
+  detail::Dispatch(r);
+}
+
+void Servlet::Info(std::u16string_view, RuduzedoWebUtil::ServletInfo& info) {
+  info.Clear();
+  info.name = u"Praxiskalkulator";
+}
+
+ServletPtr ServletNew(const RudorovWebElements::HeadPtr& head,
+                      const RudorovWebElements::TailPtr& tail, const RuduzedoObjects::OmPtr& om) {
+  Pre(head != nullptr, 20);
+  Pre(tail != nullptr, 21);
+  Pre(om != nullptr, 22);
+  auto s = std::make_shared<Servlet>();
+  s->QualidentSet(servletName);
+  s->h = head;
+  s->t = tail;
+  s->om = om;
+  return s;
+}
+
+// ---- Dispatch ----
+
+namespace detail {
+
+std::u16string Seg(const Rq& r, int i) {
+  if (i < 0 || static_cast<std::size_t>(i) >= r.m->param.size()) return {};
+  return r.m->param[static_cast<std::size_t>(i)];
+}
+
+void Next(Rq& r, std::u16string_view seg1, std::u16string_view seg2) {
+  Ruduzedo::Inv(++r.forwards <= maxForwards, 100);
+  r.m->ParamSet(1, seg1);
+  r.m->ParamSet(2, seg2);
+  Dispatch(r);
+}
+
+void Dispatch(Rq& r) {
+  const std::u16string seg1 = Seg(r, 1), seg2 = Seg(r, 2);
+  if (seg1.empty()) return StartPage(r);
+  if (seg1 == u"kalkulation") {
+    if (seg2 == u"edit") return KalkEditPage(r);
+    if (seg2 == u"select") return KalkSelectPage(r);
+    if (seg2 == u"upload") return Upload(r);
+    return KalkList(r);
+  }
+  if (seg1 == u"umsatz" || seg1 == u"kosten") return DoGeneric(r);
+  if (seg1 == u"personal") return seg2 == u"edit" ? PersonalEditPage(r) : PersonalList(r);
+  if (seg1 == u"erweiterung") return seg2 == u"edit" ? ErweiterungEditPage(r) : ErweiterungList(r);
+  if (seg1 == u"auswertung") return DoAuswertung(r);
+  if (seg1 == u"export") return Export(r);
+  if (seg1 == u"beispiel") return Beispiel(r);
+  r.m->RespondError(RuduzedoWebUtil::sNotFound, msgUnknown);
+}
+
+void Frame(Rq& r, std::u16string_view heading, std::u16string_view action,
+           std::u16string_view method) {
+  r.d.heading.SetCut(heading);
+  r.s.h->form->action.Set(u"/" + std::u16string(servletName) + std::u16string(action));
+  r.s.h->form->method = method;
+}
+
+void Status(Rq& r, std::u16string_view cls, std::u16string_view text) {
+  r.s.h->status->string.Set(E::CData(text, E::crlfSpace));
+  r.s.h->status->class_.Remove(RudorovWebElements::statusWords);
+  r.s.h->status->class_.Add(cls);
+}
+
+void Answer(Rq& r, const E::ElementPtr& content) { r.m->RespondElem(r.s.h, content, r.s.t); }
+
+int32_t IdOf(std::u16string_view text) {
+  if (text.empty() || text.size() > 10) return 0;
+  int64_t v = 0;
+  for (char16_t c : text) {
+    if (c < u'0' || c > u'9') return 0;
+    v = v * 10 + (c - u'0');
+  }
+  return v > std::numeric_limits<int32_t>::max() ? 0 : static_cast<int32_t>(v);
+}
+
+}  // namespace detail
+
+}  // namespace AppServlet

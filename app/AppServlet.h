@@ -1,0 +1,259 @@
+#pragma once
+// The calculator's servlet "app": every page of the calculator under "/app". It keeps,
+// per browser session, which calculation is being worked on (`Data`, which also writes
+// the page header and the navigation), and serves the pages to choose, create, import
+// and export a calculation, to enter its revenue, staff, operating costs and expansion
+// investments, and the evaluation.
+//
+//   /app                                  start page
+//   /app/kalkulation[/...]                calculation list
+//   /app/kalkulation/edit/<id>|q          edit / store a calculation (id 0: new)
+//   /app/kalkulation/select/<id>          select a calculation, then edit it
+//   /app/kalkulation/upload               import an uploaded object file
+//   /app/umsatz[/q], /app/kosten[/q]      revenue and cost forms / store them
+//   /app/personal[/edit/<id>|q]           staff list / edit / store one person
+//   /app/erweiterung[/edit/<id>|q]        investment list / edit / store one investment
+//   /app/auswertung/1|2|3|q               evaluation (revenue kind 1..3 preselected)
+//   /app/export/...                       the selected calculation as a download
+//   /app/beispiel[/<name>]                example list / load an example
+//
+// Without a selected calculation only the start, list and example pages are reachable.
+// Form fields are named below the page's content prefix "c". Everything the user typed
+// or uploaded is shown escaped; broken uploads change nothing stored.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/AppAuswertung.h"
+#include "app/AppTypes.h"
+#include "base/Chars.h"
+#include "base/RuduzedoObjects.h"
+#include "base/RuduzedoWebElements.h"
+#include "base/RuduzedoWebElements2.h"
+#include "base/RuduzedoWebElements3.h"
+#include "base/RuduzedoWebElementsForms.h"
+#include "base/RuduzedoWebUtil.h"
+#include "std/RudorovFiles.h"
+#include "std/RudorovWebElements.h"
+
+namespace AppServlet {
+
+namespace E = RuduzedoWebElements;
+using RudorovWebElements::ElemMembers;
+
+inline constexpr std::u16string_view servletName = u"app";
+inline constexpr std::u16string_view pageTitle = u"Praxoria";
+constexpr std::size_t headingCap = 256;
+
+// Where the application's packed files lie.
+inline constexpr std::u16string_view includeDir = u"App/HtInclude/";
+inline constexpr std::u16string_view exampleDir = u"App/Beispiele/";
+inline constexpr std::u16string_view infoFile = u"App/Rsrc/Kosten.html";
+// Example names are path elements: letters, digits, "_" and "-", at most this long.
+constexpr std::size_t exampleNameMax = 64;
+
+// Every amount input without a stated maximum stops here, so that sums of amounts can
+// never overflow.
+constexpr int64_t amountMax = 10'000'000'000;  // 100,000,000.00
+
+// Status texts.
+inline constexpr std::u16string_view msgFix = u"Bitte korrigieren Sie die Fehler";
+inline constexpr std::u16string_view msgCheck = u"Bitte überprüfen Sie die Warnungen";
+inline constexpr std::u16string_view msgKalkDeleted = u"Kalkulation gelöscht";
+inline constexpr std::u16string_view msgImported = u"Datei importiert";
+inline constexpr std::u16string_view msgImportFailed = u"Datei Import fehlgeschlagen";
+inline constexpr std::u16string_view msgExampleLoaded = u"Beispiel geladen und aktiviert";
+inline constexpr std::u16string_view msgExampleMissing = u"Beispiel nicht gefunden";
+inline constexpr std::u16string_view msgUnknown = u"param[1] unknown";
+
+class Servlet;
+
+// The session's state; also the element that writes the page header and navigation
+// (the head's menu region).
+class Data : public E::Element {
+ public:
+  Servlet* s = nullptr;  // the servlet, which outlives every session it serves
+  Ruduzedo::Chars<headingCap> heading;
+  std::shared_ptr<AppTypes::Kalkulation> ka;  // the selected calculation, or nil
+
+  void Write(E::Param& p, std::u16string_view idPrefix) override;
+};
+using DataPtr = std::shared_ptr<Data>;
+
+class Servlet : public RuduzedoWebUtil::Servlet {
+ public:
+  RudorovWebElements::HeadPtr h;
+  RudorovWebElements::TailPtr t;
+  RuduzedoObjects::OmPtr om;
+
+  void Do(const RuduzedoWebUtil::ServletMsgPtr& m) override;
+  void Info(std::u16string_view languages, RuduzedoWebUtil::ServletInfo& info) override;
+};
+using ServletPtr = std::shared_ptr<Servlet>;
+// Pre: head (20), tail (21), om (22).
+ServletPtr ServletNew(const RudorovWebElements::HeadPtr& head,
+                      const RudorovWebElements::TailPtr& tail, const RuduzedoObjects::OmPtr& om);
+
+// ---- Form containers ----
+// Each is made by its New function with every element allocated and its defaults,
+// captions and limits set.
+
+// A hidden flag: "1" when set, nothing otherwise.
+using HiddenFlag = E::InputPtr;
+bool FlagGet(const HiddenFlag& f);
+void FlagSet(const HiddenFlag& f, bool on);
+
+class KalkSelect : public RudorovWebElements::Container {
+ public:
+  RuduzedoWebElements3::ObjTablePtr tab;
+  E::FilePtr file;
+  E::SubmitButtonPtr ok;
+  RuduzedoWebElements3::MenuListPtr menu;
+
+  void ListElems(ElemMembers& m) override;
+  void SetDefaultExt() override;
+};
+std::shared_ptr<KalkSelect> KalkSelectNew();
+
+class KalkEdit : public RudorovWebElements::Container {
+ public:
+  HiddenFlag force;
+  E::IntegerPtr id;
+  E::InputPtr name;
+  E::SubmitButtonPtr save, del;  // del is the field "delete"
+
+  void ListElems(ElemMembers& m) override;
+  void SetDefaultExt() override;
+};
+std::shared_ptr<KalkEdit> KalkEditNew();
+
+class Personal : public RudorovWebElements::Container {
+ public:
+  HiddenFlag force;
+  E::IntegerPtr id;
+  E::SelectPtr typ;
+  E::InputPtr name;
+  E::CurrencyPtr kosten;
+  E::IntegerPtr tage;
+  E::RealPtr woStd;
+  E::SubmitButtonPtr save, del;
+  RudorovWebElements::IncFilePtr include;
+
+  void ListElems(ElemMembers& m) override;
+  void SetDefaultExt() override;
+  // Billable time is for dentists; costly assistants are unusual.
+  int CheckExt(std::u16string_view languages) override;
+};
+std::shared_ptr<Personal> PersonalNew();
+
+class Erweiterung : public RudorovWebElements::Container {
+ public:
+  HiddenFlag force;
+  E::IntegerPtr id;
+  E::InputPtr name;
+  E::CurrencyPtr summe;
+  E::IntegerPtr afa;
+  E::CurrencyPtr fkSumme;
+  E::RealPtr fkZins;
+  E::SubmitButtonPtr save, del;
+  RudorovWebElements::IncFilePtr include;
+
+  void ListElems(ElemMembers& m) override;
+  void SetDefaultExt() override;
+  // The loan may not exceed the investment; no loan at all is worth a warning.
+  int CheckExt(std::u16string_view languages) override;
+};
+std::shared_ptr<Erweiterung> ErweiterungNew();
+
+// The revenue data ("AppServlet.Umsatz"): its inputs are the stored fields.
+class Umsatz : public RudorovWebElements::Container {
+ public:
+  E::CurrencyPtr jahr, min;
+
+  void ListElems(ElemMembers& m) override;
+  void SetDefaultExt() override;
+  void ClearExt() override;
+};
+std::shared_ptr<Umsatz> UmsatzNew();
+
+// The operating costs ("AppServlet.Kosten"), in groups; each group starts with a
+// heading (a span of class "head"), which is not stored. The stored field paths are
+// group "." member, and "sonstige[i].name" / "sonstige[i].wert".
+class Kosten : public RudorovWebElements::Container {
+ public:
+  struct Material {
+    E::GenericPtr head;
+    E::CurrencyPtr praxis;
+    E::IntegerPtr gesAbrMat;
+    void ListElems(ElemMembers& m);
+  } material;
+  struct Raum {
+    E::GenericPtr head;  // rented premises
+    E::CurrencyPtr miete, mNk, mReinigung;
+    E::GenericPtr head2;  // owned premises
+    E::IntegerPtr eiQm;
+    E::CurrencyPtr eiQmPreis, eiNk, eiReinigung;
+    void ListElems(ElemMembers& m);
+  } raum;
+  struct Betrieb {
+    E::GenericPtr head;
+    E::CurrencyPtr beitraege, fahrzeug, reisen, allgemein;
+    void ListElems(ElemMembers& m);
+  } betrieb;
+  struct Kapital {
+    E::GenericPtr head;
+    E::CurrencyPtr ekWert;
+    E::RealPtr ekZinsen;
+    E::CurrencyPtr abschreibung, wartung, zinsen;
+    void ListElems(ElemMembers& m);
+  } kapital;
+  E::GenericPtr sonstigeHead;
+  struct Sonstige {
+    E::InputPtr name;
+    E::CurrencyPtr wert;
+    void ListElems(ElemMembers& m);
+  };
+  std::array<Sonstige, AppTypes::Pfad::sonstigeCount> sonstige;
+
+  // The info texts by key; nil: none (the file is read when a page is built).
+  std::shared_ptr<const RudorovFiles::Config> info;
+
+  void ListElems(ElemMembers& m) override;
+  void SetDefaultExt() override;
+  void ClearExt() override;
+  // Rented and owned premises together are worth a warning.
+  int CheckExt(std::u16string_view languages) override;
+  // The sum of the further cost items; empty amounts count 0.
+  int64_t SumSonstige() const;
+};
+// `info` may be nil (no pop-ups).
+std::shared_ptr<Kosten> KostenNew(std::shared_ptr<const RudorovFiles::Config> info);
+
+// The evaluation page's form.
+class Auswertung : public RudorovWebElements::Container {
+ public:
+  E::GenericPtr hParam;
+  E::SelectPtr typ, umsatz;
+  E::SubmitButtonPtr ok;
+  E::GenericPtr hZahlen;
+  RuduzedoWebElements2::TablePtr tab;
+  E::GenericPtr hOpt, gehaltAnpass, stdAnpass;
+
+  void ListElems(ElemMembers& m) override;
+  void SetDefaultExt() override;
+};
+std::shared_ptr<Auswertung> AuswertungNew();
+
+// Writes the rows of an evaluation into the two-column table `tab` (emptied first).
+void TableFill(RuduzedoWebElements2::Table& tab, const std::vector<AppAuswertung::Row>& rows);
+
+// Defines the stored types "AppServlet.Umsatz" and "AppServlet.Kosten" from their
+// containers (version 0). Needs the simple field types registered.
+void Init();
+
+}  // namespace AppServlet

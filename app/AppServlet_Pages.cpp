@@ -1,0 +1,494 @@
+// The pages of the calculator servlet.
+#include <algorithm>
+#include <cmath>
+
+#include "app/AppElem.h"
+#include "app/AppServlet_Internal.h"
+#include "base/RuduzedoObjects2.h"
+#include "base/RuduzedoWebContainers.h"
+#include "base/RuduzedoWebHttp.h"
+#include "base/Trap.h"
+#include "host/VexohostFiles.h"
+#include "std/RudorovObjects.h"
+
+namespace AppServlet::detail {
+
+namespace O = RuduzedoObjects;
+namespace E3 = RuduzedoWebElements3;
+namespace C = RuduzedoWebContainers;
+using Ruduzedo::Inv;
+using Ruduzedo::Pre;
+
+namespace {
+
+inline constexpr std::u16string_view contentPrefix = u"c";
+inline constexpr std::u16string_view submitMarker = u"q";
+
+void Flush(const O::OmPtr& om) {
+  if (om->pm) om->pm->Flush();
+}
+
+std::u16string Include(std::u16string_view name) {
+  return std::u16string(includeDir) + std::u16string(name);
+}
+
+// ---- Edit pages ----
+
+enum class Kind { kalkulation, personal, erweiterung };
+
+struct EditKind {
+  Kind kind;
+  std::u16string_view path;  // segment 1
+  std::u16string_view qualident;
+  std::u16string_view heading;
+};
+
+constexpr EditKind kalkKind{Kind::kalkulation, u"kalkulation", AppTypes::kalkulationQualident,
+                            u"Kalkulation - bearbeiten"};
+constexpr EditKind personalKind{Kind::personal, u"personal", u"AppTypes.Personal",
+                                u"Person - bearbeiten"};
+constexpr EditKind erweiterungKind{Kind::erweiterung, u"erweiterung", u"AppTypes.Erweiterung",
+                                   u"Erweiterungsinvestition - bearbeiten"};
+
+// The staff or investment references of the selected calculation.
+O::RefMulti& Refs(Rq& r, Kind kind) {
+  r.d.ka->Fields();
+  return kind == Kind::personal ? *r.d.ka->personal : *r.d.ka->erweiterung;
+}
+
+// The stored object `id` of the kind; a person or investment only when the selected
+// calculation refers to it. Nil otherwise: ids arrive from the browser.
+O::ComplexPtr Owned(Rq& r, const EditKind& k, int32_t id) {
+  if (id <= 0) return nullptr;
+  O::ComplexPtr o = r.s.om->Get(id);
+  if (!o || o->Qualident() != k.qualident) return nullptr;
+  if (k.kind == Kind::kalkulation) return o;
+  const std::vector<int32_t>& ids = Refs(r, k.kind).id;
+  return std::find(ids.begin(), ids.end(), id) == ids.end() ? nullptr : o;
+}
+
+void ShowList(Rq& r, Kind kind) {
+  if (kind == Kind::kalkulation) return Next(r, u"kalkulation", u"");
+  Next(r, kind == Kind::personal ? u"personal" : u"erweiterung", u"");
+}
+
+template <class Form>
+void ShowEdit(Rq& r, const std::shared_ptr<Form>& c, const EditKind& k) {
+  Frame(r, k.heading, u"/" + std::u16string(k.path) + u"/edit/q", u"post");
+  Answer(r, c);
+}
+
+void SetId(const E::IntegerPtr& id, int32_t v) {
+  id->val = v;
+  id->null = false;
+}
+
+// The object removed, the selection and the references kept consistent.
+void Remove(Rq& r, const EditKind& k, const O::ComplexPtr& stored) {
+  const O::OmPtr& om = r.s.om;
+  if (k.kind == Kind::kalkulation) {
+    if (r.d.ka == stored) r.d.ka = nullptr;
+    om->Remove(stored);  // its trigger removes what it refers to
+    Flush(om);
+    Status(r, u"ok", msgKalkDeleted);
+    return;
+  }
+  Refs(r, k.kind).Remove(stored->id);
+  om->Update(r.d.ka);
+  om->Remove(stored);
+  Flush(om);
+  Status(r, u"ok", AppElem::RsrcGet(r.languages).delete_.deleted.Str());
+}
+
+// Stores `obj` (new or updated) and shows the page that follows.
+void Store(Rq& r, const EditKind& k, const O::ComplexPtr& obj) {
+  const O::OmPtr& om = r.s.om;
+  const bool added = obj->id == 0;
+  if (added) {
+    om->Add(obj);
+  } else {
+    om->Update(obj);
+  }
+  if (added && obj->id > 0 && k.kind != Kind::kalkulation) {
+    Refs(r, k.kind).Add(obj->id);
+    om->Update(r.d.ka);
+  }
+  Flush(om);
+  Status(r, u"ok", AppElem::RsrcGet(r.languages).edit.saved.Str());
+  if (k.kind != Kind::kalkulation) return ShowList(r, k.kind);
+  r.d.ka = Ruduzedo::Guard<AppTypes::Kalkulation>(obj);
+  Next(r, u"umsatz", u"");
+}
+
+template <class Form>
+void EditPage(Rq& r, const std::shared_ptr<Form>& c, const EditKind& k) {
+  const std::u16string seg3 = Seg(r, 3);
+  if (seg3 != submitMarker) {
+    O::ComplexPtr obj = Owned(r, k, IdOf(seg3));
+    // "/kalkulation/edit" without an id edits the selected calculation.
+    if (!obj && k.kind == Kind::kalkulation && seg3.empty()) obj = r.d.ka;
+    if (!obj) obj = Ruduzedo::Guard<O::Complex>(O::New(k.qualident));
+    c->ObjSet(obj);
+    SetId(c->id, obj->id);
+    FlagSet(c->force, false);
+    c->del->disabled = obj->id == 0;
+    return ShowEdit(r, c, k);
+  }
+  if (!r.m->query) return ShowList(r, k.kind);
+  c->Clear();
+  c->ClearError();
+  c->QuerySet(r.m->query, contentPrefix, r.languages);
+  const O::ComplexPtr stored = Owned(r, k, c->id->null ? 0 : c->id->val);
+  SetId(c->id, stored ? stored->id : 0);
+  c->del->disabled = !stored;
+  if (c->del->pressed) {
+    // Deleting needs no valid input.
+    if (stored) Remove(r, k, stored);
+    return ShowList(r, k.kind);
+  }
+  const int res = c->Check(r.languages);
+  if (res == E::cError) {
+    Status(r, u"error", msgFix);
+    return ShowEdit(r, c, k);
+  }
+  if (res == E::cWarn && !FlagGet(c->force)) {
+    FlagSet(c->force, true);
+    Status(r, u"warn", msgCheck);
+    return ShowEdit(r, c, k);
+  }
+  O::ComplexPtr obj = stored ? stored : Ruduzedo::Guard<O::Complex>(O::New(k.qualident));
+  c->ObjGet(obj);
+  Store(r, k, obj);
+}
+
+// ---- Lists ----
+
+void ObjList(Rq& r, std::u16string_view heading, std::u16string_view path,
+             std::u16string_view addText, std::u16string_view fields, Kind kind) {
+  const std::u16string app = u"/" + std::u16string(servletName) + u"/" + std::u16string(path);
+  auto page = C::DynNew();
+  page->Add(u"add", C::IncStringNew(u"<a style=\"font-size:larger\" href=\"" + app +
+                                    u"/edit/0?session=<!--#session-->\">" +
+                                    std::u16string(addText) + u"</a>"));
+  auto tab = E3::ObjTableNew();
+  tab->arr = Refs(r, kind).ObjGetAll(r.s.om);
+  tab->link = app.substr(1) + u"/edit";
+  tab->fields.Set(fields);
+  tab->style.Set(u"margin-top:1em");
+  page->Add(u"tab", tab);
+  Frame(r, heading, u"/" + std::u16string(path), u"get");
+  Answer(r, page);
+}
+
+// ---- Import ----
+
+bool InRange(const O::ComplexPtr& o, const std::vector<AppTypes::FieldDef>& defs) {
+  constexpr double numberMax = 1'000'000;
+  for (const AppTypes::FieldDef& d : defs) {
+    if (d.kind == AppTypes::FieldKind::text) continue;
+    const bool amount = d.kind == AppTypes::FieldKind::currency;
+    const double v =
+        amount ? static_cast<double>(AppTypes::AmountOf(o, d.path)) : AppTypes::NumberOf(o, d.path);
+    const double hi = d.limits.max ? *d.limits.max
+                      : amount     ? static_cast<double>(amountMax)
+                                   : numberMax;
+    if (!(v >= 0 && v <= hi)) return false;  // NaN fails too
+  }
+  return true;
+}
+
+// A group read from a file is taken only when its values lie within what the forms
+// accept and every reference of a calculation names an object of the right type:
+// the figures rely on both.
+bool Consistent(const O::ComplexArr& arr) {
+  std::unordered_map<int32_t, O::ComplexPtr> byId;
+  bool anyKalk = false;
+  for (const O::ComplexPtr& o : arr) {
+    if (!o) continue;
+    byId[o->id] = o;
+    const std::u16string q = o->Qualident();
+    if (q == AppTypes::kalkulationQualident) anyKalk = true;
+    if (q == AppTypes::umsatzQualident && !InRange(o, AppTypes::UmsatzFields())) return false;
+    if (q == AppTypes::kostenQualident && !InRange(o, AppTypes::KostenFields())) return false;
+    if (q == personalKind.qualident && !InRange(o, AppTypes::PersonalFields())) return false;
+    if (q == erweiterungKind.qualident && !InRange(o, AppTypes::ErweiterungFields())) return false;
+  }
+  auto typed = [&byId](int32_t id, std::u16string_view q) {
+    auto it = byId.find(id);
+    return id <= 0 || it == byId.end() || it->second->Qualident() == q;
+  };
+  for (const O::ComplexPtr& o : arr) {
+    auto k = std::dynamic_pointer_cast<AppTypes::Kalkulation>(o);
+    if (!k) continue;
+    k->Fields();
+    if (!typed(k->umsatz->id, AppTypes::umsatzQualident)) return false;
+    if (!typed(k->kosten->id, AppTypes::kostenQualident)) return false;
+    for (int32_t id : k->personal->id) {
+      if (!typed(id, personalKind.qualident)) return false;
+    }
+    for (int32_t id : k->erweiterung->id) {
+      if (!typed(id, erweiterungKind.qualident)) return false;
+    }
+  }
+  return anyKalk;
+}
+
+// ---- Evaluation ----
+
+void PreselectFromQuery(const E::SelectPtr& sel, const RuduzedoTrees::TreePtr& query,
+                        std::u16string_view name, std::u16string_view languages) {
+  const std::u16string field = C::FieldPrefix(contentPrefix, name);
+  if (!query || !RuduzedoWebHttp::QueryNodeGet(query, field)) return;
+  sel->ClearBase();
+  sel->QuerySet(query, field, languages);
+}
+
+std::shared_ptr<const RudorovFiles::Config> InfoTexts() {
+  if (!VexohostFiles::factory) return nullptr;
+  auto c = std::make_shared<RudorovFiles::Config>();
+  if (c->Read(infoFile) != RudorovFiles::ReadResult::ok) return nullptr;
+  return c;
+}
+
+bool ExampleNameValid(std::u16string_view name) {
+  if (name.empty() || name.size() > exampleNameMax) return false;
+  return std::all_of(name.begin(), name.end(), [](char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+           c == u'_' || c == u'-';
+  });
+}
+
+E3::MenuListPtr ExampleMenu(std::u16string_view title) {
+  auto menu = E3::MenuListNew();
+  menu->class_.Set(u"menu");
+  menu->Add(0, title, u"");
+  menu->Add(1, u"Einzelpraxis 2 Behandlungsstühle", u"/app/beispiel/Einzelpraxis2");
+  menu->Add(1, u"Einzelpraxis 3 Behandlungsstühle", u"/app/beispiel/Einzelpraxis3");
+  return menu;
+}
+
+}  // namespace
+
+// ---- Pages ----
+
+void StartPage(Rq& r) {
+  Frame(r, u"Startseite", u"", u"get");
+  Answer(r, RudorovWebElements::IncFileNew(Include(u"start.html")));
+}
+
+void KalkList(Rq& r) {
+  auto c = KalkSelectNew();
+  O::ComplexArr all = AppTypes::KalkulationGetAll(r.s.om);
+  r.s.om->Sort(all, O::OrderNew(u"name", false, O::OrderNew(u"id", false)));
+  c->tab->arr = all;
+  Frame(r, u"Kalkulation Auswahl", u"/kalkulation/upload", u"post");
+  r.s.h->form->enctype = u"multipart/form-data";
+  r.s.h->info->string.Set(
+      u"Bitte wählen Sie die entsprechende Kalkulation per Mausklick auf den Namen aus");
+  Answer(r, c);
+}
+
+void KalkSelectPage(Rq& r) {
+  O::ComplexPtr o = Owned(r, kalkKind, IdOf(Seg(r, 3)));
+  if (!o) return Next(r, u"kalkulation", u"");
+  r.d.ka = Ruduzedo::Guard<AppTypes::Kalkulation>(o);
+  r.m->ParamSet(3, u"");
+  Next(r, u"kalkulation", u"edit");
+}
+
+void KalkEditPage(Rq& r) { EditPage(r, KalkEditNew(), kalkKind); }
+void PersonalEditPage(Rq& r) { EditPage(r, PersonalNew(), personalKind); }
+void ErweiterungEditPage(Rq& r) { EditPage(r, ErweiterungNew(), erweiterungKind); }
+
+void PersonalList(Rq& r) {
+  ObjList(r, u"In der Praxis beschäftigte Personen", u"personal", u"weitere Person aufnehmen",
+          u"name,typ,kosten,tage,woStd", Kind::personal);
+}
+
+void ErweiterungList(Rq& r) {
+  ObjList(r, u"Erweiterungsinvestitionen", u"erweiterung", u"neue Erweiterungsinvestition anlegen",
+          u"name,summe,afa,fkSumme,fkZins", Kind::erweiterung);
+}
+
+void DoGeneric(Rq& r) {
+  Pre(r.d.ka != nullptr, 20);
+  const std::u16string seg1 = Seg(r, 1);
+  const bool umsatz = seg1 == u"umsatz";
+  Inv(umsatz || seg1 == u"kosten", 100);
+  r.d.ka->Fields();
+  O::Reference& ref = umsatz ? *r.d.ka->umsatz : *r.d.ka->kosten;
+  C::ContainerPtr con;
+  if (umsatz) {
+    con = UmsatzNew();
+  } else {
+    con = KostenNew(InfoTexts());
+  }
+  const std::u16string_view q = umsatz ? AppTypes::umsatzQualident : AppTypes::kostenQualident;
+  auto ov = AppElem::ObjViewNew(r.s.om, Ruduzedo::Guard<O::Complex>(O::New(q)), con);
+  auto ed = AppElem::EditNew(ov);
+  auto page = C::DynNew();
+  page->Add(u"edit", ed);
+  page->Add(u"include", RudorovWebElements::IncFileNew(Include(seg1 + u".html")));
+  const O::ComplexPtr stored = ov->Stored(ref.id);
+  Frame(r, umsatz ? u"Betriebseinnahmen" : u"Betriebliche Aufwendungen", u"/" + seg1 + u"/q",
+        u"post");
+
+  if (Seg(r, 2) != submitMarker || !r.m->query) {
+    if (stored) ov->ObjSet(stored);
+    return Answer(r, page);
+  }
+  page->Clear();
+  page->QuerySet(r.m->query, contentPrefix, r.languages);
+  // The calculation says which object is edited, not the form.
+  ov->id = stored ? stored->id : 0;
+  std::u16string msg;
+  const int res = ed->Do(r.languages, msg);
+  if (res == E::cError) {
+    Status(r, u"error", msgFix);
+    return Answer(r, page);
+  }
+  if (res == E::cWarn) {
+    Status(r, u"warn", msgCheck);
+    return Answer(r, page);
+  }
+  if (msg.empty()) return Answer(r, page);  // not submitted with the save button
+  if (ref.id == 0 && ov->id > 0) {
+    ref.id = ov->id;
+    r.s.om->Update(r.d.ka);
+    Flush(r.s.om);
+  }
+  Status(r, u"ok", msg);
+  Next(r, umsatz ? u"personal" : u"auswertung", u"");
+}
+
+void DoAuswertung(Rq& r) {
+  Pre(r.d.ka != nullptr, 20);
+  auto a = AuswertungNew();
+  const int pre = AppAuswertung::UmsatzArtVonPfad(Seg(r, 2));
+  if (pre >= 0) a->umsatz->Incl(pre, pre);
+  PreselectFromQuery(a->umsatz, r.m->query, u"umsatz", r.languages);
+  PreselectFromQuery(a->typ, r.m->query, u"typ", r.languages);
+  const AppAuswertung::Result res =
+      AppAuswertung::Auswerten(*r.d.ka, a->umsatz->FirstSelected(), a->typ->FirstSelected());
+  TableFill(*a->tab, res.rows);
+  Frame(r, u"Auswertungen", u"/auswertung/q", u"post");
+  Answer(r, a);
+}
+
+bool Import(Rq& r, const RuduzedoFiles::FilePtr& file) {
+  RudorovObjects::ObjReader rd;
+  rd.ConnectTo(file);
+  O::ComplexArr arr = rd.ReadAll();
+  const bool failed = rd.failed;
+  if (auto hf = std::dynamic_pointer_cast<VexohostFiles::File>(file)) hf->Close();
+  r.d.ka = nullptr;
+  if (failed || arr.empty() || !Consistent(arr)) return false;
+  O::ComplexArr added = r.s.om->ArrCopyAdd(arr);
+  if (added.empty()) return false;
+  Flush(r.s.om);
+  for (const O::ComplexPtr& o : added) {
+    if (auto k = std::dynamic_pointer_cast<AppTypes::Kalkulation>(o)) r.d.ka = k;
+  }
+  return r.d.ka != nullptr;
+}
+
+void Upload(Rq& r) {
+  auto c = KalkSelectNew();
+  bool imported = false;
+  if (r.m->query) {
+    c->Clear();
+    c->QuerySet(r.m->query, contentPrefix, r.languages);
+    if (c->file->file) imported = Import(r, c->file->file);
+  }
+  if (imported) {
+    Status(r, u"ok", msgImported);
+    return Next(r, u"umsatz", u"");
+  }
+  Status(r, u"error", msgImportFailed);
+  Next(r, u"kalkulation", u"");
+}
+
+void Export(Rq& r) {
+  Pre(r.d.ka != nullptr, 20);
+  const O::OmPtr& om = r.s.om;
+  auto mf = RuduzedoFiles::MemFileNew();
+  RudorovObjects::ObjWriter ow;
+  ow.ConnectTo(mf);
+  O::Fields fields = r.d.ka->Fields();
+  for (const O::FieldEntry& fe : *fields) {
+    if (auto* ref = dynamic_cast<O::Reference*>(fe.obj.get())) {
+      ow.Write(om->Get(std::max(ref->id, 0)));
+    } else if (auto* multi = dynamic_cast<O::RefMulti*>(fe.obj.get())) {
+      std::vector<int32_t> ids = multi->id;
+      std::sort(ids.begin(), ids.end());
+      for (int32_t id : ids) {
+        if (id > 0) ow.Write(om->Get(id));
+      }
+    }
+  }
+  ow.Write(r.d.ka);
+
+  auto rs = std::make_shared<RuduzedoWebHttp::Response>();
+  rs->statusCode = RuduzedoWebHttp::sOk;
+  rs->reasonPhrase = RuduzedoWebHttp::StatusMsg(RuduzedoWebHttp::sOk);
+  rs->contentType.type = u"text";
+  rs->contentType.subtype = u"plain";
+  rs->contentDisposition.type = u"attachment";
+  rs->contentDisposition.param[0].attribute = u"filename";
+  std::u16string name = r.d.ka->name->StrGet();
+  if (name.empty()) name = u"Kalkulation";
+  rs->contentDisposition.param[0].value.SetCut(name + u".txt");
+  rs->body.file = mf;
+  rs->body.pos = 0;
+  rs->body.len = mf->Len();
+  rs->contentLength = mf->Len();
+  r.m->Respond(rs);
+}
+
+void Beispiel(Rq& r) {
+  const std::u16string name = Seg(r, 2);
+  if (name.empty()) {
+    Frame(r, u"Beispiele Auswahl", u"/beispiel", u"get");
+    return Answer(r, ExampleMenu(u"Beispiele Auswahl"));
+  }
+  VexohostFiles::FilePtr file;
+  if (ExampleNameValid(name) && VexohostFiles::factory) {
+    file = VexohostFiles::factory->FileOpen(std::u16string(exampleDir) + name + u".txt", true);
+  }
+  if (!file) return r.m->RespondError(RuduzedoWebUtil::sNotFound, msgExampleMissing);
+  if (!Import(r, file)) {
+    Status(r, u"error", msgImportFailed);
+    return Next(r, u"kalkulation", u"");
+  }
+  Status(r, u"ok", msgExampleLoaded);
+  Next(r, u"umsatz", u"");
+}
+
+}  // namespace AppServlet::detail
+
+namespace AppServlet {
+
+void TableFill(RuduzedoWebElements2::Table& tab, const std::vector<AppAuswertung::Row>& rows) {
+  tab.tbody = RuduzedoWebElements2::TbodyNew();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const AppAuswertung::Row& row = rows[i];
+    const int n = static_cast<int>(i);
+    if (row.kind == AppAuswertung::Row::Kind::trenner) {
+      RuduzedoWebElements2::TdPtr td = tab.Td(n, 0);
+      td->string.Set(u"&nbsp;");
+      td->colspan = 2;
+      td->style.Set(AppAuswertung::trennStil);
+      continue;
+    }
+    if (!row.stil.empty()) tab.tbody->Tr(n)->style.Set(row.stil);
+    RuduzedoWebElements2::TdPtr label = tab.Td(n, 0);
+    label->string.Set((row.einzug ? std::u16string(AppAuswertung::einzugMarkup) : u"") +
+                      E::CData(row.label, E::crlfSpace));
+    if (!row.title.empty()) label->title.Set(row.title);
+    RuduzedoWebElements2::TdPtr amount = tab.Td(n, 1);
+    amount->string.Set(E::CData(row.text, E::crlfSpace));
+    if (!row.zelle.empty()) amount->style.Set(row.zelle);
+  }
+}
+
+}  // namespace AppServlet

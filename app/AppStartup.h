@@ -1,0 +1,33 @@
+#pragma once
+// The calculator's start command "AppStartup.Start" (the line of the packed
+// "ConfigPost.txt"): the web server on all interfaces, port 80 or a fallback port, with
+// one-hour sessions; the default servlet for "App/HtDocs" and "App/HtInclude"; the
+// object manager on the data file "Kalkulationen.txt" beside the program (developer
+// mode: "App/Kalkulationen.txt"); the calculator servlet "app" as the start page; and,
+// outside developer mode, the browser opened on the server.
+
+#include <string_view>
+
+#include "app/AppServlet.h"
+#include "base/RuduzedoObjects.h"
+
+namespace AppStartup {
+
+// One hour at the server's 50 ms cycle.
+constexpr int sessionTimeout = 72000;
+inline constexpr std::u16string_view dataFile = u"Kalkulationen.txt";
+inline constexpr std::u16string_view dataFileDeveloper = u"App/Kalkulationen.txt";
+inline constexpr std::u16string_view docsDir = u"App/HtDocs";
+inline constexpr std::u16string_view includeDir = u"App/HtInclude";
+
+// What the last successful start created (read-only); nil before.
+extern RuduzedoObjects::OmPtr om;
+extern AppServlet::ServletPtr servlet;
+
+// Does nothing more when the web server cannot be started. A data file that cannot be
+// opened traps (the start is aborted).
+void Start();
+// Registers "AppStartup.Start".
+void Init();
+
+}  // namespace AppStartup

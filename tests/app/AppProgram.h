@@ -1,0 +1,261 @@
+#pragma once
+// Test support: the packed executable (build/praxoria) run in a folder of its own, as a
+// user starts it, and a small HTTP client that keeps the calculator's session.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace apptest {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Generous: a loaded machine may be slow to start a process, never a reason to fail.
+constexpr auto patience = std::chrono::seconds(20);
+
+inline std::string FileText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct Reply {
+  int status = 0;
+  std::string head;  // status line and header fields
+  std::string body;
+
+  bool Has(const std::string& s) const { return body.find(s) != std::string::npos; }
+  std::string Header(const std::string& name) const {
+    std::smatch m;
+    std::regex re("\r\n" + name + ": ([^\r]*)", std::regex::icase);
+    return std::regex_search(head, m, re) ? m[1].str() : std::string();
+  }
+};
+
+inline std::string UrlEncode(const std::string& s) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// One request on a fresh connection; the whole answer.
+inline Reply Exchange(int port, const std::string& request) {
+  Reply r;
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return r;
+  }
+  std::size_t sent = 0;
+  while (sent < request.size()) {
+    ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
+  std::string raw;
+  auto end = Clock::now() + patience;
+  char buf[8192];
+  while (Clock::now() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    raw.append(buf, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  std::size_t at = raw.find("\r\n\r\n");
+  if (at == std::string::npos) return r;
+  r.head = raw.substr(0, at);
+  r.body = raw.substr(at + 4);
+  if (r.head.size() > 12) r.status = std::atoi(r.head.c_str() + 9);
+  return r;
+}
+
+// The calculator as a browser that prefers German sees it: one session.
+class Browser {
+ public:
+  explicit Browser(int port) : port_(port) {}
+
+  int session = 0;
+
+  Reply Get(const std::string& path) {
+    std::string p = path;
+    if (session > 0) p += (p.find('?') == std::string::npos ? "?" : "&") + SessionField();
+    return Keep(Exchange(port_, "GET " + p + " HTTP/1.1\r\n" + Headers() + "\r\n"));
+  }
+
+  Reply Post(const std::string& path, const Fields& fields) {
+    std::string body = SessionField();
+    for (const auto& [k, v] : fields) body += "&" + UrlEncode(k) + "=" + UrlEncode(v);
+    return Keep(Exchange(port_, "POST " + path + " HTTP/1.1\r\n" + Headers() +
+                                    "Content-Type: application/x-www-form-urlencoded\r\n"
+                                    "Content-Length: " +
+                                    std::to_string(body.size()) + "\r\n\r\n" + body));
+  }
+
+  // A multipart form with the file `content` in the field `fileField`.
+  Reply Upload(const std::string& path, const std::string& fileField, const std::string& fileName,
+               const std::string& content, const Fields& fields) {
+    const std::string b = "----praxoriaTestBoundary7MA4YWxk";
+    std::string body;
+    auto part = [&](const std::string& name, const std::string& value) {
+      body += "--" + b + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
+              value + "\r\n";
+    };
+    part("session", std::to_string(session));
+    for (const auto& [k, v] : fields) part(k, v);
+    body += "--" + b + "\r\nContent-Disposition: form-data; name=\"" + fileField +
+            "\"; filename=\"" + fileName + "\"\r\nContent-Type: text/plain\r\n\r\n" + content +
+            "\r\n--" + b + "--\r\n";
+    return Keep(Exchange(port_, "POST " + path + " HTTP/1.1\r\n" + Headers() +
+                                    "Content-Type: multipart/form-data; boundary=" + b +
+                                    "\r\nContent-Length: " + std::to_string(body.size()) +
+                                    "\r\n\r\n" + body));
+  }
+
+ private:
+  std::string SessionField() const { return "session=" + std::to_string(session); }
+  static std::string Headers() {
+    return "Host: 127.0.0.1\r\nConnection: close\r\nAccept-Language: de-DE,de;q=0.9\r\n";
+  }
+  Reply Keep(Reply r) {
+    std::smatch m;
+    static const std::regex re("name=\"session\" value=\"([0-9]+)\"");
+    if (session == 0 && std::regex_search(r.body, m, re)) session = std::stoi(m[1].str());
+    return r;
+  }
+  int port_;
+};
+
+// Runs xmllint on a page; "" when it is valid XHTML 1.1, else the messages. The
+// manual link's target attribute is the one accepted deviation and is taken out first.
+inline std::string XhtmlProblems(const std::string& page, const fs::path& dir) {
+  if (std::system("command -v xmllint >/dev/null 2>&1") != 0) return {};
+  std::string p = page;
+  const std::string target = " target=\"_blank\"";
+  for (std::size_t at; (at = p.find(target)) != std::string::npos;) p.erase(at, target.size());
+  const fs::path file = dir / "page.xhtml", out = dir / "xmllint.txt";
+  std::ofstream(file, std::ios::binary) << p;
+  const std::string cmd =
+      "xmllint --noout --valid --nonet '" + file.string() + "' >'" + out.string() + "' 2>&1";
+  return std::system(cmd.c_str()) == 0 ? std::string() : FileText(out);
+}
+
+// A copy of build/praxoria in a temporary folder, run with its outputs in files.
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/praxoria-app-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    fs::copy_file(fs::path(PRAXORIA_BINARY_DIR) / "praxoria", dir / "praxoria");
+  }
+  void TearDown() override {
+    if (pid > 0) Stop();
+    fs::remove_all(dir);
+  }
+
+  // Starts the program and waits for its server; the port, 0 on failure.
+  int Start(const std::vector<std::string>& args = {}) {
+    fs::remove(dir / "out.txt");  // a previous run's line must not count
+    pid = fork();
+    if (pid == 0) {
+      if (chdir("/") != 0) _exit(126);
+      int o = open((dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int e = open((dir / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(o, 1);
+      dup2(e, 2);
+      setenv("BROWSER", "true", 1);
+      std::vector<std::string> all{(dir / "praxoria").string()};
+      all.insert(all.end(), args.begin(), args.end());
+      std::vector<char*> argv;
+      for (auto& a : all) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    const std::string line = "WebServer started on 0.0.0.0:";
+    auto end = Clock::now() + patience;
+    while (Clock::now() < end) {
+      std::string out = FileText(dir / "out.txt");
+      std::size_t at = out.find(line);
+      if (at != std::string::npos) return std::atoi(out.c_str() + at + line.size());
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+  }
+
+  // Stops the program as a user does (SIGTERM); its exit status.
+  int Stop() {
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string Data() const { return FileText(dir / "Kalkulationen.txt"); }
+
+  fs::path dir;
+  pid_t pid = -1;
+};
+
+// The label and amount cells of the evaluation table, labels without the indentation.
+inline std::map<std::string, std::string> Rows(const std::string& page) {
+  std::map<std::string, std::string> rows;
+  static const std::regex re(
+      "<td(?: title=\"[^\"]*\")?>(?:&nbsp;)*([^<]*)</td>\\s*<td[^>]*>([^<]*)</td>");
+  for (std::sregex_iterator it(page.begin(), page.end(), re), end; it != end; ++it) {
+    rows[(*it)[1].str()] = (*it)[2].str();
+  }
+  return rows;
+}
+
+// The ids of the links "<path>/<id>?" of the page; the links to new objects (id 0)
+// are left out.
+inline std::vector<int> LinkIds(const std::string& page, const std::string& path) {
+  std::vector<int> ids;
+  std::regex re(path + "/([0-9]+)\\?");
+  for (std::sregex_iterator it(page.begin(), page.end(), re), end; it != end; ++it) {
+    int id = std::stoi((*it)[1].str());
+    if (id > 0) ids.push_back(id);
+  }
+  return ids;
+}
+
+}  // namespace apptest
