@@ -50,15 +50,37 @@ StdTree::~StdTree() {
 
 bool StdTree::Add(const NodePtr& n) {
   Ruduzedo::Pre(n != nullptr, 20);
+  std::vector<std::unique_ptr<Cell>*> path;  // the slots from the root down
   std::unique_ptr<Cell>* slot = &root_;
   while (*slot) {
     int c = (*slot)->n->Compare(*n);
     if (c == 0) return false;
+    path.push_back(slot);
     slot = c > 0 ? &(*slot)->l : &(*slot)->r;
   }
   *slot = std::make_unique<Cell>();
   (*slot)->n = n;
+  seed_ ^= seed_ << 13;
+  seed_ ^= seed_ >> 17;
+  seed_ ^= seed_ << 5;
+  (*slot)->prio = seed_;
   ++len_;
+  // Rotates the new cell up while its priority beats its parent's; the in-order
+  // sequence of the nodes stays the same.
+  while (!path.empty() && (*path.back())->prio < (*slot)->prio) {
+    std::unique_ptr<Cell>* parent = path.back();
+    path.pop_back();
+    std::unique_ptr<Cell> child = std::move(*slot);
+    if (slot == &(*parent)->l) {
+      *slot = std::move(child->r);
+      child->r = std::move(*parent);
+    } else {
+      *slot = std::move(child->l);
+      child->l = std::move(*parent);
+    }
+    *parent = std::move(child);
+    slot = parent;
+  }
   return true;
 }
 
@@ -86,7 +108,8 @@ bool StdTree::Remove(const Node& n) {
   } else if (!cell->r) {
     *slot = std::move(cell->l);
   } else {
-    // Two children: the in-order successor's node takes this cell's place.
+    // Two children: the in-order successor's node takes this cell's place (the cell
+    // keeps its priority, so the priority order still holds).
     std::unique_ptr<Cell>* succ = &cell->r;
     while ((*succ)->l) succ = &(*succ)->l;
     cell->n = std::move((*succ)->n);

@@ -1,9 +1,10 @@
 #pragma once
-// Ordered trees of nodes that know how to compare themselves. The standard tree is an
-// unbalanced binary search tree: its users' keys arrive in random order (random session
-// ids), so balancing would not pay. Its operations are iterative, so even a degenerate
-// tree (keys in sorted order) does not exhaust the stack.
+// Ordered trees of nodes that know how to compare themselves. The standard tree is a
+// binary search tree kept balanced by random cell priorities (a treap): keys often
+// arrive in sorted order (form fields in document order), which would otherwise make
+// it a list and every insertion linear. Its operations are iterative.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -66,7 +67,8 @@ void Set(FactoryPtr f);  // pre: f not nil (20)
 TreePtr New();
 void Init();
 
-// Unbalanced binary search tree of internal cells.
+// Binary search tree of internal cells; each cell's priority is at least its
+// children's, which keeps the expected depth logarithmic whatever the key order.
 class StdTree : public Tree {
  public:
   StdTree();
@@ -84,6 +86,7 @@ class StdTree : public Tree {
   struct Cell {
     NodePtr n;
     std::unique_ptr<Cell> l, r;
+    std::uint32_t prio = 0;
   };
 
  private:
@@ -94,6 +97,7 @@ class StdTree : public Tree {
 
   std::unique_ptr<Cell> root_;
   int len_ = 0;
+  std::uint32_t seed_ = 2463534242u;  // xorshift state for the priorities
 };
 
 TreePtr StdNew();

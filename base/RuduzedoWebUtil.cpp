@@ -1,5 +1,6 @@
 #include "base/RuduzedoWebUtil.h"
 
+#include <unordered_map>
 #include <vector>
 
 #include "base/RuduzedoStrings.h"
@@ -27,6 +28,8 @@ struct ContentType {
 
 // The process-wide table; it only grows, so the first free slot is always its end.
 std::vector<ContentType> contentTypes;
+// Position of each extension in the table, so that a lookup does not walk the table.
+std::unordered_map<std::u16string, std::size_t> contentTypeIndex;
 
 struct InitialType {
   std::u16string_view extension, type, subtype;
@@ -59,11 +62,9 @@ std::u16string Lowered(std::u16string_view s) {
   return l;
 }
 
-ContentType* FindContentType(std::u16string_view lowerExtension) {
-  for (ContentType& ct : contentTypes) {
-    if (ct.fileExtension == lowerExtension) return &ct;
-  }
-  return nullptr;
+ContentType* FindContentType(const std::u16string& lowerExtension) {
+  auto it = contentTypeIndex.find(lowerExtension);
+  return it == contentTypeIndex.end() ? nullptr : &contentTypes[it->second];
 }
 
 void WriteRoot(RuduzedoWebElements::Param& p, const ElementPtr& e, std::u16string_view id) {
@@ -184,6 +185,7 @@ void ContentTypeAdd(std::u16string_view fileExtension, const MediaType& mt) {
   ct.fileExtension = ext;
   ct.mediaType = mt;
   contentTypes.push_back(std::move(ct));
+  contentTypeIndex.emplace(ext, contentTypes.size() - 1);
 }
 
 void ContentTypeAddSimple(std::u16string_view fileExtension, std::u16string_view type,

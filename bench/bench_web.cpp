@@ -1,0 +1,186 @@
+// The content-type table and the web server's cycle on an in-memory network.
+
+#include <benchmark/benchmark.h>
+
+#include <climits>
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "base/RuduzedoTexts.h"
+#include "base/RuduzedoWebHttp.h"
+#include "base/RuduzedoWebUtil.h"
+#include "bench/Counted.h"
+#include "bench/Memory.h"
+#include "host/VexohostNet.h"
+#include "std/RudorovWebServer.h"
+
+namespace {
+
+// ---- Content types ----
+
+// Lookups in a table of n extensions: a standard one near the front, the last one
+// added and an unknown one. The table only grows, so the sizes are run in rising order.
+void BM_ContentTypeGet(benchmark::State& state) {
+  int n = static_cast<int>(state.range(0));
+  char ext[16];
+  for (int i = 0; i < n; ++i) {
+    std::snprintf(ext, sizeof ext, "x%05d", i);
+    std::u16string e(ext, ext + std::char_traits<char>::length(ext));
+    RuduzedoWebUtil::ContentTypeAddSimple(e, u"application", u"x-bench");
+  }
+  std::snprintf(ext, sizeof ext, "X%05d", n - 1);  // upper case: found without regard to case
+  std::u16string last(ext, ext + std::char_traits<char>::length(ext));
+  RuduzedoWebHttp::MediaType mt;
+  for (auto _ : state) {
+    BenchTypes::Counted counted;
+    RuduzedoWebUtil::ContentTypeGet(u"png", mt);
+    benchmark::DoNotOptimize(mt);
+    RuduzedoWebUtil::ContentTypeGet(last, mt);
+    benchmark::DoNotOptimize(mt);
+    RuduzedoWebUtil::ContentTypeGet(u"zzz", mt);
+    benchmark::DoNotOptimize(mt);
+  }
+  if (mt.subtype.Str() != u"octet-stream") state.SkipWithError("unknown extension was found");
+  state.SetComplexityN(n);
+  state.SetItemsProcessed(state.iterations() * 3);
+}
+BENCHMARK(BM_ContentTypeGet)->RangeMultiplier(4)->Range(16, 4096)->Complexity();
+
+// ---- In-memory network ----
+
+struct MemStream : VexohostNet::Stream {
+  std::string toServer;
+  std::size_t readPos = 0;
+  std::size_t received = 0;  // bytes the server wrote
+  bool connected = true;
+
+  void Close() override { connected = false; }
+  bool IsConnected() override { return connected; }
+  void Read(std::span<VexohostNet::Byte> buf, int beg, int len, int& read) override {
+    read = static_cast<int>(
+        std::min<std::size_t>(static_cast<std::size_t>(len), toServer.size() - readPos));
+    for (int i = 0; i < read; ++i) buf[static_cast<std::size_t>(beg + i)] = toServer[readPos++];
+    if (readPos == toServer.size()) {
+      toServer.clear();
+      readPos = 0;
+    }
+  }
+  void RemoteAdr(std::u16string& adr) override { adr = u"127.0.0.1:40000"; }
+  void Write(std::span<const VexohostNet::Byte>, int, int len, int& written) override {
+    written = connected ? len : 0;
+    received += static_cast<std::size_t>(written);
+  }
+};
+using MemStreamPtr = std::shared_ptr<MemStream>;
+
+struct MemListener : VexohostNet::Listener {
+  std::deque<MemStreamPtr> pending;
+  VexohostNet::StreamPtr Accept() override {
+    if (pending.empty()) return nullptr;
+    MemStreamPtr s = pending.front();
+    pending.pop_front();
+    return s;
+  }
+  void Close() override {}
+};
+
+struct MemNet : VexohostNet::Factory {
+  std::shared_ptr<MemListener> listener = std::make_shared<MemListener>();
+  VexohostNet::ListenerPtr ListenerNew(std::u16string_view, int, int& res) override {
+    res = 0;
+    return listener;
+  }
+  VexohostNet::StreamPtr StreamNew(std::u16string_view, int, int& res) override {
+    res = 1;
+    return nullptr;
+  }
+};
+
+// Answers every request with a small page.
+struct PageServlet : RuduzedoWebUtil::Servlet {
+  int64_t calls = 0;
+  PageServlet() { QualidentSet(u"app"); }
+  void Do(const RuduzedoWebUtil::ServletMsgPtr& m) override {
+    ++calls;
+    auto text = RuduzedoTexts::MemTextNew();
+    text->WrNew()->WriteStr(u"<p>Einzelpraxis 3</p>");
+    m->Respond(RuduzedoWebHttp::ResponseText(text));
+  }
+};
+
+// A server with n accepted keep-alive connections that never time out.
+struct Rig {
+  std::shared_ptr<MemNet> net = std::make_shared<MemNet>();
+  RudorovWebServer::ServerPtr server;
+  std::shared_ptr<PageServlet> servlet = std::make_shared<PageServlet>();
+  std::vector<MemStreamPtr> streams;
+
+  explicit Rig(int n) {
+    VexohostNet::Set(net);
+    server = RudorovWebServer::New(u"127.0.0.1", 81);
+    server->connectionTimeout = INT_MAX / 2;
+    server->ServletRegister(servlet);
+    for (int i = 0; i < n; ++i) {
+      auto s = std::make_shared<MemStream>();
+      streams.push_back(s);
+      net->listener->pending.push_back(s);
+    }
+    server->Cycle();
+  }
+  ~Rig() {
+    server->Close();
+    VexohostNet::Set(nullptr);
+  }
+};
+
+// One cycle of a server whose n connections are all idle: the 50 ms tick that runs
+// while nobody uses the program.
+void BM_ServerCycleIdle(benchmark::State& state) {
+  int n = static_cast<int>(state.range(0));
+  std::int64_t live0 = BenchTypes::LiveBytes();
+  Rig rig(n);
+  state.counters["mem_heapB_per_conn"] = static_cast<double>(BenchTypes::LiveBytes() - live0) / n;
+  std::int64_t allocs0 = BenchTypes::Allocations();
+  for (auto _ : state) {
+    BenchTypes::Counted counted;
+    rig.server->Cycle();
+  }
+  state.counters["mem_allocs_per_cycle"] =
+      static_cast<double>(BenchTypes::Allocations() - allocs0) /
+      static_cast<double>(state.iterations());
+  if (rig.server->connections->len() != n) state.SkipWithError("connections were dropped");
+  state.SetComplexityN(n);
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_ServerCycleIdle)->RangeMultiplier(4)->Range(16, 4096)->Complexity();
+
+// One cycle in which each of n connections brings a GET of an existing session and
+// gets its page.
+void BM_ServerCycleRequests(benchmark::State& state) {
+  int n = static_cast<int>(state.range(0));
+  Rig rig(n);
+  std::vector<std::string> requests;
+  for (int i = 0; i < n; ++i) {
+    int id = rig.server->SessionNode(0, true)->id;
+    requests.push_back("GET /app/auswertung/1?session=" + std::to_string(id) +
+                       " HTTP/1.1\r\nHost: 127.0.0.1:81\r\nUser-Agent: bench\r\n"
+                       "Accept-Language: de\r\n\r\n");
+  }
+  std::int64_t allocs0 = BenchTypes::Allocations();
+  for (auto _ : state) {
+    BenchTypes::Counted counted;
+    for (int i = 0; i < n; ++i)
+      rig.streams[static_cast<std::size_t>(i)]->toServer += requests[static_cast<std::size_t>(i)];
+    rig.server->Cycle();
+  }
+  state.counters["mem_allocs_per_req"] = static_cast<double>(BenchTypes::Allocations() - allocs0) /
+                                         static_cast<double>(state.iterations() * n);
+  if (rig.servlet->calls != state.iterations() * n) state.SkipWithError("requests not answered");
+  state.SetComplexityN(n);
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_ServerCycleRequests)->RangeMultiplier(4)->Range(16, 1024)->Complexity();
+
+}  // namespace
