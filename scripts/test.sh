@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Praxoria and its tests if needed and runs every test. With --sanitize, the
-# same tests run in a separate AddressSanitizer + UndefinedBehaviorSanitizer build.
+# Builds Praxoria and its tests if needed and runs every test, the browser tests last.
+# With --sanitize, the unit and integration tests run in a separate AddressSanitizer +
+# UndefinedBehaviorSanitizer build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -11,4 +12,5 @@ if [ "${1:-}" = "--sanitize" ]; then
 else
   bash scripts/build.sh build
   ctest --test-dir build --output-on-failure -j2
+  bash scripts/e2e.sh
 fi

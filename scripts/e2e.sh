@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Browser tests of the calculator: installs Debian's Chromium and the test's npm packages
+# when missing (needs root for apt-get), builds build/praxoria if needed and runs the
+# flow. Screenshots and the downloaded file land in build/e2e-screens.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+missing=()
+[ -x /usr/bin/chromium ] || missing+=(chromium)
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+node_major=$(node -p 'process.versions.node.split(".")[0]')
+if ((node_major < 20)); then
+  echo "e2e: playwright-core needs Node.js 20 or later, found $(node --version)" >&2
+  exit 1
+fi
+
+# The lock file pins the exact package; install it when absent or of another version.
+pinned=$(node -p 'require("./tests/e2e/package-lock.json")
+  .packages["node_modules/playwright-core"].version')
+installed=$(node -p 'try { require("./tests/e2e/node_modules/playwright-core/package.json")
+  .version } catch { "" }')
+if [ "$pinned" != "$installed" ]; then
+  (cd tests/e2e && npm ci --no-audit --no-fund --loglevel=error)
+fi
+
+# Incremental: a no-op when build/praxoria is up to date.
+bash scripts/setup.sh
+bash scripts/build.sh build
+
+# The whole flow has its own limits; this one only catches a hung browser or runner.
+timeout --kill-after=10 300 node --test tests/e2e/calculator.mjs

@@ -1,0 +1,385 @@
+// The calculator in a real browser: a person works out a practice's numbers from an
+// empty data file, the way the pages lead them, and checks what the pages show.
+//
+// Runs build/praxoria (or PRAXORIA_BIN) from a temporary folder, drives Debian's
+// Chromium (or PRAXORIA_CHROMIUM) with playwright-core and leaves a screenshot of each
+// main page in build/e2e-screens (or PRAXORIA_E2E_OUT).
+//
+//   node --test tests/e2e/calculator.mjs
+
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+import { chromium } from 'playwright-core';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+const program = process.env.PRAXORIA_BIN || path.join(root, 'build', 'praxoria');
+const browserPath = process.env.PRAXORIA_CHROMIUM || '/usr/bin/chromium';
+const outDir = process.env.PRAXORIA_E2E_OUT || path.join(root, 'build', 'e2e-screens');
+
+// Generous limits: a loaded machine is slow, never a reason to hang.
+const startLimitMs = 30_000;
+const actionLimitMs = 15_000;
+const pageLimitMs = 30_000;
+const stopLimitMs = 5_000;
+const wholeFlowLimitMs = 240_000;
+
+const calcName = 'Praxis Dr. Sonnenschein & Partner';
+const owner = {
+  typ: 'ZA', name: 'Dr. Anna Sonnenschein', kosten: '110000', tage: '215', woStd: '32',
+};
+// Billable time for an assistant is unusual: the form warns once, a second save confirms.
+const assistant = { typ: 'ZFA', name: 'Berta Helfer', kosten: '36000', tage: '220', woStd: '4' };
+const investment = {
+  name: 'Dritter Behandlungsstuhl', summe: '60000', afa: '10', fkSumme: '40000', fkZins: '4,5',
+};
+const staffList = 'In der Praxis beschäftigte Personen';
+const examples = ['Einzelpraxis 2 Behandlungsstühle', 'Einzelpraxis 3 Behandlungsstühle'];
+
+// ---- the program ----
+
+// Starts a copy of the program in a folder of its own; resolves with its port once the
+// server announces it.
+function startProgram(dir) {
+  fs.copyFileSync(program, path.join(dir, 'praxoria'));
+  fs.chmodSync(path.join(dir, 'praxoria'), 0o755);
+  // BROWSER=true: the program "opens" the start page with a command that does nothing.
+  const child = spawn(path.join(dir, 'praxoria'), [], {
+    cwd: dir,
+    env: { ...process.env, BROWSER: 'true' },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let out = '';
+  let err = '';
+  child.stderr.on('data', (d) => { err += d; });
+  const port = new Promise((resolve, reject) => {
+    const timer = setTimeout(
+      () => reject(new Error(`no server within ${startLimitMs} ms\n${out}\n${err}`)),
+      startLimitMs);
+    child.stdout.on('data', (d) => {
+      out += d;
+      const m = /WebServer started on 0\.0\.0\.0:(\d+)/.exec(out);
+      if (!m) return;
+      clearTimeout(timer);
+      resolve(Number(m[1]));
+    });
+    child.on('exit', (code, signal) => {
+      clearTimeout(timer);
+      reject(new Error(`program ended early (${code ?? signal})\nstdout: ${out}\nstderr: ${err}`));
+    });
+  });
+  return { child, port };
+}
+
+// Ends the program by its pid: SIGTERM as a user's close does, SIGKILL if it lingers.
+async function stopProgram(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const ended = new Promise((resolve) => child.once('exit', resolve));
+  child.kill('SIGTERM');
+  const timer = setTimeout(() => child.kill('SIGKILL'), stopLimitMs);
+  await ended;
+  clearTimeout(timer);
+}
+
+// ---- what the person sees ----
+
+async function shot(page, name) {
+  await page.screenshot({ path: path.join(outDir, `${name}.png`), fullPage: true });
+}
+
+// Runs `action` and waits until the page it leads to is there: its URL, heading or status.
+async function go(page, action, { url, heading, status }) {
+  await action();
+  if (url) await page.waitForURL(url, { timeout: pageLimitMs, waitUntil: 'load' });
+  if (heading) await page.locator('h1.heading', { hasText: heading }).waitFor();
+  if (status) await page.locator('div.status', { hasText: status }).waitFor();
+  await page.waitForLoadState('load');
+}
+
+async function headingText(page) {
+  return (await page.locator('h1.heading').innerText()).replace(/\s+/g, ' ').trim();
+}
+
+async function statusText(page) {
+  const s = page.locator('div.status');
+  return (await s.count()) ? (await s.first().innerText()).trim() : '';
+}
+
+// The names linked in the first table of the page (lists of calculations, staff, ...).
+async function listedNames(page) {
+  return page.locator('#form table').first().locator('tbody a').allInnerTexts();
+}
+
+// The evaluation table as label -> amount; labels without their indentation.
+async function evaluationRows(page) {
+  const rows = await page.locator('table.auswertung tr').evaluateAll((trs) =>
+    trs.filter((tr) => tr.cells.length === 2)
+      .map((tr) => [tr.cells[0].textContent.replace(/\u00a0/g, ' ').trim(),
+        tr.cells[1].textContent.trim()]));
+  return new Map(rows);
+}
+
+async function navTo(page, linkText, target) {
+  await go(page, () => page.locator('#nav a', { hasText: linkText }).first().click(), target);
+}
+
+async function fill(page, fields) {
+  for (const [id, value] of Object.entries(fields)) await page.fill(`#${id}`, value);
+}
+
+async function addPerson(page, p) {
+  await navTo(page, 'beschäftigte Personen', { heading: staffList });
+  await go(page, () => page.getByText('weitere Person aufnehmen').click(),
+    { url: /\/app\/personal\/edit\/0/ });
+  await page.selectOption('#c-typ', p.typ);
+  await fill(page,
+    { 'c-name': p.name, 'c-kosten': p.kosten, 'c-tage': p.tage, 'c-woStd': p.woStd });
+}
+
+// ---- the flow ----
+
+const flow = 'a person works out a practice\'s numbers in the browser';
+test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
+  fs.mkdirSync(outDir, { recursive: true });
+  for (const f of fs.readdirSync(outDir)) {
+    if (/\.(png|txt)$/.test(f)) fs.rmSync(path.join(outDir, f));  // a previous run's pictures
+  }
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'praxoria-e2e-'));
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'praxoria-e2e-profile-'));
+  const { child, port: portPromise } = startProgram(dir);
+  // Should this process end early (a timeout, ^C), the program must not outlive it.
+  const killOnExit = () => { if (child.exitCode === null) child.kill('SIGKILL'); };
+  const killOnSignal = () => { killOnExit(); process.exit(130); };
+  process.once('exit', killOnExit);
+  process.once('SIGINT', killOnSignal);
+  process.once('SIGTERM', killOnSignal);
+  let context;
+  try {
+    const port = await portPromise;
+    const base = `http://127.0.0.1:${port}`;
+    context = await chromium.launchPersistentContext(profile, {
+      executablePath: browserPath,
+      headless: true,
+      args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+        '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+      locale: 'de-DE',
+      acceptDownloads: true,
+      viewport: { width: 1280, height: 900 },
+      timeout: startLimitMs,
+    });
+    const page = context.pages()[0] ?? await context.newPage();
+    page.setDefaultTimeout(actionLimitMs);
+    page.setDefaultNavigationTimeout(pageLimitMs);
+    const broken = [];
+    page.on('response', (r) => { if (r.status() >= 400) broken.push(`${r.status()} ${r.url()}`); });
+    page.on('pageerror', (e) => broken.push(`script error: ${e.message}`));
+
+    // One step after another; once one fails, the rest would only repeat its fault.
+    let failed = false;
+    const skip = () => failed && 'an earlier step failed';
+    const step = (name, fn) => t.test(name, { skip: skip() }, async () => {
+      try {
+        await fn();
+      } catch (e) {
+        failed = true;
+        await shot(page, `failed-${name.replace(/[^A-Za-z0-9]+/g, '-')}`).catch(() => {});
+        throw e;
+      }
+    });
+
+    await step('the start page welcomes and offers a new calculation', async () => {
+      await go(page, () => page.goto(base + '/'), { heading: 'Startseite' });
+      assert.equal(await headingText(page), 'Startseite');
+      assert.match(await page.locator('#form').innerText(),
+        /Ihre Daten bleiben auf diesem Computer/);
+      assert.equal(await page.locator('#nav a', { hasText: 'Betriebseinnahmen' }).count(), 0,
+        'no input pages before a calculation is chosen');
+      const logo = page.locator('h1.top img[alt="Logo"]');
+      assert.ok(await logo.evaluate((img) => img.naturalWidth > 0), 'the logo shows');
+      await shot(page, '01-start');
+    });
+
+    await step('an empty name is refused, a named calculation is created', async () => {
+      await navTo(page, 'Neue Kalkulation erstellen', { url: /\/app\/kalkulation\/edit\/0/ });
+      await shot(page, '02-kalkulation-neu');
+      await go(page, () => page.click('#c-save'), { status: 'Bitte korrigieren Sie die Fehler' });
+      assert.equal(await statusText(page), 'Bitte korrigieren Sie die Fehler');
+      await page.fill('#c-name', calcName);
+      await go(page, () => page.click('#c-save'), { heading: 'Betriebseinnahmen' });
+      assert.equal(await statusText(page), 'Objekt gespeichert');
+      // The name shows as typed, "&" included, under the page's heading.
+      assert.equal(await headingText(page), `Betriebseinnahmen ${calcName}`);
+    });
+
+    await step('the revenue is entered', async () => {
+      assert.equal(await page.inputValue('#c-edit-v-c-min'), '3,38',
+        'the preset per-minute target, in German notation');
+      await page.fill('#c-edit-v-c-jahr', '280000');
+      await shot(page, '03-umsatz');
+      await go(page, () => page.click('#c-edit-s'), { heading: staffList });
+      assert.equal(await statusText(page), 'Objekt gespeichert');
+    });
+
+    await step('two staff, one confirmed after a warning', async () => {
+      await addPerson(page, owner);
+      await go(page, () => page.click('#c-save'), { heading: staffList });
+      assert.deepEqual(await listedNames(page), [owner.name]);
+
+      await addPerson(page, assistant);
+      await go(page, () => page.click('#c-save'),
+        { status: 'Bitte überprüfen Sie die Warnungen' });
+      assert.match(await page.locator('#form').innerText(),
+        /Normalerweise haben nur Zahnärzte verrechenbare Zeit\./);
+      assert.equal(await page.inputValue('#c-name'), assistant.name, 'the form keeps the input');
+      await shot(page, '04-personal-warnung');
+      await go(page, () => page.click('#c-save'), { heading: staffList });
+      assert.equal(await statusText(page), 'Objekt gespeichert');
+      assert.deepEqual((await listedNames(page)).sort(), [assistant.name, owner.name].sort());
+      assert.match(await page.locator('#form table').innerText(), /36\.000,00/);
+      await shot(page, '05-personal-liste');
+    });
+
+    await step('the costs are entered and lead to the evaluation', async () => {
+      await navTo(page, 'Betriebliche Aufwendungen', { url: /\/app\/kosten/ });
+      assert.ok(await page.locator('.pop').count() > 0, 'the cost page offers its info texts');
+      await fill(page, {
+        'c-edit-v-c-material-praxis': '18000',
+        'c-edit-v-c-raum-miete': '24000',
+        'c-edit-v-c-raum-mNk': '4000',
+        'c-edit-v-c-raum-mReinigung': '2000',
+        'c-edit-v-c-betrieb-beitraege': '6000',
+        'c-edit-v-c-kapital-ekWert': '20000',
+        'c-edit-v-c-kapital-abschreibung': '15000',
+      });
+      await shot(page, '06-kosten');
+      await go(page, () => page.click('#c-edit-s'), { heading: 'Auswertungen' });
+      assert.equal(await statusText(page), 'Objekt gespeichert');
+      const rows = await evaluationRows(page);
+      assert.equal(rows.get('Raumkosten'), '30.000');
+      assert.equal(rows.get('Materialkosten'), '18.000');
+    });
+
+    await step('an investment is planned', async () => {
+      await navTo(page, 'Erweiterungsinvestitionen', { heading: 'Erweiterungsinvestitionen' });
+      await go(page, () => page.getByText('neue Erweiterungsinvestition anlegen').click(),
+        { url: /\/app\/erweiterung\/edit\/0/ });
+      await fill(page, {
+        'c-name': investment.name, 'c-summe': investment.summe, 'c-afa': investment.afa,
+        'c-fkSumme': investment.fkSumme, 'c-fkZins': investment.fkZins,
+      });
+      await shot(page, '07-erweiterung');
+      await go(page, () => page.click('#c-save'), { heading: /^Erweiterungsinvestitionen/ });
+      assert.deepEqual(await listedNames(page), [investment.name]);
+    });
+
+    await step('all three evaluations show their figures', async () => {
+      await navTo(page, 'Ist-Umsatz', { url: /\/app\/auswertung\/1/ });
+      let rows = await evaluationRows(page);
+      assert.equal(rows.get('Ist-Umsatz / Betriebseinnahmen'), '280.000');
+      assert.equal(rows.get('Personalkosten'), '36.000', 'the owner is not staff cost');
+      assert.equal(rows.get('Unternehmerlohn'), '110.000');
+      assert.equal(rows.get('Verzinsung Eigenkapital'), '800');
+      assert.match(rows.get('Betriebsergebnis') ?? '', /^-?[\d.]+$/);
+      await shot(page, '08-auswertung-ist');
+
+      await navTo(page, 'Ziel-Umsatz', { url: /\/app\/auswertung\/2/ });
+      rows = await evaluationRows(page);
+      assert.ok(rows.has('Ziel-Umsatz'), [...rows.keys()].join(' | '));
+      assert.match(rows.get('Ziel-Umsatz'), /^[\d.]+$/);
+      assert.equal(await page.locator('#c-umsatz option:checked').innerText(), 'Ziel-Umsatz');
+      await shot(page, '09-auswertung-ziel');
+
+      await navTo(page, 'Norvo-Soll-Umsatz', { url: /\/app\/auswertung\/3/ });
+      rows = await evaluationRows(page);
+      assert.match(rows.get('Norvo-Soll-Umsatz') ?? '', /^[\d.]+$/);
+      assert.equal(await page.locator('#c-umsatz option:checked').innerText(), 'Norvo-Soll-Umsatz');
+      assert.ok(!rows.has('Erweiterungsinvestitionen'));
+      await shot(page, '10-auswertung-norvo');
+
+      // With the planned investment: its depreciation and interest join the costs.
+      await page.selectOption('#c-typ', '1');
+      await go(page, () => page.click('#c-ok'), { url: /\/app\/auswertung\/q/ });
+      rows = await evaluationRows(page);
+      assert.equal(await page.locator('#c-typ option:checked').innerText(),
+        'mit Erweiterungsinvestitionen');
+      assert.ok(rows.has('Erweiterungsinvestitionen'), [...rows.keys()].join(' | '));
+      assert.ok(rows.has('Verzinsung EK Erweiterungsinvestitionen'));
+      await shot(page, '11-auswertung-mit-erweiterung');
+    });
+
+    let exported;
+    await step('the calculation is downloaded', async () => {
+      const [download] = await Promise.all([
+        page.waitForEvent('download', { timeout: pageLimitMs }),
+        page.locator('#nav a', { hasText: 'Kalkulation speichern / Download' }).click(),
+      ]);
+      assert.equal(download.suggestedFilename(), `${calcName}.txt`);
+      exported = path.join(outDir, 'export.txt');
+      await download.saveAs(exported);
+      const text = fs.readFileSync(exported, 'utf8');
+      for (const name of [calcName, owner.name, assistant.name, investment.name]) {
+        assert.ok(text.includes(name), `the file holds ${name}`);
+      }
+    });
+
+    await step('the downloaded file is uploaded again as a second calculation', async () => {
+      await navTo(page, 'Kalkulation öffnen', { heading: 'Kalkulation Auswahl' });
+      assert.deepEqual(await listedNames(page), [calcName]);
+      await page.setInputFiles('#c-file', exported);
+      await go(page, () => page.click('#c-ok'), { status: 'Datei importiert' });
+      assert.match(await headingText(page), /^Betriebseinnahmen /);
+      assert.match(await page.inputValue('#c-edit-v-c-jahr'), /^280\.000(,00)?$/,
+        'the imported revenue');
+      await navTo(page, 'Kalkulation öffnen', { heading: 'Kalkulation Auswahl' });
+      assert.deepEqual(await listedNames(page), [calcName, calcName]);
+      await shot(page, '12-kalkulation-liste');
+    });
+
+    await step('both examples load', async () => {
+      for (const [i, example] of examples.entries()) {
+        const n = i + 2;
+        await navTo(page, 'Kalkulation öffnen', { heading: 'Kalkulation Auswahl' });
+        await go(page, () => page.locator('#form a', { hasText: example }).click(),
+          { status: 'Beispiel geladen und aktiviert' });
+        assert.match(await headingText(page), new RegExp(`${example}$`));
+        await navTo(page, 'Ist-Umsatz', { url: /\/app\/auswertung\/1/ });
+        const rows = await evaluationRows(page);
+        assert.match(rows.get('Ist-Umsatz / Betriebseinnahmen') ?? '', /^[\d.]+$/);
+        if (n === 2) assert.equal(rows.get('Ist-Umsatz / Betriebseinnahmen'), '312.012');
+        await shot(page, `13-beispiel-${n}`);
+      }
+      await navTo(page, 'Kalkulation öffnen', { heading: 'Kalkulation Auswahl' });
+      assert.deepEqual((await listedNames(page)).sort(), [calcName, calcName, ...examples].sort());
+    });
+
+    await step('a calculation is deleted', async () => {
+      const victim = examples[0];
+      await go(page, () => page.locator('#form table a', { hasText: victim }).click(),
+        { heading: 'Kalkulation - bearbeiten' });
+      assert.equal(await page.inputValue('#c-name'), victim);
+      await go(page, () => page.click('#c-delete'), { status: 'Kalkulation gelöscht' });
+      assert.equal(await headingText(page), 'Kalkulation Auswahl', 'nothing selected any more');
+      const left = await listedNames(page);
+      assert.ok(!left.includes(victim), left.join(' | '));
+      assert.equal(left.length, 3);
+      await shot(page, '14-kalkulation-geloescht');
+    });
+
+    await step('no page or resource failed to load', async () => {
+      assert.deepEqual(broken, []);
+    });
+  } finally {
+    if (context) await context.close().catch(() => {});
+    await stopProgram(child);
+    process.removeListener('exit', killOnExit);
+    process.removeListener('SIGINT', killOnSignal);
+    process.removeListener('SIGTERM', killOnSignal);
+    fs.rmSync(dir, { recursive: true, force: true });
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+});
