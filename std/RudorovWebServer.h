@@ -67,6 +67,10 @@ constexpr int defaultMessageTimeout = 0;        // answered in the dispatching c
 constexpr int maxBufferedInput =
     RuduzedoWebHttp::maxHeaderBlock + RuduzedoWebHttp::maxBodyLen + ioBlock;
 constexpr int maxPendingOutput = 1024 * 1024;
+// Every request without a session opens one, and each holds its last response until it
+// expires; past this many sessions the least recently used tenth is dropped so that a
+// client that never sends a session cannot grow memory for the whole timeout.
+constexpr int maxSessions = 5000;
 
 inline constexpr std::u16string_view defaultName = u"Vexo WebServer; https://praxoria.example/";
 
@@ -312,6 +316,7 @@ class Server : public std::enable_shared_from_this<Server> {
   void SweepMessages();
   void SweepConnections();
   void SweepSessions();
+  void EvictOldSessions();
   void ReportTrap(const Ruduzedo::Trap& trap);
   RuduzedoLists::NodePtr ServletNodeOf(std::u16string_view name) const;
   SessionDataPtr SessionDataOf(const SessionNodePtr& sn, std::u16string_view key) const;

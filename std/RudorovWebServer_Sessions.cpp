@@ -1,11 +1,14 @@
 // The servlet registry, sessions with their per-servlet data, authorisation, the
 // servlet call and the answering of dispatched messages.
 
+#include "std/RudorovWebServer.h"
+
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/RuduzedoLog.h"
 #include "host/VexohostUtil.h"
-#include "std/RudorovWebServer.h"
 #include "std/RudorovWebServer_Internal.h"
 
 namespace RudorovWebServer {
@@ -145,12 +148,33 @@ SessionNodePtr Server::SessionNode(int id, bool createNew) {
     }
   }
   if (!createNew) return nullptr;
+  if (sessions->Len() >= maxSessions) EvictOldSessions();
   do {
     key->id = random.Int();
   } while (sessions->Find(*key));
   key->list = RuduzedoLists::NewOf<RudorovWebServer::SessionData>();
   sessions->Add(key);
   return key;
+}
+
+// Removes the least recently used tenth of the sessions, never one used in this cycle
+// (a message dispatched in it may still refer to its session).
+void Server::EvictOldSessions() {
+  struct Cycles : RuduzedoTrees::Visitor {
+    std::vector<std::int64_t> all;
+    void Do(const RuduzedoTrees::NodePtr& n) override {
+      all.push_back(Ruduzedo::Guard<RudorovWebServer::SessionNode>(n)->cycle);
+    }
+  } c;
+  sessions->Do(c);
+  if (c.all.empty()) return;
+  auto cut =
+      c.all.begin() + static_cast<std::ptrdiff_t>(std::max<std::size_t>(c.all.size() / 10, 1) - 1);
+  std::nth_element(c.all.begin(), cut, c.all.end());
+  SessionVisitor v;
+  v.cycle = std::min(*cut + 1, cycle);
+  v.tr = sessions.get();
+  sessions->Do(v);
 }
 
 SessionNodePtr Server::SessionExisting(int id, int precondition) {

@@ -406,6 +406,27 @@ TEST_F(WebServerTest, SessionsExpireAtTheSweepAfterTheirTimeout) {
   EXPECT_NE(body.substr(0, body.find(' ')), "s=" + s) << "an expired id is never revived";
 }
 
+TEST_F(WebServerTest, PastTheCapTheLeastRecentlyUsedSessionsGo) {
+  Register(u"x", EchoSession);
+  std::string b = Body(Exchange(Get("/x")));  // cycle 1: the session kept in use
+  const int kept = std::stoi(b.substr(2, b.find(' ') - 2));
+  std::vector<int> old;
+  for (int i = 1; i < RudorovWebServer::maxSessions; ++i) {
+    auto sn = srv->SessionNode(0, true);
+    sn->cycle = i;  // as a request in that cycle would leave it
+    old.push_back(sn->id);
+  }
+  RunUntil(RudorovWebServer::maxSessions + 100);
+  Exchange(Get("/x?session=" + std::to_string(kept)));  // used last now
+  ASSERT_EQ(srv->sessions->Len(), RudorovWebServer::maxSessions);
+  const int fresh = srv->SessionNode(0, true)->id;
+  EXPECT_EQ(srv->sessions->Len(), RudorovWebServer::maxSessions * 9 / 10 + 1);
+  EXPECT_EQ(srv->SessionNode(old.front(), false), nullptr) << "the oldest goes";
+  EXPECT_NE(srv->SessionNode(old.back(), false), nullptr);
+  EXPECT_NE(srv->SessionNode(kept, false), nullptr);
+  EXPECT_NE(srv->SessionNode(fresh, false), nullptr);
+}
+
 struct Counter : RuduzedoTypes::Any {
   int n = 0;
 };
