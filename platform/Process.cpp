@@ -149,9 +149,20 @@ bool StartSelf(const std::vector<std::u16string>& args) {
   return SpawnDetached(a, false);
 }
 
+bool HasDesktop() {
+  for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* v = std::getenv(var);
+    if (v != nullptr && *v != '\0') return true;
+  }
+  return false;
+}
+
 Opened OpenUrl(std::u16string_view url) {
   std::string u = ToUtf8(url);
-  if (OnPath("xdg-open") && SpawnDetached({"xdg-open", u}, true)) return Opened::xdgOpen;
+  // Without a graphical session xdg-open finds no browser (or starts a text browser on
+  // the program's own terminal), so the user would never learn the address.
+  if (HasDesktop() && OnPath("xdg-open") && SpawnDetached({"xdg-open", u}, true))
+    return Opened::xdgOpen;
   const char* browser = std::getenv("BROWSER");
   if (browser != nullptr && *browser != '\0' && SpawnDetached({browser, u}, true))
     return Opened::browserVar;

@@ -36,9 +36,12 @@ bool StartSelf(const std::vector<std::u16string>& args);
 
 // How `OpenUrl` reached the user.
 enum class Opened { xdgOpen, browserVar, printed };
-// Asks the desktop to open the URL: `xdg-open` when it is on the PATH, else the
-// command named by $BROWSER; where neither exists the line "Open <url> in your browser"
-// goes to the standard output and the program goes on. Never waits for the browser.
+// Whether a graphical session is there to open a browser in ($DISPLAY or
+// $WAYLAND_DISPLAY).
+bool HasDesktop();
+// Asks the desktop to open the URL: `xdg-open` when it is on the PATH and there is a
+// desktop, else the command named by $BROWSER; where neither exists the line "Open <url> in your
+// browser" goes to the standard output and the program goes on. Never waits for the browser.
 Opened OpenUrl(std::u16string_view url);
 
 // UTF-8 <-> UTF-16 for the process edges (file names, arguments).

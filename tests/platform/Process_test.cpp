@@ -59,6 +59,9 @@ TEST(Process, OpenUrlWithoutLauncherPrintsTheUrl) {
   setenv("BROWSER", "/bin/true", 1);
   EXPECT_EQ(Process::OpenUrl(u"http://127.0.0.1:81"), Process::Opened::browserVar);
   setenv("PATH", path.c_str(), 1);
+  if (!Process::HasDesktop()) {  // xdg-open is not asked where it cannot show a browser
+    EXPECT_EQ(Process::OpenUrl(u"http://127.0.0.1:81"), Process::Opened::browserVar);
+  }
   if (browser.empty()) {
     unsetenv("BROWSER");
   } else {
