@@ -214,8 +214,15 @@ class Program : public ::testing::Test {
     while (Clock::now() < end) {
       std::string out = FileText(dir / "out.txt");
       std::size_t at = out.find(line);
-      if (at != std::string::npos) return std::atoi(out.c_str() + at + line.size());
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (at == std::string::npos) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        continue;
+      }
+      // The server announces itself before the calculator has read its data file; the
+      // first answer comes once start-up is complete.
+      int port = std::atoi(out.c_str() + at + line.size());
+      Exchange(port, "GET /docs/default.css HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+      return port;
     }
     return 0;
   }
