@@ -237,6 +237,9 @@ bool AllEmpty(const std::vector<std::u16string>& cells) {
 void ObjReader::ConnectTo(const RuduzedoFiles::FilePtr& file) {
   rd = file ? file->RdNew() : nullptr;
   names.clear();
+  sample_ = nullptr;
+  sampleFields_ = nullptr;
+  columns_.clear();
   version = 0;
   lastObj.clear();
   failed = false;
@@ -286,6 +289,9 @@ bool ObjReader::ReadLine(std::string& line, bool& tooLong) {
 void ObjReader::Header(const std::vector<std::u16string>& cells) {
   names.clear();
   version = 0;
+  sample_ = nullptr;
+  sampleFields_ = nullptr;
+  columns_.clear();
   const std::u16string& cell = cells[0];
   std::u16string q = cell;
   std::size_t end = cell.size(), i = end;
@@ -295,40 +301,77 @@ void ObjReader::Header(const std::vector<std::u16string>& cells) {
     version = RuduzedoStrings::Int(std::u16string_view(cell).substr(i));
   }
   ObjectPtr proto = q.empty() ? nullptr : RuduzedoObjects::New(q);
-  if (!std::dynamic_pointer_cast<RuduzedoObjects::Complex>(proto)) {
+  sample_ = std::dynamic_pointer_cast<RuduzedoObjects::Complex>(proto);
+  if (!sample_) {
     RuduzedoLog::Error(std::u16string(readTag) + u" invalid qualident: " + Quote(cell));
     return;
   }
   names.reserve(cells.size());
   names.push_back(q);
   for (std::size_t k = 1; k < cells.size(); ++k) names.push_back(cells[k]);
+
+  // The type itself decides which field a name means (a type may match names without
+  // regard to case); ask it once per column and remember the answer's position.
+  sampleFields_ = sample_->Fields();
+  const bool hasFields = sampleFields_ && !sampleFields_->empty();
+  columns_.assign(names.size(), Column{});
+  for (std::size_t k = 1; k < names.size(); ++k) {
+    if (names[k].empty() || !hasFields) continue;
+    ObjectPtr f = sample_->Field(names[k]);
+    if (!f) continue;
+    Column& c = columns_[k];
+    c.pos = askField;
+    for (std::size_t p = 0; p < sampleFields_->size(); ++p) {
+      if ((*sampleFields_)[p].obj == f) {
+        c.pos = static_cast<int>(p);
+        c.entry = &(*sampleFields_)[p];
+        break;
+      }
+    }
+  }
 }
 
 namespace {
 
-void SetSimple(RuduzedoObjects::Simple& s, const std::u16string& where,
+// `type` and `field` name the cell in log lines.
+void SetSimple(RuduzedoObjects::Simple& s, const std::u16string& type, const std::u16string& field,
                const std::u16string& text) {
   try {
     s.StrSet(text);
   } catch (const Ruduzedo::Trap& t) {
     if (t.Code() != Ruduzedo::trapStringTooLong) throw;
     s.Clear();
-    RuduzedoLog::Warn(readTag, where + u" text too long: " + Quote(text));
+    RuduzedoLog::Warn(readTag, type + u"." + field + u" text too long: " + Quote(text));
     return;
   }
   // The numeric and calendar types end cleared (empty text form) when the text does
   // not parse.
-  if (s.StrGet().empty()) RuduzedoLog::Warn(readTag, where + u" invalid value: " + Quote(text));
+  if (s.StrGet().empty()) {
+    RuduzedoLog::Warn(readTag, type + u"." + field + u" invalid value: " + Quote(text));
+  }
 }
 
 }  // namespace
+
+// The field a cell of column col goes to: the same position as in the sample when the
+// object's table agrees there, else whatever the object's own lookup answers.
+ObjectPtr ObjReader::CellField(RuduzedoObjects::Complex& obj, const RuduzedoObjects::Fields& fields,
+                               std::size_t col) {
+  const Column& c = columns_[col];
+  if (c.pos == unknownField) return nullptr;
+  if (c.pos >= 0 && fields && static_cast<std::size_t>(c.pos) < fields->size()) {
+    const RuduzedoObjects::FieldEntry& e = (*fields)[c.pos];
+    if (e.name == c.entry->name) return e.obj;
+  }
+  return obj.Field(names[col]);
+}
 
 ComplexPtr ObjReader::ObjectLine(const std::vector<std::u16string>& cells) {
   if (names.empty()) {
     if (!AllEmpty(cells)) ++skipped;
     return nullptr;
   }
-  auto obj = std::dynamic_pointer_cast<RuduzedoObjects::Complex>(RuduzedoObjects::New(names[0]));
+  auto obj = std::dynamic_pointer_cast<RuduzedoObjects::Complex>(sample_->New());
   if (!obj) {
     ++skipped;
     return nullptr;
@@ -341,12 +384,14 @@ ComplexPtr ObjReader::ObjectLine(const std::vector<std::u16string>& cells) {
   }
   obj->IdSet(id);
   bool any = !first.empty();
+  RuduzedoObjects::Fields fields;
   for (std::size_t i = 1; i < cells.size() && i < names.size(); ++i) {
     if (names[i].empty() || cells[i].empty()) continue;
     any = true;
-    ObjectPtr f = obj->Field(names[i]);
+    if (!fields) fields = obj->Fields();
+    ObjectPtr f = CellField(*obj, fields, i);
     if (auto* s = dynamic_cast<RuduzedoObjects::Simple*>(f.get())) {
-      SetSimple(*s, names[0] + u"." + names[i], cells[i]);
+      SetSimple(*s, names[0], names[i], cells[i]);
     } else if (auto* c = dynamic_cast<RuduzedoObjects::Complex*>(f.get())) {
       c->IdSet(RuduzedoStrings::Int(cells[i]));
     }

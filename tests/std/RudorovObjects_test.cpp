@@ -397,6 +397,39 @@ TEST_F(ObjectFiles, HeadersDecideTypesVersionsAndFieldOrder) {
   EXPECT_FALSE(rd.failed);
 }
 
+// The type decides what a column name means (a dynamic type matches it without regard
+// to case); it is asked once per header, not once per line.
+TEST_F(ObjectFiles, ColumnsAreResolvedByTheTypeOncePerHeader) {
+  if (!RuduzedoObjects::Registered(u"ObjTest.DynPosten")) {
+    auto fields = std::make_shared<std::vector<RuduzedoObjects::FieldEntry>>();
+    fields->emplace_back(u"name", std::make_shared<RuduzedoObjects2::String64>());
+    fields->emplace_back(u"wert", std::make_shared<RuduzedoObjects2::Currency>());
+    RuduzedoObjects2::DynConstruct(fields, u"ObjTest.DynPosten", 0);
+  }
+  ComplexArr objs = ReadText(
+      "ObjTest.DynPosten.0\tWERT\tname\tfehlt\tname\n"
+      "1\t12,5\tA\tx\tB\n"
+      "2\t3\tC\tx\tD\n"
+      "ObjTest.Kosten.0\tsonstige[3].wert\traum.miete\n"
+      "5\t7\t800\n");
+  ASSERT_EQ(objs.size(), 3u);
+  auto name = [&](int i) {
+    return std::static_pointer_cast<RuduzedoObjects2::String64>(objs[i]->Field(u"name"))->StrGet();
+  };
+  auto wert = [&](int i) {
+    return std::static_pointer_cast<RuduzedoObjects2::Currency>(objs[i]->Field(u"wert"))->val;
+  };
+  EXPECT_EQ(wert(0), 1250);
+  EXPECT_EQ(name(0), u"B");  // of two columns of one name, the later wins
+  EXPECT_EQ(wert(1), 300);
+  EXPECT_EQ(name(1), u"D");
+  auto k = std::static_pointer_cast<Kosten>(objs[2]);
+  EXPECT_EQ(k->sonstige[3].wert->val, 700);
+  EXPECT_EQ(k->raum.miete->val, 80000);
+  EXPECT_EQ(logLines->Count(u"WERT mapped to ObjTest.DynPosten.wert"), 1);
+  EXPECT_EQ(logLines->Count(u"ObjTest.DynPosten.fehlt not found"), 1);
+}
+
 TEST_F(ObjectFiles, LineEndsOfEveryKind) {
   for (std::string_view end : {"\r\n", "\n", "\r"}) {
     std::string text = "ObjTest.Personal.0\ttyp\tname" + std::string(end) + "1\tZA\tEins" +
