@@ -80,6 +80,16 @@ class DiskFile : public VexohostFiles::File, public std::enable_shared_from_this
     ++generation;
   }
   void Flush() override { WritePending(); }
+  bool Sync() override {
+    WritePending();
+    if (writeFailed_) return false;
+    if (fd_ < 0 || readOnly_) return true;
+    int r;
+    do {
+      r = fdatasync(fd_);
+    } while (r != 0 && errno == EINTR);
+    return r == 0;
+  }
 
   // Reads up to `len` bytes at `pos`; the number read.
   int ReadAt(int pos, Byte* buf, int len) {
@@ -105,12 +115,15 @@ class DiskFile : public VexohostFiles::File, public std::enable_shared_from_this
  private:
   void WritePending() {
     if (pending_.empty()) return;
-    if (fd_ >= 0) WriteFully(fd_, pending_.data(), pending_.size(), pendingPos_);
+    if (fd_ >= 0 && !WriteFully(fd_, pending_.data(), pending_.size(), pendingPos_)) {
+      writeFailed_ = true;
+    }
     pending_.clear();
   }
 
   int fd_;
   bool readOnly_;
+  bool writeFailed_ = false;  // sticky: later bytes would follow a gap
   std::vector<Byte> pending_;
   int pendingPos_ = 0;
 };
@@ -303,6 +316,17 @@ std::vector<std::u16string> Levels(std::u16string_view path) {
   return levels;
 }
 
+// Stores a folder's entries on the device, so that a rename or removal in it outlives a
+// power failure (the data file's start-up relies on their order).
+void SyncFolderOf(const std::string& path) {
+  std::string::size_type slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
 class DiskFactory : public VexohostFiles::Factory {
  public:
   DiskFactory(std::u16string folder, VexokivArchive::ArchivePtr archive)
@@ -323,7 +347,8 @@ class DiskFactory : public VexohostFiles::Factory {
 
   void Delete(std::u16string_view pathAndName) override {
     if (pathAndName.empty()) return;
-    unlink(ResolveDisk(pathAndName).c_str());
+    std::string p = ResolveDisk(pathAndName);
+    if (unlink(p.c_str()) == 0) SyncFolderOf(p);
   }
 
   VexohostFiles::DirInfoPtr DirList(std::u16string_view path) override {
@@ -422,7 +447,7 @@ class DiskFactory : public VexohostFiles::Factory {
     if (!base.empty()) base.push_back(u'/');
     std::string from = ResolveDisk(base + std::u16string(oldName));
     std::string to = ResolveDisk(base + std::u16string(newName));
-    rename(from.c_str(), to.c_str());
+    if (rename(from.c_str(), to.c_str()) == 0) SyncFolderOf(to);
   }
 
  private:

@@ -19,6 +19,13 @@ class File : public RuduzedoFiles::File {
  public:
   virtual void Close() = 0;  // releases the file; readers and writers must not be used after
   virtual void Flush() = 0;  // hands written bytes to the operating system
+  // Hands written bytes to the operating system and has them stored on the device, so
+  // that they outlive a power failure. False when a write or the storing failed: the
+  // file then lacks bytes written to it. Files that are not on a device only flush.
+  virtual bool Sync() {
+    Flush();
+    return true;
+  }
 };
 using FilePtr = std::shared_ptr<File>;
 

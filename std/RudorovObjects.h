@@ -199,8 +199,8 @@ class ObjReader {
 
 // ---- File persistence ----
 
-// Keeps a manager's objects in an object file: every change is appended (and handed to
-// the operating system before Notify returns), and the file is rewritten compactly at
+// Keeps a manager's objects in an object file: every change is appended (and stored on
+// the device before Notify returns), and the file is rewritten compactly at
 // each start. Start-up renames the file to "<name>.input", reads it, writes a new file
 // and only then deletes the input; an input left by an interrupted start is read
 // instead of the data file. When some lines cannot be read (unknown types, bad lines),
@@ -213,7 +213,8 @@ class PmFile : public RuduzedoObjects::PersistenceManager {
 
   // First call: the objects of the file; second call: rewrites the file (see above).
   ComplexArr Startup() override;
-  // Appends obj (a removal as its deletion record). Pre: obj not empty (20).
+  // Appends obj (a removal as its deletion record). Pre: obj not empty (20). Post: the
+  // line is stored (60; logged as an error first).
   void Notify(const ComplexPtr& obj, bool update) override;
   void Flush() override;
   void Close() override;

@@ -1,9 +1,9 @@
 // File persistence: the data file as a log of changes, compacted at each start.
 //
-// Durability: every Notify writes its line and flushes it to the operating system
-// (File.Flush), so a crash of the program right after a save keeps the save. The host
-// file service offers no way to force the bytes onto the disk (fsync); a power failure
-// may still lose the last changes, which the operating system writes back on its own.
+// Durability: every Notify writes its line and has it stored on the device (File.Sync)
+// before it returns, so a save that was acknowledged outlives a crash of the program
+// and a power failure; a save that could not be stored traps instead of passing for
+// done. The start-up compaction stores the new file before it deletes the input.
 #include <string>
 
 #include "base/RuduzedoLog.h"
@@ -13,6 +13,7 @@
 namespace RudorovObjects {
 
 using Ruduzedo::Inv;
+using Ruduzedo::Post;
 using Ruduzedo::Pre;
 
 namespace {
@@ -96,9 +97,8 @@ ComplexArr PmFile::Startup() {
     Inv(file_ != nullptr, 102);
     ow.ConnectTo(file_);
     ow.WriteArr(om->ArrGetAll());
-    file_->Flush();
-    // The input goes only when the new file holds every byte written.
-    Inv(file_->Len() == ow.wr->Pos(), 103);
+    // The input goes only when the new file holds every byte written, on the device.
+    Inv(file_->Sync() && file_->Len() == ow.wr->Pos(), 103);
     if (fs.FileExists(input)) fs.Delete(input);
     Inv(!fs.FileExists(input), 104);
     return {};
@@ -163,7 +163,11 @@ void PmFile::Notify(const ComplexPtr& obj, bool /*update*/) {
   if (readOnly_) return;
   if (!file_) OpenForAppend();
   ow.Write(obj);
-  file_->Flush();
+  if (!file_->Sync()) {
+    RuduzedoLog::Error(u"RudorovObjects.PmFile.Notify",
+                       pathAndName.Str() + u": the change could not be stored");
+    Post(false, 60);
+  }
 }
 
 void PmFile::Flush() {

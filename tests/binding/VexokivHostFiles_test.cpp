@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -195,6 +197,33 @@ TEST_F(HostFilesTest, NewOpenRenameDeleteOnDisk) {
   EXPECT_FALSE(fs::exists(dir + "/Traps/new/Renamed.txt"));
   EXPECT_THROW(f->Rename(u"", u"", u"x"), Ruduzedo::Trap);
   EXPECT_THROW(f->Rename(u"", u"x", u""), Ruduzedo::Trap);
+}
+
+// A write the disk refuses (here: over the process's file size limit) must show in
+// Sync, and stay shown: later bytes would follow a gap.
+TEST_F(HostFilesTest, SyncReportsAWriteTheDiskRefused) {
+  FilePtr file = f->FileNew(u"Data.txt");
+  ASSERT_NE(file, nullptr);
+  WriteAll(file, "first line\n");
+  EXPECT_TRUE(file->Sync());
+  EXPECT_EQ(FileText(dir + "/Data.txt"), "first line\n");
+
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 16;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto wr = file->WrNew();
+  wr->PosSet(file->Len());
+  std::vector<uint8_t> more(64, 'x');
+  wr->WriteBlock(more, 0, 64);
+  bool synced = file->Sync();
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldSignal);
+  EXPECT_FALSE(synced);
+  EXPECT_FALSE(file->Sync());
+  file->Close();
 }
 
 TEST_F(HostFilesTest, TemporaryFilesAreAnonymous) {

@@ -119,28 +119,33 @@ class LogLines : public RuduzedoLog::Observer {
   }
 };
 
-// Files in memory, with names compared lower-cased like the host's, a count of flushes
-// and a switch that makes renames fail.
+// Files in memory, with names compared lower-cased like the host's, a count of the
+// times written bytes were stored, and switches that make renames and storing fail.
 class TestFiles : public VexohostFiles::Factory {
  public:
   class MemHostFile : public VexohostFiles::File {
    public:
-    MemHostFile(std::shared_ptr<RuduzedoFiles::MemFile> m, int* flushes)
-        : mem(std::move(m)), flushes_(flushes) {}
+    MemHostFile(std::shared_ptr<RuduzedoFiles::MemFile> m, TestFiles* owner)
+        : mem(std::move(m)), owner_(owner) {}
     int Len() const override { return mem->Len(); }
     std::shared_ptr<RuduzedoFiles::Reader> RdNew() override { return mem->RdNew(); }
     std::shared_ptr<RuduzedoFiles::Writer> WrNew() override { return mem->WrNew(); }
     void Close() override {}
-    void Flush() override { ++*flushes_; }
+    void Flush() override {}
+    bool Sync() override {
+      ++owner_->syncs;
+      return !owner_->failSync;
+    }
     std::shared_ptr<RuduzedoFiles::MemFile> mem;
 
    private:
-    int* flushes_;
+    TestFiles* owner_;
   };
 
   std::map<std::u16string, std::shared_ptr<RuduzedoFiles::MemFile>> files;
-  int flushes = 0;
+  int syncs = 0;
   bool failRename = false;
+  bool failSync = false;
 
   static std::u16string Key(std::u16string_view name) {
     std::u16string k(name);
@@ -189,7 +194,7 @@ class TestFiles : public VexohostFiles::Factory {
 
  private:
   VexohostFiles::FilePtr Wrap(std::shared_ptr<RuduzedoFiles::MemFile> m) {
-    return std::make_shared<MemHostFile>(std::move(m), &flushes);
+    return std::make_shared<MemHostFile>(std::move(m), this);
   }
 };
 
@@ -493,19 +498,19 @@ TEST_F(ObjectFiles, ImportRenumbersIntoAManager) {
 
 // ---- File persistence ----
 
-TEST_F(ObjectFiles, EveryChangeIsAppendedAndFlushed) {
+TEST_F(ObjectFiles, EveryChangeIsAppendedAndStored) {
   std::shared_ptr<PmFile> pm;
   OmPtr om = Start(&pm);
   auto a = NewPersonal(u"ZA", u"A", u"1", u"", u"");
   auto b = NewPersonal(u"ZFA", u"B", u"2", u"", u"");
-  int flushes = files->flushes;
+  int syncs = files->syncs;
   om->Add(a);
-  EXPECT_EQ(files->flushes, flushes + 1);
+  EXPECT_EQ(files->syncs, syncs + 1);
   om->Add(b);
   a->name->StrSet(u"A2");
   om->Update(a);
   om->Remove(b);
-  EXPECT_EQ(files->flushes, flushes + 4);
+  EXPECT_EQ(files->syncs, syncs + 4);
   EXPECT_EQ(files->Text(u"data/kalk.txt"),
             "ObjTest.Personal.0\ttyp\tname\tkosten\ttage\twoStd\r\n"
             "1\tZA\tA\t1.00\t\t\r\n"
@@ -546,6 +551,34 @@ TEST_F(ObjectFiles, InterruptedStartIsRecoveredFromTheInput) {
   EXPECT_EQ(om->Count(), 2);
   EXPECT_FALSE(files->FileExists(u"Data/Kalk.txt.input"));
   EXPECT_NE(files->Text(u"Data/Kalk.txt").find("2\tZA\tB"), std::string::npos);
+}
+
+// A change that cannot be stored must not pass for saved, and a compaction that cannot
+// be stored must keep its input.
+TEST_F(ObjectFiles, StoringThatFailsTrapsAndKeepsTheInput) {
+  OmPtr om = Start();
+  om->Add(NewPersonal(u"ZA", u"A", u"", u"", u""));
+  files->failSync = true;
+  int code = 0;
+  try {
+    om->Add(NewPersonal(u"ZA", u"B", u"", u"", u""));
+  } catch (const Ruduzedo::Trap& t) {
+    code = t.Code();
+  }
+  EXPECT_EQ(code, 60);
+  EXPECT_EQ(logLines->Count(u"Data/Kalk.txt: the change could not be stored"), 1);
+
+  std::string stored = files->Text(u"Data/Kalk.txt");
+  code = 0;
+  try {
+    Start();
+  } catch (const Ruduzedo::Trap& t) {
+    code = t.Code();
+  }
+  EXPECT_EQ(code, 103);
+  EXPECT_EQ(files->Text(u"Data/Kalk.txt.input"), stored);
+  files->failSync = false;
+  EXPECT_EQ(Start()->Count(), 2);
 }
 
 TEST_F(ObjectFiles, UnreadLinesAreNeverCompactedAway) {
