@@ -68,10 +68,12 @@ class Stream : public VexohostNet::Stream {
     return fd_ >= 0;
   }
 
+  bool AtEnd() override { return atEnd_; }
+
   void Read(std::span<Byte> buf, int beg, int len, int& read) override {
     CheckBlock(buf.size(), beg, len);
     read = 0;
-    if (len == 0 || !Ready()) return;
+    if (len == 0 || atEnd_ || !Ready()) return;
     ssize_t n;
     do {
       n = recv(fd_, buf.data() + beg, static_cast<std::size_t>(len), MSG_DONTWAIT);
@@ -80,7 +82,11 @@ class Stream : public VexohostNet::Stream {
       read = static_cast<int>(n);
       return;
     }
-    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) Close();  // peer gone
+    if (n == 0) {
+      atEnd_ = true;
+    } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      Close();
+    }
   }
 
   void RemoteAdr(std::u16string& adr) override {
@@ -129,6 +135,7 @@ class Stream : public VexohostNet::Stream {
 
   int fd_;
   bool connecting_;
+  bool atEnd_ = false;
 };
 
 class Listener : public VexohostNet::Listener {

@@ -17,8 +17,12 @@ class Stream {
  public:
   virtual ~Stream() = default;
   virtual void Close() = 0;
-  // False once the peer has closed, an error has happened or after `Close`.
+  // False once an error has happened (writing to a peer that has gone is one) or after
+  // `Close`.
   virtual bool IsConnected() = 0;
+  // True once the peer has finished sending: reads bring nothing more, but what is
+  // written may still reach it (a client may half-close after its request).
+  virtual bool AtEnd() { return false; }
   // Reads what is available, up to `len` bytes, into buf[beg ..]; `read` may be 0.
   // Pre: 0 <= beg, 0 <= len, beg + len <= buf.size() (20).
   virtual void Read(std::span<Byte> buf, int beg, int len, int& read) = 0;

@@ -158,7 +158,12 @@ void Server::ReadConnection(const ConnectionPtr& con) {
     RefuseInput(con, fault);
     return;
   }
-  if (!msg) return;
+  if (!msg) {
+    // A peer that has finished sending completes no further request: close once the
+    // answers so far are out.
+    if (con->stream->AtEnd()) con->close = true;
+    return;
+  }
   RequestPtr rq = std::dynamic_pointer_cast<RuduzedoWebHttp::Request>(msg);
   if (!rq) {  // a status line where a request line belongs
     RefuseInput(con, RuduzedoWebHttp::sBadRequest);

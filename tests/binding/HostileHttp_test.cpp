@@ -191,6 +191,9 @@ class Client {
     return sent;
   }
 
+  // Tells the server that nothing more will be sent (a half-close).
+  void ShutdownSending() { shutdown(fd_, SHUT_WR); }
+
   // Reads until `done` holds for what arrived, the server closes, or `wait` passes.
   std::string RecvUntil(const std::function<bool(const std::string&)>& done,
                         Clock::duration wait = patience) {
@@ -416,6 +419,31 @@ TEST_F(HostileHttp, InvalidEscapesAndUtf8InPathsAndForms) {
 }
 
 // ---- Clients that never finish ----
+
+// A client may half-close once its requests are sent: it gets every answer, then the
+// close; one that stops inside a request gets the close at once, not at the timeout.
+TEST_F(HostileHttp, HalfClosingClientsGetTheirAnswersThenTheClose) {
+  Client whole(port);
+  ASSERT_TRUE(whole.Connected());
+  whole.Send(Get("/echo/one") + Get("/echo/two"));
+  whole.ShutdownSending();
+  std::string replies = whole.RecvUntil([](const std::string&) { return false; });
+  EXPECT_TRUE(whole.eof);
+  std::size_t first = Client::Complete(replies);
+  ASSERT_GT(first, 0u) << replies;
+  EXPECT_EQ(Body(replies.substr(0, first)), "echo/one/");
+  EXPECT_EQ(Body(replies.substr(first)), "echo/two/");
+
+  Client cut(port);
+  ASSERT_TRUE(cut.Connected());
+  auto start = Clock::now();
+  cut.Send("GET /echo/never HTTP/1.1\r\nHost: 127");
+  cut.ShutdownSending();
+  EXPECT_EQ(cut.RecvUntil([](const std::string&) { return false; }), "");
+  EXPECT_TRUE(cut.eof);
+  EXPECT_LT(Clock::now() - start, 5s);
+  ExpectServing("half-closed clients");
+}
 
 TEST_F(HostileHttp, HeaderThatNeverEndsIsCutOffAtTheLimit) {
   Client c(port);

@@ -133,6 +133,8 @@ TEST_F(NetTest, AWriteMayTakeFewerBytesThanOfferedAndAllArriveInOrder) {
   EXPECT_TRUE(got == big);
 }
 
+// The end of what a peer sends shows as AtEnd; that it has gone shows once a write
+// to it fails.
 TEST_F(NetTest, PeerCloseIsSeenAndTheListenerRebindsAtOnce) {
   Connect();
   client->Close();
@@ -141,9 +143,14 @@ TEST_F(NetTest, PeerCloseIsSeenAndTheListenerRebindsAtOnce) {
   int read = 0;
   ASSERT_TRUE(Eventually([&] {
     server->Read(buf, 0, 8, read);
-    return !server->IsConnected();
+    return server->AtEnd();
   }));
   EXPECT_EQ(read, 0);
+  EXPECT_TRUE(Eventually([&] {
+    int written = 0;
+    server->Write(buf, 0, 8, written);
+    return !server->IsConnected();
+  }));
 
   int res = -1;
   EXPECT_EQ(net->ListenerNew(u"127.0.0.1", port, res), nullptr);  // still held
@@ -153,6 +160,40 @@ TEST_F(NetTest, PeerCloseIsSeenAndTheListenerRebindsAtOnce) {
   auto again = net->ListenerNew(u"", port, res);  // all interfaces, same port
   EXPECT_EQ(res, 0);
   EXPECT_NE(again, nullptr);
+}
+
+// A peer that half-closes after sending still gets what is written back.
+TEST_F(NetTest, AHalfClosedPeerStillReceives) {
+  int peer = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(static_cast<uint16_t>(port));
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(peer, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+  ASSERT_TRUE(Eventually([&] { return (server = listener->Accept()) != nullptr; }));
+  EXPECT_FALSE(server->AtEnd());
+  ASSERT_EQ(send(peer, "req", 3, 0), 3);
+  ASSERT_EQ(shutdown(peer, SHUT_WR), 0);
+
+  std::vector<Byte> buf(8);
+  std::string got;
+  ASSERT_TRUE(Eventually([&] {
+    int read = 0;
+    server->Read(buf, 0, 8, read);
+    got.append(buf.begin(), buf.begin() + read);
+    return server->AtEnd();
+  }));
+  EXPECT_EQ(got, "req");
+  EXPECT_TRUE(server->IsConnected());
+  std::vector<Byte> answer{'o', 'k'};
+  int written = 0;
+  server->Write(answer, 0, 2, written);
+  EXPECT_EQ(written, 2);
+  server->Close();
+  char in[8] = {};
+  EXPECT_EQ(recv(peer, in, sizeof in, MSG_WAITALL), 2);
+  EXPECT_EQ(std::string(in, 2), "ok");
+  close(peer);
 }
 
 TEST_F(NetTest, BadAddressesAreResultsNotTraps) {
