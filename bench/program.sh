@@ -5,6 +5,7 @@
 #   the latency distribution of the evaluation page on loopback, and requests per
 #   second with wrk for /docs/default.css beside nginx serving the same file.
 #
+#   bash bench/run.sh --program      builds the program in build-bench/ and runs this
 #   bash bench/program.sh            uses build/praxoria (build it first)
 #   PRAXORIA_BIN=path bash bench/program.sh
 # Tunables (environment): IDLE_SECONDS (10), LATENCY_REQUESTS (200), WRK_SECONDS (10).
