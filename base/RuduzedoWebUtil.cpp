@@ -1,5 +1,6 @@
 #include "base/RuduzedoWebUtil.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -179,7 +180,8 @@ void ContentTypeAdd(std::u16string_view fileExtension, const MediaType& mt) {
     return;
   }
   if (contentTypes.size() == contentTypes.capacity()) {
-    contentTypes.reserve(contentTypes.size() + contentTypeStep);
+    // Doubling keeps n additions linear; a fixed step would copy n²/(2·step) entries.
+    contentTypes.reserve(std::max<std::size_t>(contentTypeStep, 2 * contentTypes.size()));
   }
   ContentType ct;
   ct.fileExtension = ext;

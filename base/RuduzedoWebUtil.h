@@ -36,7 +36,7 @@ constexpr int infoKeyCount = 32;
 constexpr int paramLimit = 256;    // ParamSet accepts indexes below this
 constexpr int errorUriMax = 2047;  // URI stem shown on error pages, characters
 constexpr std::size_t fileExtensionCap = 8;
-constexpr int contentTypeStep = 32;  // the table starts with and grows by this
+constexpr int contentTypeStep = 32;  // the table starts with this and doubles when full
 
 struct ServletInfo {
   RuduzedoSets::SET opts = 0;
