@@ -8,7 +8,8 @@
 #   bash bench/run.sh --program      builds the program in build-bench/ and runs this
 #   bash bench/program.sh            uses build/praxoria (build it first)
 #   PRAXORIA_BIN=path bash bench/program.sh
-# Tunables (environment): IDLE_SECONDS (10), LATENCY_REQUESTS (200), WRK_SECONDS (10).
+# Tunables (environment): IDLE_SECONDS (10), LATENCY_REQUESTS (200), WRK_SECONDS (10),
+# STARTS (7: start-ups timed per data file, besides the one measured further).
 # Installs wrk and nginx-light with apt-get when they are missing (needs root).
 # Every process it starts is stopped by its pid on exit, also on failure. The report
 # goes to stdout and to build-bench/bench-results/program.txt (wrk's own output to
@@ -19,6 +20,7 @@ bin=${PRAXORIA_BIN:-$root/build/praxoria}
 idle_seconds=${IDLE_SECONDS:-10}
 latency_requests=${LATENCY_REQUESTS:-200}
 wrk_seconds=${WRK_SECONDS:-10}
+starts=${STARTS:-7}
 calculations=1000
 examples=("$root"/app/resources/App/Beispiele/Einzelpraxis3.txt
   "$root"/app/resources/App/Beispiele/Einzelpraxis2.txt)
@@ -105,6 +107,20 @@ start_app() {
   app_startup_ms=$((($(now_ns) - t0) / 1000000))
 }
 
+# Times `starts` start-ups on the folder's data file, each stopped after its first
+# answer; sets med, lo, hi (ms). The first answer waits for the next 50 ms cycle, so a
+# single start-up is good only to about 50 ms.
+startup_series() {
+  local dir=$1 i times=()
+  for ((i = 0; i < starts; i++)); do
+    start_app "$dir"
+    times+=("$app_startup_ms")
+    stop_app
+  done
+  read -r med lo hi < <(printf '%s\n' "${times[@]}" | sort -n |
+    awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)], t[1], t[NR]}')
+}
+
 stop_app() {
   stop_pid "$app_pid"
   local keep=() p
@@ -169,11 +185,12 @@ say "# program: $bin ($(stat -c %s "$bin") bytes)"
 # ---- 1. empty data file: start-up, idle memory and CPU, latency, wrk ----
 empty="$work/empty"
 mkdir -p "$empty"
+startup_series "$empty"
 start_app "$empty"
 port=$app_port
 pid=$app_pid
 say ""
-say "start-up to first answered request, empty data file: $app_startup_ms ms (port $port)"
+say "start-up to first answered request, empty data file, $starts starts: median $med ms (min $lo, max $hi; port $port)"
 sleep 1
 say "resident memory idle (empty data file, after one page): VmRSS $(status_kb "$pid" VmRSS) kB, VmHWM $(status_kb "$pid" VmHWM) kB"
 
@@ -210,8 +227,6 @@ c1=$(cpu_ns "$pid")
 latency_stats "$work/lat-css.txt" "praxoria /docs/default.css" | tee -a "$report"
 css_cpu_ms=$(python3 -c "print(f'{($c1 - $c0) / 1e6 / $latency_requests:.2f}')")
 
-say ""
-say "wrk -t1 -d${wrk_seconds}s $css_url"
 read -r p1 e1 < <(wrk_rps "$css_url" 1)
 read -r p10 e10 < <(wrk_rps "$css_url" 10)
 curl -s -o "$work/default.css" "$css_url"
@@ -286,9 +301,10 @@ mkdir -p "$full"
 python3 "$root/bench/gen_calculations.py" "$full/Kalkulationen.txt" "$calculations" "${examples[@]}"
 objects=$(grep -c $'^[0-9]' "$full/Kalkulationen.txt")
 size=$(stat -c %s "$full/Kalkulationen.txt")
+startup_series "$full"
 start_app "$full"
 say ""
-say "start-up to first answered request, $calculations calculations ($objects objects, $size bytes): $app_startup_ms ms"
+say "start-up to first answered request, $calculations calculations ($objects objects, $size bytes), $starts starts: median $med ms (min $lo, max $hi)"
 sleep 1
 say "resident memory idle with $calculations calculations: VmRSS $(status_kb "$app_pid" VmRSS) kB, VmHWM $(status_kb "$app_pid" VmHWM) kB"
 session=$(new_session "$app_port")
