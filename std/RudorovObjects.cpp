@@ -314,17 +314,15 @@ void ObjReader::Header(const std::vector<std::u16string>& cells) {
   // regard to case); ask it once per column and remember the answer's position.
   sampleFields_ = sample_->Fields();
   const bool hasFields = sampleFields_ && !sampleFields_->empty();
-  columns_.assign(names.size(), Column{});
+  columns_.assign(names.size(), unknownField);
   for (std::size_t k = 1; k < names.size(); ++k) {
     if (names[k].empty() || !hasFields) continue;
     ObjectPtr f = sample_->Field(names[k]);
     if (!f) continue;
-    Column& c = columns_[k];
-    c.pos = askField;
+    columns_[k] = askField;
     for (std::size_t p = 0; p < sampleFields_->size(); ++p) {
       if ((*sampleFields_)[p].obj == f) {
-        c.pos = static_cast<int>(p);
-        c.entry = &(*sampleFields_)[p];
+        columns_[k] = static_cast<int>(p);
         break;
       }
     }
@@ -357,11 +355,11 @@ void SetSimple(RuduzedoObjects::Simple& s, const std::u16string& type, const std
 // object's table agrees there, else whatever the object's own lookup answers.
 ObjectPtr ObjReader::CellField(RuduzedoObjects::Complex& obj, const RuduzedoObjects::Fields& fields,
                                std::size_t col) {
-  const Column& c = columns_[col];
-  if (c.pos == unknownField) return nullptr;
-  if (c.pos >= 0 && fields && static_cast<std::size_t>(c.pos) < fields->size()) {
-    const RuduzedoObjects::FieldEntry& e = (*fields)[c.pos];
-    if (e.name == c.entry->name) return e.obj;
+  const int pos = columns_[col];
+  if (pos == unknownField) return nullptr;
+  if (pos >= 0 && fields && static_cast<std::size_t>(pos) < fields->size()) {
+    const RuduzedoObjects::FieldEntry& e = (*fields)[pos];
+    if (e.name == (*sampleFields_)[pos].name) return e.obj;
   }
   return obj.Field(names[col]);
 }

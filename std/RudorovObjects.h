@@ -175,19 +175,16 @@ class ObjReader {
   std::vector<uint8_t> buf_;
   int bufPos_ = 0;
   bool lastWasCr_ = false;
-  // Where a header column's value goes, found once per header so that a line of F
-  // cells costs F lookups, not F²/2 name comparisons.
-  struct Column {
-    int pos = unknownField;  // position in the type's field table, or one of below
-    const RuduzedoObjects::FieldEntry* entry = nullptr;  // the sample's entry at pos
-  };
+  // Where each header column's value goes (index as in `names`), found once per header
+  // so that a line of F cells costs F lookups, not F²/2 name comparisons: a position in
+  // the type's field table, or one of these.
   static constexpr int unknownField = -1;  // the type has no such field
   static constexpr int askField = -2;      // the type resolves it some other way: ask it
-  // An object of the current header's type (each line's object is a New of it), its
-  // field table, and the header's columns (index as in `names`).
+  std::vector<int> columns_;
+  // An object of the current header's type (each line's object is a New of it) and its
+  // field table.
   ComplexPtr sample_;
   RuduzedoObjects::Fields sampleFields_;
-  std::vector<Column> columns_;
 
   bool ReadLine(std::string& line, bool& tooLong);
   bool Fill();
