@@ -55,8 +55,11 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr useconds_t cycleMicros = 500;
-// The program's connection timeout is 60 s at 50 ms cycles; the same time here.
+// The program's timeouts (connections 60 s, sessions 10 minutes, at 50 ms cycles) in
+// cycles of this server, so that a client held up by a loaded machine does not lose its
+// session after a few seconds.
 constexpr int connectionTimeoutCycles = 120000;
+constexpr int sessionTimeoutCycles = 1200000;
 // The child ends itself after this, whatever the parent does.
 constexpr unsigned childLifeSeconds = 300;
 // No single exchange may take longer; generous for a loaded machine and the ASan build.
@@ -131,6 +134,7 @@ void Settle() {
   signal(SIGTERM, OnTerm);
   alarm(childLifeSeconds);
   srv->connectionTimeout = connectionTimeoutCycles;
+  srv->sessionTimeout = sessionTimeoutCycles;
   const std::string page = Pattern(pageBytes), big = Pattern(bigBytes);
   auto add = [&srv](std::u16string_view name,
                     std::function<void(const RuduzedoWebUtil::ServletMsgPtr&)> f) {
