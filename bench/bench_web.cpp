@@ -4,7 +4,6 @@
 
 #include <climits>
 #include <cstdio>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -12,11 +11,16 @@
 #include "base/RuduzedoWebHttp.h"
 #include "base/RuduzedoWebUtil.h"
 #include "bench/Counted.h"
+#include "bench/MemNet.h"
 #include "bench/Memory.h"
 #include "host/VexohostNet.h"
 #include "std/RudorovWebServer.h"
 
 namespace {
+
+using BenchNet::MemNet;
+using BenchNet::MemStream;
+using BenchNet::MemStreamPtr;
 
 // ---- Content types ----
 
@@ -47,56 +51,6 @@ void BM_ContentTypeGet(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 3);
 }
 BENCHMARK(BM_ContentTypeGet)->RangeMultiplier(4)->Range(16, 4096)->Complexity();
-
-// ---- In-memory network ----
-
-struct MemStream : VexohostNet::Stream {
-  std::string toServer;
-  std::size_t readPos = 0;
-  std::size_t received = 0;  // bytes the server wrote
-  bool connected = true;
-
-  void Close() override { connected = false; }
-  bool IsConnected() override { return connected; }
-  void Read(std::span<VexohostNet::Byte> buf, int beg, int len, int& read) override {
-    read = static_cast<int>(
-        std::min<std::size_t>(static_cast<std::size_t>(len), toServer.size() - readPos));
-    for (int i = 0; i < read; ++i) buf[static_cast<std::size_t>(beg + i)] = toServer[readPos++];
-    if (readPos == toServer.size()) {
-      toServer.clear();
-      readPos = 0;
-    }
-  }
-  void RemoteAdr(std::u16string& adr) override { adr = u"127.0.0.1:40000"; }
-  void Write(std::span<const VexohostNet::Byte>, int, int len, int& written) override {
-    written = connected ? len : 0;
-    received += static_cast<std::size_t>(written);
-  }
-};
-using MemStreamPtr = std::shared_ptr<MemStream>;
-
-struct MemListener : VexohostNet::Listener {
-  std::deque<MemStreamPtr> pending;
-  VexohostNet::StreamPtr Accept() override {
-    if (pending.empty()) return nullptr;
-    MemStreamPtr s = pending.front();
-    pending.pop_front();
-    return s;
-  }
-  void Close() override {}
-};
-
-struct MemNet : VexohostNet::Factory {
-  std::shared_ptr<MemListener> listener = std::make_shared<MemListener>();
-  VexohostNet::ListenerPtr ListenerNew(std::u16string_view, int, int& res) override {
-    res = 0;
-    return listener;
-  }
-  VexohostNet::StreamPtr StreamNew(std::u16string_view, int, int& res) override {
-    res = 1;
-    return nullptr;
-  }
-};
 
 // Answers every request with a small page.
 struct PageServlet : RuduzedoWebUtil::Servlet {
