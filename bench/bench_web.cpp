@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/RuduzedoTexts.h"
+#include "base/RuduzedoWebElements3.h"
 #include "base/RuduzedoWebHttp.h"
 #include "base/RuduzedoWebUtil.h"
 #include "bench/Counted.h"
@@ -51,6 +52,27 @@ void BM_ContentTypeGet(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 3);
 }
 BENCHMARK(BM_ContentTypeGet)->RangeMultiplier(4)->Range(16, 4096)->Complexity();
+
+// ---- Menus ----
+
+// A menu of n headings, each with two entries below it, built entry by entry as pages
+// build their navigation.
+void BM_MenuBuild(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    BenchTypes::Counted counted;
+    auto menu = std::make_shared<RuduzedoWebElements3::MenuList>();
+    for (int i = 0; i < n; ++i) {
+      menu->Add(0, u"Heading", u"");
+      menu->Add(1, u"Entry", u"/app/a");
+      menu->Add(1, u"Entry", u"/app/b");
+    }
+    benchmark::DoNotOptimize(menu);
+  }
+  state.SetComplexityN(n);
+  state.SetItemsProcessed(state.iterations() * n * 3);
+}
+BENCHMARK(BM_MenuBuild)->RangeMultiplier(4)->Range(16, 4096)->Complexity();
 
 // Answers every request with a small page.
 struct PageServlet : RuduzedoWebUtil::Servlet {

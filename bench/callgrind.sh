@@ -28,6 +28,7 @@ series=(
   "1:BM_ContentTypeGet 16 256 4096"
   "BM_ServerCycleIdle 16 256 4096"
   "BM_ServerCycleRequests 16 64 256 1024"
+  "BM_MenuBuild 16 256 4096"
 )
 
 {
