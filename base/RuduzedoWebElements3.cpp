@@ -218,14 +218,58 @@ int MenuData::Compare(const RuduzedoLists::Simple& x) const {
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
+MenuDataPtr MenuBase::LevelLast(int level, const MenuDataPtr& first) {
+  if (ends_.size() <= static_cast<std::size_t>(level)) ends_.resize(level + 1);
+  LevelEnd& end = ends_[level];
+  MenuDataPtr before;
+  MenuDataPtr last = end.last.lock();
+  if (last && end.first.lock() == first) {
+    if (last != first) {
+      before = end.before.lock();
+      if (!before || before->next != last) last = nullptr;
+    }
+  } else {
+    last = nullptr;
+  }
+  if (!last) {
+    before = nullptr;
+    last = first;
+  }
+  // Also steps over entries appended by other means since.
+  while (MenuDataPtr next = last->Next()) {
+    before = std::move(last);
+    last = std::move(next);
+  }
+  end = {first, before, last};
+  return last;
+}
+
 void MenuBase::Add(int level, std::u16string_view name, std::u16string_view uri) {
-  if (md) {
-    md->Add(level, name, uri);
+  if (!md) {
+    Pre(level == 0, 20);
+    Pre(!name.empty(), 21);
+    md = MenuDataNew(name, uri);
     return;
   }
-  Pre(level == 0, 20);
+  Pre(level >= 0, 20);
   Pre(!name.empty(), 21);
-  md = MenuDataNew(name, uri);
+  MenuDataPtr parent;  // nil: the top chain
+  for (int l = 0; l <= level; ++l) {
+    const MenuDataPtr first = parent ? parent->sub : md;
+    if (!first) {
+      // Only the level of the new entry may be missing, as in `MenuData::Add`.
+      Pre(l == level, 22);
+      parent->sub = MenuDataNew(name, uri);
+      return;
+    }
+    parent = LevelLast(l, first);
+  }
+  // `parent` is now the last entry of the entry's own level.
+  MenuDataPtr e = MenuDataNew(name, uri);
+  parent->AddBehind(e);
+  LevelEnd& end = ends_[level];
+  end.before = parent;
+  end.last = e;
 }
 
 MenuDataPtr MenuBase::Current(int level) { return md ? md->Current(level) : nullptr; }

@@ -105,6 +105,8 @@ class MenuBase : public RuduzedoWebElements::Element {
   Class class_;
   RuduzedoTypes::DynStr id, style, title;
 
+  // As `MenuData::Add`, but without walking the chains again for every entry: after any
+  // other change to them it walks a changed level once.
   void Add(int level, std::u16string_view name, std::u16string_view uri);
   void ClearAll() { md = nullptr; }
   MenuDataPtr Current(int level);
@@ -113,6 +115,20 @@ class MenuBase : public RuduzedoWebElements::Element {
   void Set(const MenuPath& path, std::u16string_view uri);
   void Sort();
   void Strip();
+
+ private:
+  // The end of one level's chain as `Add` last found it. The chains are open to every
+  // list operation and to `md` being replaced, so it is only a hint: `LevelLast` trusts
+  // it while its chain still starts with `first` and `last` still follows `before`
+  // (or is `first`). Weak, so that entries dropped from the menu are not kept alive and
+  // a freed entry's address is never mistaken for a new one.
+  struct LevelEnd {
+    std::weak_ptr<MenuData> first, before, last;
+  };
+  std::vector<LevelEnd> ends_;
+
+  // The last entry of the chain starting with `first` (not nil) at `level`.
+  MenuDataPtr LevelLast(int level, const MenuDataPtr& first);
 };
 
 class MenuList : public MenuBase {

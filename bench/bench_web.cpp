@@ -2,11 +2,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "base/RuduzedoStrings.h"
 #include "base/RuduzedoTexts.h"
 #include "base/RuduzedoWebElements3.h"
 #include "base/RuduzedoWebHttp.h"
@@ -15,6 +17,7 @@
 #include "bench/MemNet.h"
 #include "bench/Memory.h"
 #include "host/VexohostNet.h"
+#include "std/RudorovWebElements.h"
 #include "std/RudorovWebServer.h"
 
 namespace {
@@ -73,6 +76,47 @@ void BM_MenuBuild(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n * 3);
 }
 BENCHMARK(BM_MenuBuild)->RangeMultiplier(4)->Range(16, 4096)->Complexity();
+
+// A servlet listed in group `i % 8` of the main menu.
+struct GroupedServlet : RuduzedoWebUtil::Servlet {
+  std::u16string group, name;
+  explicit GroupedServlet(int i) {
+    const std::u16string n = RuduzedoStrings::IntToStr(i);
+    QualidentSet(u"s" + n);
+    group = u"Group " + RuduzedoStrings::IntToStr(i % 8);
+    name = u"Entry " + n;
+  }
+  void Do(const RuduzedoWebUtil::ServletMsgPtr&) override {}
+  void Info(std::u16string_view, RuduzedoWebUtil::ServletInfo& info) override {
+    info.Clear();
+    info.menu = group;
+    info.name = name;
+  }
+};
+
+// The main menu of a server with n servlets, built as the menu page builds it.
+void BM_MenuCreate(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  VexohostNet::Set(std::make_shared<MemNet>());
+  RudorovWebServer::ServerPtr server = RudorovWebServer::New(u"127.0.0.1", 81);
+  for (int i = 0; i < n; ++i) server->ServletRegister(std::make_shared<GroupedServlet>(i));
+  auto m = std::make_shared<RudorovWebServer::ServletMsg>();
+  m->server = server;
+  m->rq = std::make_shared<RuduzedoWebHttp::Request>();
+  m->rq->Clear();
+  for (auto _ : state) {
+    BenchTypes::Counted counted;
+    RuduzedoWebElements3::MenuDataPtr md = RudorovWebElements::MenuCreate(m, false);
+    benchmark::DoNotOptimize(md);
+  }
+  const RuduzedoWebElements3::MenuDataPtr md = RudorovWebElements::MenuCreate(m, false);
+  if (!md || md->Count() != std::min(n, 8)) state.SkipWithError("wrong menu");
+  server->Close();
+  VexohostNet::Set(nullptr);
+  state.SetComplexityN(n);
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_MenuCreate)->RangeMultiplier(4)->Range(16, 4096)->Complexity();
 
 // Answers every request with a small page.
 struct PageServlet : RuduzedoWebUtil::Servlet {

@@ -29,6 +29,7 @@ series=(
   "BM_ServerCycleIdle 16 256 4096"
   "BM_ServerCycleRequests 16 64 256 1024"
   "BM_MenuBuild 16 256 4096"
+  "BM_MenuCreate 16 256 4096"
 )
 
 {

@@ -1,6 +1,7 @@
 #include "std/RudorovWebElements.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "base/RuduzedoStrings.h"
 #include "base/Trap.h"
@@ -270,6 +271,43 @@ NavPtr NavNew(const RudorovWebServer::ServerPtr& s) {
 
 // ---- Menus of servlets ----
 
+namespace {
+
+// A menu built by paths of names, as `MenuBase::Set` builds it, without walking its
+// chains for every servlet.
+class MenuIndex {
+ public:
+  RuduzedoWebElements3::MenuDataPtr first;
+
+  // The entry named `name` below `parent` (nil: the top level), appended when missing.
+  RuduzedoWebElements3::MenuDataPtr Entry(const RuduzedoWebElements3::MenuDataPtr& parent,
+                                          std::u16string_view name) {
+    Chain& chain = chains_[parent.get()];
+    auto [it, added] = chain.named.try_emplace(std::u16string(name));
+    if (!added) return it->second;
+    auto e = RuduzedoWebElements3::MenuDataNew(name, u"");
+    if (chain.last) {
+      chain.last->AddBehind(e);
+    } else if (parent) {
+      parent->sub = e;
+    } else {
+      first = e;
+    }
+    chain.last = e;
+    it->second = e;
+    return e;
+  }
+
+ private:
+  struct Chain {
+    RuduzedoWebElements3::MenuDataPtr last;
+    std::unordered_map<std::u16string, RuduzedoWebElements3::MenuDataPtr> named;
+  };
+  std::unordered_map<const RuduzedoWebElements3::MenuData*, Chain> chains_;
+};
+
+}  // namespace
+
 RuduzedoWebElements3::MenuDataPtr MenuCreate(const RuduzedoWebUtil::ServletMsgPtr& msg,
                                              bool onlyAuthorized) {
   Pre(msg != nullptr, 20);
@@ -278,7 +316,7 @@ RuduzedoWebElements3::MenuDataPtr MenuCreate(const RuduzedoWebUtil::ServletMsgPt
   RudorovWebServer::ServerPtr server = m ? m->Owner() : nullptr;
   Pre(server != nullptr, 22);
   const std::u16string languages(msg->rq->acceptLanguage.Str());
-  RuduzedoWebElements3::MenuList menu;
+  MenuIndex menu;
   for (const RuduzedoWebUtil::ServletPtr& servlet : server->Servlets()) {
     RuduzedoWebUtil::ServletInfo info;
     servlet->Info(languages, info);
@@ -295,11 +333,13 @@ RuduzedoWebElements3::MenuDataPtr MenuCreate(const RuduzedoWebUtil::ServletMsgPt
       std::u16string s = Stripped(t);
       if (!s.empty()) path.push_back(std::move(s));
     }
-    menu.Set(path, u"/" + servlet->qualident.Str());
+    RuduzedoWebElements3::MenuDataPtr e;
+    for (const std::u16string& name : path) e = menu.Entry(e, name);
+    e->uri.Set(u"/" + servlet->qualident.Str());
     const std::u16string_view description = RuduzedoTypes::SpStr(info.description);
-    if (!description.empty()) menu.Get(path)->title.Set(description);
+    if (!description.empty()) e->title.Set(description);
   }
-  return menu.md;
+  return menu.first;
 }
 
 }  // namespace RudorovWebElements

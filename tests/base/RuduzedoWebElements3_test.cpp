@@ -9,6 +9,8 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/RuduzedoObjects2.h"
 #include "base/RuduzedoStrings.h"
@@ -327,6 +329,100 @@ TEST(RuduzedoWebElements3Menu, SetGetSortAndLinks) {
   EXPECT_EQ(U8(m.Current(1)->name.Str()), "X");
   EXPECT_EQ(TrapCode([&] { m.Add(-1, u"x", u""); }), 20);
   EXPECT_EQ(TrapCode([&] { m.Add(0, u"", u""); }), 21);
+}
+
+namespace {
+
+std::string Dump(const MenuDataPtr& first) {
+  std::string s;
+  for (MenuDataPtr e = first; e; e = e->Next()) {
+    s += U8(e->name.Str()) + "(" + U8(e->uri.Str()) + ")";
+    if (e->sub) s += "[" + Dump(e->sub) + "]";
+    s += " ";
+  }
+  return s;
+}
+
+// Appends as the menu did before `MenuBase` remembered the ends of its levels.
+void AddByWalking(MenuDataPtr& md, int level, std::u16string_view name) {
+  if (md) {
+    md->Add(level, name, u"/x");
+  } else {
+    md = MenuDataNew(name, u"/x");
+  }
+}
+
+}  // namespace
+
+// The menu remembers where it appended last; every way the chains can change between
+// two additions must still put the next entry where walking the chains would.
+TEST(RuduzedoWebElements3Menu, AddAppendsAtTheRealEndWhateverChangedTheChains) {
+  using Edit = std::function<void(MenuDataPtr&)>;
+  std::vector<MenuDataPtr> held;
+  const std::vector<std::pair<const char*, Edit>> edits{
+      {"nothing", [](MenuDataPtr&) {}},
+      {"sorted", [](MenuDataPtr& md) { md = md->Sort(); }},
+      {"stripped", [](MenuDataPtr& md) { md = md->Strip(); }},
+      {"last top entry removed",
+       [](MenuDataPtr& md) {
+         md = std::static_pointer_cast<MenuData>(md->Remove(*md->Current(0)));
+       }},
+      {"top entry before the last removed",
+       [](MenuDataPtr& md) { md = std::static_pointer_cast<MenuData>(md->Remove(*md->Next())); }},
+      {"last top entry removed, still held elsewhere",
+       [&held](MenuDataPtr& md) {
+         held.push_back(md->Current(0));
+         md = std::static_pointer_cast<MenuData>(md->Remove(*held.back()));
+       }},
+      {"last sub entry removed",
+       [](MenuDataPtr& md) {
+         MenuDataPtr p = md->Current(0);
+         p->sub = std::static_pointer_cast<MenuData>(p->sub->Remove(*md->Current(1)));
+       }},
+      {"all sub entries removed", [](MenuDataPtr& md) { md->Current(0)->sub = nullptr; }},
+      {"submenu replaced", [](MenuDataPtr& md) { md->Current(0)->sub = MenuDataNew(u"S", u"/s"); }},
+      {"added by path",
+       [](MenuDataPtr& md) {
+         md->Set({u"Z", u"Y"}, u"/z");
+       }},
+      {"appended directly", [](MenuDataPtr& md) { md->AddTail(MenuDataNew(u"T", u"/t")); }},
+      {"cut after the first entry", [](MenuDataPtr& md) { md->ClearAll(); }},
+      {"replaced", [](MenuDataPtr& md) { md = MenuDataNew(u"N", u""); }},
+      {"emptied", [](MenuDataPtr& md) { md = nullptr; }},
+  };
+  const std::vector<std::pair<int, const char16_t*>> before{
+      {0, u"A"}, {1, u"A1"}, {1, u"A2"}, {2, u"A2x"}, {0, u"B"}, {1, u"B1"}, {1, u"B2"}};
+  const std::vector<std::pair<int, const char16_t*>> after{
+      {1, u"B3"}, {2, u"B3x"}, {0, u"C"}, {1, u"C1"}, {2, u"C1x"}, {1, u"C2"}, {0, u"D"}};
+  for (const auto& [what, edit] : edits) {
+    SCOPED_TRACE(what);
+    MenuList menu;
+    MenuDataPtr walked;
+    for (const auto& [level, name] : before) {
+      menu.Add(level, name, u"/x");
+      AddByWalking(walked, level, name);
+    }
+    edit(menu.md);
+    edit(walked);
+    for (const auto& [level, name] : after) {
+      if (!menu.md && level > 0) continue;
+      menu.Add(level, name, u"/x");
+      AddByWalking(walked, level, name);
+      if (Dump(menu.md) != Dump(walked)) {
+        ADD_FAILURE() << "after " << U8(name) << ": " << Dump(menu.md)
+                      << "\n   walked: " << Dump(walked);
+        break;
+      }
+    }
+  }
+}
+
+TEST(RuduzedoWebElements3Menu, AddBelowAMissingLevelTraps) {
+  MenuList m;
+  EXPECT_EQ(TrapCode([&] { m.Add(1, u"x", u""); }), 20);
+  m.Add(0, u"A", u"");
+  EXPECT_EQ(TrapCode([&] { m.Add(2, u"x", u""); }), 22);
+  EXPECT_EQ(Dump(m.md), "A() ");
 }
 
 // ---- A page with these elements validates ----

@@ -235,17 +235,26 @@ TEST_F(RudorovWebElementsTest, MenuCreateListsVisibleServletsByPath) {
   withSub->given.submenu = u"More";
   withSub->given.description = u"why";
   srv->ServletRegister(withSub);
+  // Paths already there are reused; the later servlet's link wins.
+  auto sibling = std::make_shared<Named>(u"z", u"Tools ", u"Z");
+  sibling->given.submenu = u" More";
+  srv->ServletRegister(sibling);
+  srv->ServletRegister(std::make_shared<Named>(u"x2", u"", u" X"));
   auto m = std::make_shared<RudorovWebServer::ServletMsg>();
   m->server = srv;
   m->rq = std::make_shared<RuduzedoWebHttp::Request>();
   m->rq->Clear();
   RuduzedoWebElements3::MenuDataPtr md = MenuCreate(m, true);
   ASSERT_NE(md, nullptr);
-  EXPECT_EQ(U8(md->Get({u"default", u"X"})->uri.Str()), "/x");
+  EXPECT_EQ(U8(md->Get({u"default", u"X"})->uri.Str()), "/x2");
+  EXPECT_EQ(md->Get({u"default"})->sub->Count(), 1);
   auto y = md->Get({u"Tools", u"More", u"Y"});
   ASSERT_NE(y, nullptr);
   EXPECT_EQ(U8(y->uri.Str()), "/y");
   EXPECT_EQ(U8(y->title.Str()), "why");
+  ASSERT_NE(y->Next(), nullptr);
+  EXPECT_EQ(U8(y->Next()->uri.Str()), "/z");
+  EXPECT_EQ(md->Get({u"Tools"})->sub->Count(), 1);
   EXPECT_EQ(md->Get({u"default", u"H"}), nullptr);
   EXPECT_EQ(md->Count(), 2);
   srv->Close();
