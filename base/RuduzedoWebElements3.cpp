@@ -223,24 +223,20 @@ MenuDataPtr MenuBase::LevelLast(int level, const MenuDataPtr& first) {
   LevelEnd& end = ends_[level];
   MenuDataPtr before;
   MenuDataPtr last = end.last.lock();
-  if (last && end.first.lock() == first) {
-    if (last != first) {
-      before = end.before.lock();
-      if (!before || before->next != last) last = nullptr;
-    }
-  } else {
-    last = nullptr;
-  }
-  if (!last) {
+  const bool trusted = last && end.first.lock() == first &&
+                       (last == first || ((before = end.before.lock()) && before->next == last));
+  if (!trusted) {
     before = nullptr;
     last = first;
   }
+  bool moved = !trusted;
   // Also steps over entries appended by other means since.
   while (MenuDataPtr next = last->Next()) {
     before = std::move(last);
     last = std::move(next);
+    moved = true;
   }
-  end = {first, before, last};
+  if (moved) end = {first, before, last};
   return last;
 }
 
