@@ -343,12 +343,15 @@ std::string Dump(const MenuDataPtr& first) {
   return s;
 }
 
+// Headings without links, so that `Strip` has something to flatten.
+std::u16string_view UriAt(int level) { return level == 0 ? u"" : u"/x"; }
+
 // Appends as the menu did before `MenuBase` remembered the ends of its levels.
 void AddByWalking(MenuDataPtr& md, int level, std::u16string_view name) {
   if (md) {
-    md->Add(level, name, u"/x");
+    md->Add(level, name, UriAt(level));
   } else {
-    md = MenuDataNew(name, u"/x");
+    md = MenuDataNew(name, UriAt(level));
   }
 }
 
@@ -399,14 +402,15 @@ TEST(RuduzedoWebElements3Menu, AddAppendsAtTheRealEndWhateverChangedTheChains) {
     MenuList menu;
     MenuDataPtr walked;
     for (const auto& [level, name] : before) {
-      menu.Add(level, name, u"/x");
+      menu.Add(level, name, UriAt(level));
       AddByWalking(walked, level, name);
     }
     edit(menu.md);
     edit(walked);
+    ASSERT_EQ(Dump(menu.md), Dump(walked));
     for (const auto& [level, name] : after) {
       if (!menu.md && level > 0) continue;
-      menu.Add(level, name, u"/x");
+      menu.Add(level, name, UriAt(level));
       AddByWalking(walked, level, name);
       if (Dump(menu.md) != Dump(walked)) {
         ADD_FAILURE() << "after " << U8(name) << ": " << Dump(menu.md)
