@@ -16,7 +16,6 @@
 
 #include "app/AppStartup.h"
 #include "bench/Counted.h"
-#include "bench/MemNet.h"
 #include "binding/VexokivConfig.h"
 #include "binding/VexokivHostFiles.h"
 #include "binding/VexokivWebServer.h"
@@ -24,12 +23,11 @@
 #include "main/Modules.h"
 #include "platform/Process.h"
 #include "std/RudorovWebServer.h"
+#include "tests/support/MemNet.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using BenchNet::MemStream;
-using BenchNet::MemStreamPtr;
 
 constexpr int maxCyclesPerAnswer = 20;
 
@@ -53,9 +51,9 @@ bool Complete(const std::string& s) {
 
 struct App {
   std::string folder;
-  std::shared_ptr<BenchNet::MemNet> net = std::make_shared<BenchNet::MemNet>();
+  std::shared_ptr<TestNet::Net> net = std::make_shared<TestNet::Net>();
   RudorovWebServer::ServerPtr server;
-  MemStreamPtr client = std::make_shared<MemStream>();
+  TestNet::StreamPtr client = std::make_shared<TestNet::Stream>();
   std::string session;
 
   App() {
@@ -78,7 +76,6 @@ struct App {
       throw std::runtime_error("the server did not start");
     }
     server = VexokivWebServer::action->s;
-    client->keep = true;
     net->listener->pending.push_back(client);
     std::string page = Answer("/app/beispiel/Einzelpraxis3");
     if (page.find("Beispiel geladen und aktiviert") == std::string::npos) {
@@ -92,10 +89,10 @@ struct App {
 
   // The whole answer to a GET of `path`, over as many cycles as it takes.
   std::string Answer(const std::string& path) {
-    client->fromServer.clear();
+    client->toClient.clear();
     client->toServer = Request(path);
-    for (int i = 0; i < maxCyclesPerAnswer && !Complete(client->fromServer); ++i) server->Cycle();
-    return client->fromServer;
+    for (int i = 0; i < maxCyclesPerAnswer && !Complete(client->toClient); ++i) server->Cycle();
+    return client->toClient;
   }
 };
 
@@ -123,15 +120,15 @@ void Page(benchmark::State& state, const std::string& path, std::string_view mar
   const std::string rq = Request(path + "?session=" + app.session);
   std::size_t bytes = 0;
   for (auto _ : state) {
-    app.client->fromServer.clear();
+    app.client->toClient.clear();
     app.client->toServer = rq;
     {
       BenchTypes::Counted counted;
       app.server->Cycle();
     }
-    bytes = app.client->fromServer.size();
+    bytes = app.client->toClient.size();
   }
-  const std::string& last = app.client->fromServer;
+  const std::string& last = app.client->toClient;
   if (last.compare(0, 12, "HTTP/1.1 200") != 0 || !Complete(last) ||
       last.find(mark) == std::string::npos) {
     state.SkipWithError("the page did not come within one cycle");

@@ -14,17 +14,13 @@
 #include "base/RuduzedoWebHttp.h"
 #include "base/RuduzedoWebUtil.h"
 #include "bench/Counted.h"
-#include "bench/MemNet.h"
 #include "bench/Memory.h"
 #include "host/VexohostNet.h"
 #include "std/RudorovWebElements.h"
 #include "std/RudorovWebServer.h"
+#include "tests/support/MemNet.h"
 
 namespace {
-
-using BenchNet::MemNet;
-using BenchNet::MemStream;
-using BenchNet::MemStreamPtr;
 
 // ---- Content types ----
 
@@ -97,7 +93,7 @@ struct GroupedServlet : RuduzedoWebUtil::Servlet {
 // The main menu of a server with n servlets, built as the menu page builds it.
 void BM_MenuCreate(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  VexohostNet::Set(std::make_shared<MemNet>());
+  VexohostNet::Set(std::make_shared<TestNet::Net>());
   RudorovWebServer::ServerPtr server = RudorovWebServer::New(u"127.0.0.1", 81);
   for (int i = 0; i < n; ++i) server->ServletRegister(std::make_shared<GroupedServlet>(i));
   auto m = std::make_shared<RudorovWebServer::ServletMsg>();
@@ -132,10 +128,10 @@ struct PageServlet : RuduzedoWebUtil::Servlet {
 
 // A server with n accepted keep-alive connections that never time out.
 struct Rig {
-  std::shared_ptr<MemNet> net = std::make_shared<MemNet>();
+  std::shared_ptr<TestNet::Net> net = std::make_shared<TestNet::Net>();
   RudorovWebServer::ServerPtr server;
   std::shared_ptr<PageServlet> servlet = std::make_shared<PageServlet>();
-  std::vector<MemStreamPtr> streams;
+  std::vector<TestNet::StreamPtr> streams;
 
   explicit Rig(int n) {
     VexohostNet::Set(net);
@@ -143,7 +139,8 @@ struct Rig {
     server->connectionTimeout = INT_MAX / 2;
     server->ServletRegister(servlet);
     for (int i = 0; i < n; ++i) {
-      auto s = std::make_shared<MemStream>();
+      auto s = std::make_shared<TestNet::Stream>();
+      s->keep = false;  // the answers are many and unread
       streams.push_back(s);
       net->listener->pending.push_back(s);
     }

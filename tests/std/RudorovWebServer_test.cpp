@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 #include <functional>
 #include <map>
 #include <set>
@@ -19,6 +18,7 @@
 #include "host/VexohostNet.h"
 #include "host/VexohostUtil.h"
 #include "std/RudorovWebServer_Internal.h"
+#include "tests/support/MemNet.h"
 
 // The server over an in-memory network: every byte a client sends is readable in the
 // next cycle, and a stream may take only part of what it is offered, so these tests
@@ -41,58 +41,7 @@ int TrapCode(const std::function<void()>& f) {
   return 0;
 }
 
-// ---- Network double ----
-
-struct FakeStream : VexohostNet::Stream {
-  std::string toServer;
-  std::size_t readPos = 0;
-  std::string toClient;
-  int writeLimit = -1;  // most bytes taken per write; -1: all
-  bool connected = true;
-
-  void Close() override { connected = false; }
-  bool IsConnected() override { return connected; }
-  void Read(std::span<VexohostNet::Byte> buf, int beg, int len, int& read) override {
-    read = static_cast<int>(std::min<std::size_t>(len, toServer.size() - readPos));
-    for (int i = 0; i < read; ++i) buf[beg + i] = toServer[readPos++];
-  }
-  void RemoteAdr(std::u16string& adr) override { adr = u"10.0.0.1:1"; }
-  void Write(std::span<const VexohostNet::Byte> buf, int beg, int len, int& written) override {
-    written = writeLimit < 0 ? len : std::min(len, writeLimit);
-    if (!connected) written = 0;
-    toClient.append(reinterpret_cast<const char*>(buf.data()) + beg, written);
-  }
-  std::string Take() {
-    std::string s;
-    s.swap(toClient);
-    return s;
-  }
-};
-using FakeStreamPtr = std::shared_ptr<FakeStream>;
-
-struct FakeListener : VexohostNet::Listener {
-  std::deque<FakeStreamPtr> pending;
-  bool closed = false;
-  VexohostNet::StreamPtr Accept() override {
-    if (pending.empty()) return nullptr;
-    FakeStreamPtr s = pending.front();
-    pending.pop_front();
-    return s;
-  }
-  void Close() override { closed = true; }
-};
-
-struct FakeNet : VexohostNet::Factory {
-  std::shared_ptr<FakeListener> listener = std::make_shared<FakeListener>();
-  VexohostNet::ListenerPtr ListenerNew(std::u16string_view, int, int& res) override {
-    res = 0;
-    return listener;
-  }
-  VexohostNet::StreamPtr StreamNew(std::u16string_view, int, int& res) override {
-    res = 1;
-    return nullptr;
-  }
-};
+// ---- Clock double ----
 
 struct FixedClock : VexohostUtil::Clock {
   RuduzedoDates::Stamp utc{2024, 3, 5, 14, 7, 9, 0};
@@ -178,13 +127,13 @@ class WebServerTest : public ::testing::Test {
     VexohostUtil::SetClock(nullptr);
   }
 
-  FakeStreamPtr Connect() {
-    auto c = std::make_shared<FakeStream>();
+  TestNet::StreamPtr Connect() {
+    auto c = std::make_shared<TestNet::Stream>();
     net->listener->pending.push_back(c);
     return c;
   }
   // Sends `bytes` on a new connection and runs one cycle; the answer.
-  std::string Exchange(const std::string& bytes, const FakeStreamPtr& c) {
+  std::string Exchange(const std::string& bytes, const TestNet::StreamPtr& c) {
     c->toServer += bytes;
     srv->Cycle();
     return c->Take();
@@ -200,7 +149,7 @@ class WebServerTest : public ::testing::Test {
     return s;
   }
 
-  std::shared_ptr<FakeNet> net = std::make_shared<FakeNet>();
+  std::shared_ptr<TestNet::Net> net = std::make_shared<TestNet::Net>();
   ServerPtr srv;
 };
 
@@ -263,7 +212,7 @@ TEST_F(WebServerTest, LargeAnswerToASlowClientArrivesWholeAndInOrder) {
   std::string big;
   for (int i = 0; i < 3000; ++i) big += static_cast<char>('a' + i % 26) + std::to_string(i % 7);
   Register(u"big", [&](auto& m) { Answer(m, big); });
-  FakeStreamPtr c = Connect();
+  TestNet::StreamPtr c = Connect();
   c->writeLimit = 700;  // never a full 2048-byte block
   std::string got = Exchange(Get("/big"), c);
   EXPECT_EQ(got.size(), 700u) << "a partial write ends the cycle's writing";
@@ -276,7 +225,7 @@ TEST_F(WebServerTest, LargeAnswerToASlowClientArrivesWholeAndInOrder) {
 
 TEST_F(WebServerTest, BuffersStartAfreshOnceEverythingIsParsedAndSent) {
   Register(u"x", [](auto& m) { Answer(m, "hello"); });
-  FakeStreamPtr c = Connect();
+  TestNet::StreamPtr c = Connect();
   Exchange(Get("/x"), c);
   auto con = RuduzedoLists::As<RudorovWebServer::Connection>(srv->connections->head());
   EXPECT_EQ(con->in.file->Len(), 0);
@@ -304,7 +253,7 @@ TEST_F(WebServerTest, RequestBodyStaysReadableAfterTheBuffersAreReplaced) {
 
 TEST_F(WebServerTest, PipelinedRequestsAreAnsweredOnePerCycleWithoutNewBytes) {
   Register(u"x", [](auto& m) { Answer(m, U8(m->param.back())); });
-  FakeStreamPtr c = Connect();
+  TestNet::StreamPtr c = Connect();
   EXPECT_EQ(Body(Exchange(Get("/x/1") + Get("/x/2") + Get("/x/3"), c)), "1");
   srv->Cycle();
   EXPECT_EQ(Body(c->Take()), "2");
@@ -315,7 +264,7 @@ TEST_F(WebServerTest, PipelinedRequestsAreAnsweredOnePerCycleWithoutNewBytes) {
 TEST_F(WebServerTest, NoFurtherRequestIsParsedWhileAnswersPileUpUnsent) {
   std::string big(RudorovWebServer::maxPendingOutput, 'z');
   auto s = Register(u"big", [&](auto& m) { Answer(m, big); });
-  FakeStreamPtr c = Connect();
+  TestNet::StreamPtr c = Connect();
   c->writeLimit = 0;  // the client reads nothing
   Exchange(Get("/big") + Get("/big") + Get("/big"), c);
   for (int i = 0; i < 5; ++i) srv->Cycle();
@@ -328,7 +277,7 @@ TEST_F(WebServerTest, MessageTimeoutWaitsTheConfiguredCycles) {
   srv->messageTimeout = 3;
   ServletMsgPtr held;
   Register(u"x", [&](auto& m) { held = Ruduzedo::Guard<RudorovWebServer::ServletMsg>(m); });
-  FakeStreamPtr c = Connect();
+  TestNet::StreamPtr c = Connect();
   EXPECT_EQ(Exchange(Get("/x"), c), "");
   RunUntil(4);
   EXPECT_EQ(c->Take(), "") << "still within the timeout";
@@ -342,7 +291,7 @@ TEST_F(WebServerTest, TrapInServletAnswers500AndIsReported) {
   srv->trapReport = [&](const Ruduzedo::Trap& t) { reported.push_back(t.Code()); };
   Register(u"x", [](auto&) { Ruduzedo::Pre(false, 33); });
   Register(u"y", [](auto& m) { Answer(m, "fine"); });
-  FakeStreamPtr c = Connect();
+  TestNet::StreamPtr c = Connect();
   std::string r = Exchange(Get("/x"), c);
   EXPECT_EQ(r.substr(0, r.find("\r\n")), "HTTP/1.1 500 Internal Server Error");
   EXPECT_NE(Body(r).find("<p>Msg: Internal error (trap 33).</p>"), std::string::npos);
@@ -602,7 +551,7 @@ TEST_F(WebServerTest, CloseEndsListenerConnectionsLogAndCycles) {
   };
   auto log = std::make_shared<CountingLog>();
   srv->log = log;
-  FakeStreamPtr c = Connect();
+  TestNet::StreamPtr c = Connect();
   srv->Cycle();
   srv->Close();
   EXPECT_TRUE(net->listener->closed);

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -22,6 +21,7 @@
 #include "host/VexohostFiles.h"
 #include "host/VexohostNet.h"
 #include "std/RudorovWebServer.h"
+#include "tests/support/MemNet.h"
 
 // The default servlet behind the real server, over an in-memory network: each test
 // sends raw HTTP request bytes and reads the raw answer.
@@ -29,49 +29,6 @@
 namespace {
 
 using RudorovWebServlets::DefaultPtr;
-
-// ---- Network double ----
-
-struct FakeStream : VexohostNet::Stream {
-  std::string toServer;
-  std::size_t readPos = 0;
-  std::string toClient;
-  bool connected = true;
-  void Close() override { connected = false; }
-  bool IsConnected() override { return connected; }
-  void Read(std::span<VexohostNet::Byte> buf, int beg, int len, int& read) override {
-    read = static_cast<int>(std::min<std::size_t>(len, toServer.size() - readPos));
-    for (int i = 0; i < read; ++i) buf[beg + i] = toServer[readPos++];
-  }
-  void RemoteAdr(std::u16string& adr) override { adr = u"127.0.0.1:1"; }
-  void Write(std::span<const VexohostNet::Byte> buf, int beg, int len, int& written) override {
-    written = len;
-    toClient.append(reinterpret_cast<const char*>(buf.data()) + beg, len);
-  }
-};
-
-struct FakeListener : VexohostNet::Listener {
-  std::deque<std::shared_ptr<FakeStream>> pending;
-  VexohostNet::StreamPtr Accept() override {
-    if (pending.empty()) return nullptr;
-    auto s = pending.front();
-    pending.pop_front();
-    return s;
-  }
-  void Close() override {}
-};
-
-struct FakeNet : VexohostNet::Factory {
-  std::shared_ptr<FakeListener> listener = std::make_shared<FakeListener>();
-  VexohostNet::ListenerPtr ListenerNew(std::u16string_view, int, int& res) override {
-    res = 0;
-    return listener;
-  }
-  VexohostNet::StreamPtr StreamNew(std::u16string_view, int, int& res) override {
-    res = 1;
-    return nullptr;
-  }
-};
 
 // ---- Files double: names must match exactly, so a stray path cannot hit a file ----
 
@@ -204,7 +161,7 @@ class RudorovWebServletsTest : public ::testing::Test {
   }
 
   std::string Exchange(const std::string& bytes) {
-    auto c = std::make_shared<FakeStream>();
+    auto c = std::make_shared<TestNet::Stream>();
     net->listener->pending.push_back(c);
     c->toServer = bytes;
     srv->Cycle();
@@ -215,7 +172,7 @@ class RudorovWebServletsTest : public ::testing::Test {
     EXPECT_EQ(XmlLint(page, log), 0) << log << page;
   }
 
-  std::shared_ptr<FakeNet> net = std::make_shared<FakeNet>();
+  std::shared_ptr<TestNet::Net> net = std::make_shared<TestNet::Net>();
   std::shared_ptr<FakeFiles> files = std::make_shared<FakeFiles>();
   std::shared_ptr<AppServlet> app = std::make_shared<AppServlet>();
   RudorovWebServer::ServerPtr srv;
