@@ -121,7 +121,8 @@ class MenuBase : public RuduzedoWebElements::Element {
   // list operation and to `md` being replaced, so it is only a hint: `LevelLast` trusts
   // it while its chain still starts with `first` and `last` still follows `before`
   // (or is `first`). Weak, so that entries dropped from the menu are not kept alive and
-  // a freed entry's address is never mistaken for a new one.
+  // a freed entry's address is never mistaken for a new one. Not noticed: the last
+  // entries leaving the chain in one piece while something else holds them.
   struct LevelEnd {
     std::weak_ptr<MenuData> first, before, last;
   };
