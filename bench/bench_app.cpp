@@ -90,7 +90,7 @@ struct App {
   // The whole answer to a GET of `path`, over as many cycles as it takes.
   std::string Answer(const std::string& path) {
     client->toClient.clear();
-    client->toServer = Request(path);
+    client->toServer += Request(path);
     for (int i = 0; i < maxCyclesPerAnswer && !Complete(client->toClient); ++i) server->Cycle();
     return client->toClient;
   }
@@ -121,7 +121,7 @@ void Page(benchmark::State& state, const std::string& path, std::string_view mar
   std::size_t bytes = 0;
   for (auto _ : state) {
     app.client->toClient.clear();
-    app.client->toServer = rq;
+    app.client->toServer += rq;
     {
       BenchTypes::Counted counted;
       app.server->Cycle();

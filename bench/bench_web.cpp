@@ -105,8 +105,11 @@ void BM_MenuCreate(benchmark::State& state) {
     RuduzedoWebElements3::MenuDataPtr md = RudorovWebElements::MenuCreate(m, false);
     benchmark::DoNotOptimize(md);
   }
+  // Every servlet once, in its group.
   const RuduzedoWebElements3::MenuDataPtr md = RudorovWebElements::MenuCreate(m, false);
-  if (!md || md->Count() != std::min(n, 8)) state.SkipWithError("wrong menu");
+  int entries = 0;
+  for (auto g = md; g; g = g->Next()) entries += g->sub ? g->sub->Count() : 0;
+  if (!md || md->Count() != std::min(n, 8) || entries != n) state.SkipWithError("wrong menu");
   server->Close();
   VexohostNet::Set(nullptr);
   state.SetComplexityN(n);
