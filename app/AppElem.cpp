@@ -157,9 +157,11 @@ int ObjView::Check(std::u16string_view languages) {
   return res;
 }
 
+// Clearing precedes reading a submitted form, which leaves out the fields left empty:
+// they must read as no value, so the container's defaults are not set here.
 void ObjView::Clear() {
   id = 0;
-  con->Clear();
+  con->ClearElems();
 }
 
 void ObjView::ClearError() { con->ClearError(); }

@@ -28,7 +28,10 @@ class Chars {
   }
 
   void Set(std::u16string_view s) {
-    if (s.size() > maxLen) Halt(trapStringTooLong, "string too long");
+    if (s.size() > maxLen) {
+      Halt(trapStringTooLong, "string too long",
+           {{"length", std::to_string(s.size())}, {"capacity", std::to_string(N)}});
+    }
     text_.assign(s);
   }
   // Stores as much of `s` as fits; returns whether it was cut.

@@ -114,10 +114,14 @@ int Container::Check(std::u16string_view languages) {
 }
 
 void Container::Clear() {
+  ClearElems();
+  ClearExt();
+}
+
+void Container::ClearElems() {
   for (FieldsPtr fs = FieldsOf(*this); FieldEntry & fe : *fs) {
     if (auto* form = AsForm(fe.elem)) form->Clear();
   }
-  ClearExt();
 }
 
 void Container::ClearError() {

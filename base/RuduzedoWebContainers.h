@@ -61,7 +61,11 @@ class Container : public RuduzedoWebElements::ElemForm {
   void Write(Param& p, std::u16string_view idPrefix) override;
   // The worst of the form elements' checks and `CheckExt`.
   int Check(std::u16string_view languages) override;
-  void Clear() override;  // every form element, then ClearExt
+  void Clear() override;  // ClearElems, then ClearExt
+  // `Clear` of every form element, without the defaults of `ClearExt`: how a submitted
+  // form is read, since a field left empty is not submitted at all and must read as no
+  // value rather than as its default. Defaults are for new objects.
+  void ClearElems();
   void ClearError() override;
   // Every form element reads its field. Pre: query (20). Inv: every entry named (100).
   void QuerySet(const RuduzedoTrees::TreePtr& query, std::u16string_view idPrefix,

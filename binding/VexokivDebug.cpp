@@ -9,6 +9,7 @@
 #include "host/VexohostUtil.h"
 #include "platform/Process.h"
 #include "platform/TrapHook.h"
+#include "platform/TrapStack.h"
 
 namespace VexokivDebug {
 
@@ -139,10 +140,24 @@ std::u16string Write(const Ruduzedo::Trap& trap) {
   Line(*wr, RuduzedoStrings::FromUtf8(trap.what()));
   Line(*wr, u"Time: " + now.StrGet());
   Line(*wr, u"Program: " + Process::ExePath());
+  if (!trap.Values().empty()) {
+    Line(*wr, u"Values:");
+    for (const Ruduzedo::TrapValue& v : trap.Values()) {
+      Line(*wr, u"  " + RuduzedoStrings::FromUtf8(v.name) + u" = " +
+                    RuduzedoStrings::FromUtf8(v.value));
+    }
+  }
+  Line(*wr, u"Stack:");
+  for (const std::string& frame : TrapStack::Describe(trap.Stack())) {
+    Line(*wr, u"  " + RuduzedoStrings::FromUtf8(frame));
+  }
   f->Close();
   return name;
 }
 
-void Install() { TrapHook::SetViewer(View); }
+void Install() {
+  TrapHook::SetViewer(View);
+  TrapStack::Install();
+}
 
 }  // namespace VexokivDebug

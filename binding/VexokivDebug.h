@@ -5,8 +5,12 @@
 // output. Before a report is written the folder is pruned: while its files add up to
 // more than 16 MiB, the oldest is deleted.
 //
-// A report holds the trap's code and class, its message and the local time. C++
-// keeps no stack with variable values once a trap has unwound, so there is none.
+// A report holds the trap's code and class, its message, the local time, the program,
+// the values the trap site handed over ("Values:", one "name = value" line each) and
+// the stack where the trap was made ("Stack:", one line per frame, innermost first:
+// address, offset in the program file, and function, source file and line where the
+// debug information has them; see platform/TrapStack.h). Local variables of the frames
+// are not recorded: C++ keeps no description of them that a running program can read.
 
 #include <cstdint>
 #include <string>
@@ -33,8 +37,8 @@ void Prune(std::u16string_view path, int64_t maxBytes);
 // Writes the report of one trap; the name of the file ("Traps/...") or empty when no
 // report could be written (no file factory or clock, or the file could not be created).
 std::u16string Write(const Ruduzedo::Trap& trap);
-// Installs the reporter as the trap viewer. A trap that cannot be written as a report
-// goes to the standard error.
+// Installs the reporter as the trap viewer and makes traps carry their stack. A trap
+// that cannot be written as a report goes to the standard error.
 void Install();
 
 }  // namespace VexokivDebug

@@ -21,7 +21,9 @@ void LogExports() {
       .Field(u"errorHalt", &Log::errorHalt)
       .Field(u"warnHalt", &Log::warnHalt)
       .Field(u"infoHalt", &Log::infoHalt)
-      .Field(u"debugHalt", &Log::debugHalt);
+      .Field(u"debugHalt", &Log::debugHalt)
+      // "RuduzedoLog.log RuduzedoLog.Log" puts a new log in place of the global one.
+      .Creatable(+[] { return RuduzedoLog::New(RuduzedoLog::globalRingLen); });
   // Exported so that its fields are: a selection is no more visible than its path.
   Registry::Variable(u"RuduzedoLog.log", &RuduzedoLog::log);
   Registry::Command(u"RuduzedoLog.Clear", [] { RuduzedoLog::Clear(); });

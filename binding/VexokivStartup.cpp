@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/RuduzedoLog.h"
@@ -22,6 +23,7 @@
 #include "platform/Commands.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
+#include "platform/TrapHook.h"
 #include "std/RudorovFiles.h"
 
 namespace VexokivStartup {
@@ -62,15 +64,20 @@ u16string Cat(std::initializer_list<u16string_view> parts) {
 
 void LogError(const u16string& msg) { RuduzedoLog::Error(msg); }
 
-// A failure that stops the run: shown on the error output, then logged (which halts in
-// developer mode).
-void StopRun(const u16string& msg) {
+std::string Utf8(u16string_view s) { return RuduzedoStrings::ToUtf8(s); }
+
+// A failure that stops the run. It is a trap of the start-up (`code` says which): shown
+// on the error output, handed to the trap reporter with `values`, then logged (which
+// halts in developer mode). The run ends by its result, not by unwinding, so that the
+// files still open are left in order.
+void StopRun(const u16string& msg, int code, Ruduzedo::TrapValues values) {
   runStopped = true;
   if (VexohostUtil::err != nullptr) {
     VexohostUtil::err->Str(u"Error: ");
     VexohostUtil::err->Str(msg);
     VexohostUtil::err->Ln();
   }
+  TrapHook::Report(Ruduzedo::Trap(code, Utf8(msg), std::move(values)));
   LogError(msg);
 }
 
@@ -82,8 +89,10 @@ void CallCommand(u16string_view key) {
 bool Assign(const Registry::Item& item, u16string_view key, u16string_view val) {
   int res = VexokivMeta::PutVal(item, val);
   if (res == VexokivMeta::resOk) return true;
+  // The failure codes are invariant codes: the trap is an invariant violation.
   StopRun(Cat({u"VexokivStartup.Config var ", key, u" value ", val, u" does not convert (",
-               RuduzedoStrings::IntToStr(res), u"); the rest of the start-up is skipped"}));
+               RuduzedoStrings::IntToStr(res), u"); the rest of the start-up is skipped"}),
+          res, {{"key", Utf8(key)}, {"value", Utf8(val)}, {"type", Utf8(item.TypeName())}});
   return false;
 }
 
@@ -187,13 +196,19 @@ bool Config(u16string_view pathAndName) {
   if (!VexohostFiles::factory->FileExists(pathAndName)) return !runStopped;
   if (depth >= maxConfigDepth) {
     StopRun(Cat({u"VexokivStartup.Config ", pathAndName,
-                 u" nested too deep; the rest of the start-up is skipped"}));
+                 u" nested too deep; the rest of the start-up is skipped"}),
+            Ruduzedo::trapInvFirst,
+            {{"file", Utf8(pathAndName)}, {"depth", std::to_string(depth)}});
     return false;
   }
   RudorovFiles::Config cfg;
   if (cfg.Read(pathAndName) == RudorovFiles::ReadResult::tooLong) {
     StopRun(Cat({u"VexokivStartup.Config ", pathAndName,
-                 u" has a key or value that is too long; the rest of the start-up is skipped"}));
+                 u" has a key or value that is too long; the rest of the start-up is skipped"}),
+            Ruduzedo::trapStringTooLong,
+            {{"file", Utf8(pathAndName)},
+             {"key capacity", std::to_string(RudorovFiles::keyMaxLen)},
+             {"value capacity", std::to_string(RudorovFiles::valMaxLen)}});
     return false;
   }
   DepthGuard nested;
@@ -227,7 +242,9 @@ bool CallAsync(u16string_view par, u16string_view opts) {
 void Action::Do() {
   const u16string& par = Process::ParamText();
   if (par.size() > parMaxLen) {
-    StopRun(u"VexokivStartup.Action.Do the /PAR text is longer than 255 characters");
+    StopRun(u"VexokivStartup.Action.Do the /PAR text is longer than 255 characters",
+            Ruduzedo::trapStringTooLong,
+            {{"length", std::to_string(par.size())}, {"capacity", std::to_string(parMaxLen)}});
     return;
   }
   if (par.empty()) {

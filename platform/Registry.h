@@ -390,6 +390,13 @@ class RecordBuilder {
     t_->create = [] { return RefOf(std::make_shared<R>()); };
     return *this;
   }
+  // Instances may be created by name, each made by `make` (for records that are built
+  // by a creator procedure rather than a default constructor).
+  RecordBuilder& Creatable(std::shared_ptr<R> (*make)()) {
+    Ruduzedo::Pre(make != nullptr, 20);
+    t_->create = [make] { return RefOf(make()); };
+    return *this;
+  }
 
  private:
   Type* t_;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -96,6 +98,88 @@ TEST_F(AppServletHttp, WorkedExampleReproducesEveryFigureForActualAndNorvoRevenu
   EXPECT_TRUE(rows.count("Erweiterungsinvestitionen")) << mit.body;
   EXPECT_TRUE(rows.count("Verzinsung EK Erweiterungsinvestitionen"));
   EXPECT_TRUE(rows.count("Ziel-Umsatz"));
+}
+
+std::string Unescaped(const std::string& s) {
+  static const std::pair<std::string, char> entities[] = {
+      {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}, {"&amp;", '&'}};
+  std::string out;
+  for (std::size_t i = 0; i < s.size();) {
+    bool done = false;
+    for (const auto& [entity, c] : entities) {
+      if (s.compare(i, entity.size(), entity) != 0) continue;
+      out += c;
+      i += entity.size();
+      done = true;
+      break;
+    }
+    if (!done) out += s[i++];
+  }
+  return out;
+}
+
+// What a browser submits from the page's form: every named input that is not a button,
+// with its value as shown; `changes` replace values by name, and `button` is pressed.
+Fields Submission(const std::string& page, const std::map<std::string, std::string>& changes,
+                  const std::string& button) {
+  Fields f;
+  static const std::regex input("<input ([^>]*)/>");
+  static const std::regex name("\\bname=\"([^\"]*)\""), value("\\bvalue=\"([^\"]*)\""),
+      type("\\btype=\"([^\"]*)\"");
+  for (std::sregex_iterator it(page.begin(), page.end(), input), end; it != end; ++it) {
+    const std::string attrs = (*it)[1].str();
+    std::smatch n, v, t;
+    if (!std::regex_search(attrs, n, name)) continue;
+    if (std::regex_search(attrs, t, type) && t[1].str() == "submit") continue;
+    const auto change = changes.find(n[1].str());
+    std::string shown = std::regex_search(attrs, v, value) ? Unescaped(v[1].str()) : "";
+    f.push_back({n[1].str(), change != changes.end() ? change->second : shown});
+  }
+  f.push_back({button, "x"});
+  return f;
+}
+
+// Defaults are for new objects: a field with a default that the user empties is stored
+// as no value and counts 0 in the evaluations, as every other emptied amount does.
+TEST_F(AppServletHttp, EmptiedFieldsWithADefaultStayEmpty) {
+  Browser b(port);
+  b.Get("/app");
+  b.Get("/app/beispiel/Einzelpraxis2");
+  const std::string material = "c-edit-v-c-material-gesAbrMat";
+  const std::string zinsen = "c-edit-v-c-kapital-ekZinsen";
+  const std::string minute = "c-edit-v-c-min";
+
+  Reply costs = b.Get("/app/kosten");
+  ASSERT_TRUE(costs.Has("name=\"" + material + "\" value=\"20\"")) << costs.body;
+  Reply saved =
+      b.Post("/app/kosten/q", Submission(costs.body, {{material, ""}, {zinsen, ""}}, "c-edit-s"));
+  EXPECT_TRUE(saved.Has("<div class=\"status ok\">Objekt gespeichert</div>")) << saved.body;
+  Reply revenue = b.Get("/app/umsatz");
+  ASSERT_TRUE(revenue.Has("name=\"" + minute + "\" value=\"3,38\"")) << revenue.body;
+  saved = b.Post("/app/umsatz/q", Submission(revenue.body, {{minute, ""}}, "c-edit-s"));
+  EXPECT_TRUE(saved.Has("<div class=\"status ok\">Objekt gespeichert</div>")) << saved.body;
+
+  // Shown again empty, not with the default.
+  costs = b.Get("/app/kosten");
+  EXPECT_TRUE(costs.Has("name=\"" + material + "\" maxlength")) << costs.body;
+  EXPECT_FALSE(costs.Has("name=\"" + material + "\" value="));
+  EXPECT_FALSE(costs.Has("name=\"" + zinsen + "\" value="));
+  EXPECT_FALSE(b.Get("/app/umsatz").Has("name=\"" + minute + "\" value="));
+
+  Reply ziel = b.Get("/app/auswertung/2");
+  auto rows = Rows(ziel.body);
+  EXPECT_EQ(rows["Ziel-Umsatz"], "0") << ziel.body;
+  EXPECT_EQ(rows["Materialkosten"], "16.749");
+  EXPECT_TRUE(ziel.Has("title=\"vermindert um 0  für gesondert berechenbare Materialien\""));
+  EXPECT_EQ(rows["Verzinsung Eigenkapital"], "0");
+  // The other figures of the example are untouched.
+  EXPECT_EQ(rows["Personalkosten"], "87.732");
+  EXPECT_EQ(rows["Raumkosten"], "28.881");
+
+  // A new calculation still starts with the defaults.
+  NewKalk(b, "Neu");
+  EXPECT_TRUE(b.Get("/app/kosten").Has("name=\"" + material + "\" value=\"20\""));
+  EXPECT_TRUE(b.Get("/app/umsatz").Has("name=\"" + minute + "\" value=\"3,38\""));
 }
 
 TEST_F(AppServletHttp, WithoutSelectionOnlyStartListAndExamplesAreReachable) {

@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "base/Chars.h"
 #include "base/RuduzedoTexts.h"
 #include "base/RuduzedoWebHttp.h"
 #include "base/RuduzedoWebUtil.h"
@@ -126,6 +127,45 @@ TEST_F(VexokivDebugTest, WritesOneReportPerTrapInTraps) {
 
   VexohostUtil::SetClock(nullptr);
   EXPECT_EQ(VexokivDebug::Write(Ruduzedo::Trap(21, "x")), u"") << "no clock, no name";
+}
+
+// Where the trap below is made: the report must name this function and this file.
+[[gnu::noinline]] void OverfillField(std::size_t len) {
+  Ruduzedo::Chars<16> field;
+  field.Set(std::u16string(len, u'x'));
+}
+
+TEST_F(VexokivDebugTest, ReportHoldsTheValuesOfTheTrapSiteAndTheStack) {
+  VexokivDebug::Install();
+  std::u16string name;
+  try {
+    OverfillField(40);
+  } catch (const Ruduzedo::Trap& t) {
+    name = VexokivDebug::Write(t);
+  }
+  ASSERT_EQ(name, u"Traps/20240131-230509.txt");
+  const std::string text = FileText(dir / "Traps" / "20240131-230509.txt");
+  EXPECT_EQ(text.rfind("Trap 200: string too long\r\nstring too long\r\nTime: ", 0), 0u) << text;
+  EXPECT_NE(text.find("\r\nValues:\r\n  length = 40\r\n  capacity = 16\r\nStack:\r\n  #0 0x"),
+            std::string::npos)
+      << text;
+  // Function, source file and line of the frame that overfilled the field.
+  const std::size_t frame = text.find(" in (anonymous namespace)::OverfillField(unsigned long)");
+  ASSERT_NE(frame, std::string::npos) << text;
+  const std::string line = text.substr(frame, text.find("\r\n", frame) - frame);
+  EXPECT_NE(line.find(" at "), std::string::npos) << line;
+  EXPECT_NE(line.find("VexokivDebug_test.cpp:"), std::string::npos) << line;
+  // Each frame also gives the address's offset in the file that holds it, which is all a
+  // program without debug information can show.
+  EXPECT_NE(text.find(" VexokivDebug_test+0x"), std::string::npos) << text;
+
+  // A trap without values has no "Values:" part; one made without an installed capture
+  // has an empty stack.
+  Ruduzedo::SetStackCapture(nullptr);
+  name = VexokivDebug::Write(Ruduzedo::Trap(21, "precondition violated"));
+  const std::string bare = FileText(dir / "Traps" / "20240131-230509-1.txt");
+  EXPECT_EQ(bare.find("Values:"), std::string::npos) << bare;
+  EXPECT_EQ(bare.substr(bare.size() - 8), "Stack:\r\n") << bare;
 }
 
 TEST_F(VexokivDebugTest, PruneDeletesTheOldestWhileOverTheLimit) {

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -105,6 +106,25 @@ class VexokivProgram : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // Waits until the error output holds `what`; the output so far.
+  std::string AwaitErr(const std::string& what) {
+    auto end = Clock::now() + patience;
+    std::string err;
+    while (Clock::now() < end) {
+      err = FileText(dir / "err.txt");
+      if (err.find(what) != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return err;
+  }
+
+  // The one report in "Traps", "" when there is none or more than one.
+  std::string OnlyReport() {
+    if (!fs::is_directory(dir / "Traps")) return {};
+    std::vector<fs::path> files(fs::directory_iterator(dir / "Traps"), fs::directory_iterator());
+    return files.size() == 1 ? FileText(files[0]) : std::string();
+  }
+
   fs::path dir;
   pid_t pid = -1;
 };
@@ -186,6 +206,58 @@ TEST_F(VexokivProgram, CommandParameterRunsOnlyTheCommandFiles) {
       << out;
   EXPECT_EQ(out.find("Config.txt.was.read"), std::string::npos);
   EXPECT_EQ(out.find("WebServer started"), std::string::npos) << "ConfigPost.txt is not read";
+}
+
+// A value that does not convert stops the start-up (no server) and leaves a trap report
+// whose stack is symbolized from the program's own debug information.
+TEST_F(VexokivProgram, ValueThatDoesNotConvertLeavesASymbolizedTrapReport) {
+  Put("ConfigPre.txt", "VexokivWebServer.profile abc\r\n");
+  Run({});
+  const std::string err = AwaitErr("report Traps/");
+  EXPECT_NE(err.find("Trap 101 (invariant violated): report Traps/"), std::string::npos) << err;
+  EXPECT_EQ(Stop(SIGTERM), 0);
+  EXPECT_EQ(FileText(dir / "out.txt").find("WebServer started"), std::string::npos);
+  const std::string report = OnlyReport();
+  EXPECT_EQ(report.rfind("Trap 101: invariant violated\r\n", 0), 0u) << report;
+  EXPECT_NE(report.find("  key = VexokivWebServer.profile\r\n  value = abc\r\n"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("\r\nStack:\r\n  #0 0x"), std::string::npos) << report;
+  EXPECT_NE(report.find(" praxoria+0x"), std::string::npos) << report;
+  EXPECT_NE(report.find(" in VexokivStartup::"), std::string::npos) << report;
+  EXPECT_NE(report.find("binding/VexokivStartup.cpp:"), std::string::npos) << report;
+}
+
+// The program packed from a stripped executable still serves, and its trap reports
+// still hold the stack, as addresses and offsets in the program file.
+TEST_F(VexokivProgram, StrippedProgramWorksAndReportsAddressesOnly) {
+  if (std::system("command -v strip >/dev/null 2>&1") != 0) GTEST_SKIP() << "no strip";
+  const fs::path bin(PRAXORIA_BINARY_DIR);
+  const std::string strip = "strip -o '" + (dir / "linked").string() + "' '" +
+                            (bin / "praxoria_linked").string() + "'";
+  ASSERT_EQ(std::system(strip.c_str()), 0);
+  fs::remove(dir / "praxoria");
+  const std::string pack = "'" + (bin / "tools" / "praxoria_pack").string() + "' '" +
+                           (dir / "linked").string() + "' '" + PRAXORIA_SOURCE_DIR +
+                           "/app/resources' '" + (dir / "praxoria").string() + "' >/dev/null";
+  ASSERT_EQ(std::system(pack.c_str()), 0);
+
+  Run({});
+  int port = StartedPort();
+  ASSERT_GT(port, 0) << FileText(dir / "out.txt") << FileText(dir / "err.txt");
+  EXPECT_EQ(Get(port, "/").substr(0, 15), "HTTP/1.1 200 OK");
+  EXPECT_EQ(Stop(SIGTERM), 0);
+
+  Put("ConfigPre.txt", "VexokivWebServer.profile abc\r\n");
+  Run({});
+  AwaitErr("report Traps/");
+  EXPECT_EQ(Stop(SIGTERM), 0);
+  const std::string report = OnlyReport();
+  EXPECT_EQ(report.rfind("Trap 101: invariant violated\r\n", 0), 0u) << report;
+  EXPECT_NE(report.find("\r\nStack:\r\n  #0 0x"), std::string::npos) << report;
+  EXPECT_NE(report.find(" praxoria+0x"), std::string::npos) << report;
+  const std::string stack = report.substr(std::min(report.find("\r\nStack:"), report.size()));
+  EXPECT_EQ(stack.find(" in VexokivStartup::"), std::string::npos) << "no names left: " << report;
 }
 
 }  // namespace

@@ -7,15 +7,19 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/RuduzedoLog.h"
 #include "base/RuduzedoStrings.h"
 #include "base/Trap.h"
 #include "binding/VexokivConfig.h"
+#include "binding/VexokivDebug.h"
 #include "binding/VexokivExports.h"
 #include "binding/VexokivHostFiles.h"
+#include "binding/VexokivHostUtil.h"
 #include "host/VexohostFiles.h"
 #include "host/VexohostNet.h"
 #include "host/VexohostReflect.h"
@@ -23,6 +27,7 @@
 #include "platform/EventLoop.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
+#include "platform/TrapHook.h"
 
 namespace StartTest {
 
@@ -244,6 +249,93 @@ TEST_F(VexokivStartupTest, KeyOrValueTooLongStopsTheRun) {
   EXPECT_FALSE(VexokivStartup::ConfigStd());
   EXPECT_TRUE(trace.empty()) << "nothing of a file that does not read";
   EXPECT_NE(err->text.find(u"too long"), std::u16string::npos);
+}
+
+// Every failure that stops the run is a trap, handed to the trap reporter with its code
+// and the values of the line; a value that does not convert is an invariant violation.
+TEST_F(VexokivStartupTest, FailuresThatStopTheRunAreReportedAsTraps) {
+  std::vector<Ruduzedo::Trap> traps;
+  TrapHook::SetViewer([&](const Ruduzedo::Trap& t) { traps.push_back(t); });
+  using Values = std::vector<std::pair<std::string, std::string>>;
+  struct Row {
+    std::string config;
+    int code;
+    Values values;
+  };
+  const Row rows[] = {
+      {"StartTest.n twelve\r\n", 101,
+       {{"key", "StartTest.n"}, {"value", "twelve"}, {"type", "INTEGER"}}},
+      {"VexokivWebServer.profile abc\r\n", 101,
+       {{"key", "VexokivWebServer.profile"}, {"value", "abc"}, {"type", "INTEGER"}}},
+      {"StartTest.flag maybe\r\n", 100,
+       {{"key", "StartTest.flag"}, {"value", "maybe"}, {"type", "BOOLEAN"}}},
+      {"StartTest.x[2] 1.5\r\n", 101, {{"key", "StartTest.x[2]"}, {"value", "1.5"}}},
+      {"RuduzedoLog.log Nowhere.Type\r\n", 104, {{"key", "RuduzedoLog.log"}}},
+      {"StartTest.text " + std::string(8192, 'v') + "\r\n", Ruduzedo::trapStringTooLong,
+       {{"file", "Config.txt"}, {"key capacity", "255"}, {"value capacity", "8191"}}},
+      {std::string(256, 'k') + " 1\r\n", Ruduzedo::trapStringTooLong, {{"file", "Config.txt"}}},
+  };
+  for (const Row& r : rows) {
+    traps.clear();
+    Put("Config.txt", r.config + "StartTest.Cmd\r\n");
+    RunAction();
+    const std::string line = r.config.substr(0, 40);
+    EXPECT_TRUE(trace.empty()) << line << ": the rest of the run is skipped";
+    ASSERT_EQ(traps.size(), 1u) << line;
+    EXPECT_EQ(traps[0].Code(), r.code) << line;
+    for (const auto& [name, value] : r.values) {
+      bool found = false;
+      for (const Ruduzedo::TrapValue& v : traps[0].Values()) found |= v.name == name && v.value == value;
+      EXPECT_TRUE(found) << line << ": " << name << " = " << value;
+    }
+  }
+  traps.clear();
+  Put("Config.txt", "StartTest.n 12\r\nStartTest.Cmd\r\n");
+  RunAction();
+  EXPECT_TRUE(traps.empty()) << "a run that goes through reports nothing";
+  EXPECT_EQ(trace, Trace({u"Cmd"}));
+  TrapHook::SetViewer(nullptr);
+}
+
+// Outside developer mode the report lands in "Traps", with the line's values and the
+// stack of the start-up that stopped.
+TEST_F(VexokivStartupTest, ValueThatDoesNotConvertLeavesATrapReport) {
+  VexohostUtil::SetClock(VexokivHostUtil::ClockNew());
+  VexokivDebug::Install();
+  Put("ConfigPre.txt", "VexokivWebServer.profile abc\r\n");
+  Put("ConfigPost.txt", "StartTest.Cmd\r\n");
+  RunAction();
+  TrapHook::SetViewer(nullptr);
+  VexohostUtil::SetClock(nullptr);
+  EXPECT_TRUE(trace.empty());
+  ASSERT_TRUE(fs::is_directory(dir / "Traps"));
+  std::vector<fs::path> reports(fs::directory_iterator(dir / "Traps"), fs::directory_iterator());
+  ASSERT_EQ(reports.size(), 1u);
+  std::ifstream in(reports[0], std::ios::binary);
+  const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(report.rfind("Trap 101: invariant violated\r\n", 0), 0u) << report;
+  EXPECT_NE(report.find("Values:\r\n  key = VexokivWebServer.profile\r\n  value = abc\r\n"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("\r\nStack:\r\n  #0 0x"), std::string::npos) << report;
+  EXPECT_NE(report.find(" in VexokivStartup::"), std::string::npos) << report;
+  EXPECT_NE(report.find("VexokivStartup_test.cpp:"), std::string::npos) << report;
+  EXPECT_NE(err->text.find(u"Trap 101 (invariant violated): report Traps/"), std::u16string::npos)
+      << RuduzedoStrings::ToUtf8(err->text);
+}
+
+// A pointer variable given the name of a record type gets a new instance of it.
+TEST_F(VexokivStartupTest, PointerVariableNamingATypeGetsANewInstance) {
+  const RuduzedoLog::LogPtr before = RuduzedoLog::log;
+  EXPECT_TRUE(VexokivStartup::Do(u"RuduzedoLog.log", u"RuduzedoLog.Log"));
+  const RuduzedoLog::LogPtr made = RuduzedoLog::log;
+  RuduzedoLog::log = before;
+  ASSERT_NE(made, nullptr);
+  EXPECT_NE(made, before);
+  EXPECT_EQ(made->level, RuduzedoLog::none);
+  EXPECT_EQ(made->msg().size(), before->msg().size()) << "as long as the global log's ring";
+  EXPECT_TRUE(err->text.empty()) << RuduzedoStrings::ToUtf8(err->text);
+  EXPECT_TRUE(log->lines.empty());
 }
 
 TEST_F(VexokivStartupTest, NoParameterAndNoFilesDoesNothing) {
