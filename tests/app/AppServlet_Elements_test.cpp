@@ -161,7 +161,8 @@ TEST_F(AppElements, EditShowsWarningsOnceThenStoresAndDeleteRemoves) {
   const int32_t id = view->id;
   ASSERT_GT(id, 0);
   EXPECT_EQ(Str(om->Get(id), u"jahr"), u"50000.00");
-  EXPECT_EQ(Str(om->Get(id), u"min"), u"3.38");
+  // Not submitted means left empty: no value, not the default of a new object.
+  EXPECT_EQ(Str(om->Get(id), u"min"), u"");
   EXPECT_NE(Written(view, u"x-v")
                 .find(u"<input type=\"hidden\" name=\"x-v-id\" value=\"" +
                       RuduzedoStrings::IntToStr(id) + u"\" />"),
