@@ -66,7 +66,9 @@ void LogError(const u16string& msg) { RuduzedoLog::Error(msg); }
 
 std::string Utf8(u16string_view s) { return RuduzedoStrings::ToUtf8(s); }
 
-// A failure that stops the run. It is a trap of the start-up (`code` says which): shown
+// A failure that stops the run. It is an invariant violation of the start-up: `code` is
+// the conversion's failure code, `failString` for a text too long for its capacity
+// (a key, a value, the /PAR text), the first invariant code for nesting. It is shown
 // on the error output, handed to the trap reporter with `values`, then logged (which
 // halts in developer mode). The run ends by its result, not by unwinding, so that the
 // files still open are left in order.
@@ -89,7 +91,6 @@ void CallCommand(u16string_view key) {
 bool Assign(const Registry::Item& item, u16string_view key, u16string_view val) {
   int res = VexokivMeta::PutVal(item, val);
   if (res == VexokivMeta::resOk) return true;
-  // The failure codes are invariant codes: the trap is an invariant violation.
   StopRun(Cat({u"VexokivStartup.Config var ", key, u" value ", val, u" does not convert (",
                RuduzedoStrings::IntToStr(res), u"); the rest of the start-up is skipped"}),
           res, {{"key", Utf8(key)}, {"value", Utf8(val)}, {"type", Utf8(item.TypeName())}});
@@ -205,7 +206,7 @@ bool Config(u16string_view pathAndName) {
   if (cfg.Read(pathAndName) == RudorovFiles::ReadResult::tooLong) {
     StopRun(Cat({u"VexokivStartup.Config ", pathAndName,
                  u" has a key or value that is too long; the rest of the start-up is skipped"}),
-            Ruduzedo::trapStringTooLong,
+            VexokivMeta::failString,
             {{"file", Utf8(pathAndName)},
              {"key capacity", std::to_string(RudorovFiles::keyMaxLen)},
              {"value capacity", std::to_string(RudorovFiles::valMaxLen)}});
@@ -243,7 +244,7 @@ void Action::Do() {
   const u16string& par = Process::ParamText();
   if (par.size() > parMaxLen) {
     StopRun(u"VexokivStartup.Action.Do the /PAR text is longer than 255 characters",
-            Ruduzedo::trapStringTooLong,
+            VexokivMeta::failString,
             {{"length", std::to_string(par.size())}, {"capacity", std::to_string(parMaxLen)}});
     return;
   }

@@ -12,10 +12,10 @@
 //
 // Bad lines (no qualident, unknown names, hidden variables, failing commands) go to the
 // global log's errors and the next line runs. A value that does not convert, a key or
-// value that is too long, or files nested too deep stop the rest of the run: each is a
-// trap (a value that does not convert is an invariant violation with the conversion's
-// code), handed to the trap reporter with the key and value, and its message goes to
-// the error output and the log. Missing files are skipped silently.
+// value that is too long, or files nested too deep stop the rest of the run: each is an
+// invariant violation (with the conversion's failure code, 106 for a text too long),
+// handed to the trap reporter with the line's values, and its message goes to the
+// error output and the log. Missing files are skipped silently.
 
 #include <cstddef>
 #include <string_view>

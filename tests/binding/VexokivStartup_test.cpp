@@ -20,6 +20,7 @@
 #include "binding/VexokivExports.h"
 #include "binding/VexokivHostFiles.h"
 #include "binding/VexokivHostUtil.h"
+#include "binding/VexokivMeta.h"
 #include "host/VexohostFiles.h"
 #include "host/VexohostNet.h"
 #include "host/VexohostReflect.h"
@@ -251,8 +252,8 @@ TEST_F(VexokivStartupTest, KeyOrValueTooLongStopsTheRun) {
   EXPECT_NE(err->text.find(u"too long"), std::u16string::npos);
 }
 
-// Every failure that stops the run is a trap, handed to the trap reporter with its code
-// and the values of the line; a value that does not convert is an invariant violation.
+// Every failure that stops the run is an invariant violation, handed to the trap reporter
+// with its code and the values of the line.
 TEST_F(VexokivStartupTest, FailuresThatStopTheRunAreReportedAsTraps) {
   std::vector<Ruduzedo::Trap> traps;
   TrapHook::SetViewer([&](const Ruduzedo::Trap& t) { traps.push_back(t); });
@@ -271,9 +272,9 @@ TEST_F(VexokivStartupTest, FailuresThatStopTheRunAreReportedAsTraps) {
        {{"key", "StartTest.flag"}, {"value", "maybe"}, {"type", "BOOLEAN"}}},
       {"StartTest.x[2] 1.5\r\n", 101, {{"key", "StartTest.x[2]"}, {"value", "1.5"}}},
       {"RuduzedoLog.log Nowhere.Type\r\n", 104, {{"key", "RuduzedoLog.log"}}},
-      {"StartTest.text " + std::string(8192, 'v') + "\r\n", Ruduzedo::trapStringTooLong,
+      {"StartTest.text " + std::string(8192, 'v') + "\r\n", VexokivMeta::failString,
        {{"file", "Config.txt"}, {"key capacity", "255"}, {"value capacity", "8191"}}},
-      {std::string(256, 'k') + " 1\r\n", Ruduzedo::trapStringTooLong, {{"file", "Config.txt"}}},
+      {std::string(256, 'k') + " 1\r\n", VexokivMeta::failString, {{"file", "Config.txt"}}},
   };
   for (const Row& r : rows) {
     traps.clear();
@@ -290,6 +291,19 @@ TEST_F(VexokivStartupTest, FailuresThatStopTheRunAreReportedAsTraps) {
     }
   }
   traps.clear();
+  Put("Config.txt", "StartTest.Cmd\r\nVexokivStartup.Config(Config.txt)\r\n");
+  RunAction();
+  ASSERT_EQ(traps.size(), 1u) << "files nested too deep";
+  EXPECT_EQ(traps[0].Code(), Ruduzedo::trapInvFirst);
+  traps.clear();
+  const std::string par = "cmd StartTest.Cmd " + std::string(240, ' ');
+  Par(par.c_str());
+  RunAction();
+  Par(nullptr);
+  ASSERT_EQ(traps.size(), 1u) << "an overlong /PAR text";
+  EXPECT_EQ(traps[0].Code(), VexokivMeta::failString);
+  traps.clear();
+  trace.clear();
   Put("Config.txt", "StartTest.n 12\r\nStartTest.Cmd\r\n");
   RunAction();
   EXPECT_TRUE(traps.empty()) << "a run that goes through reports nothing";
