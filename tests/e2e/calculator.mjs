@@ -384,7 +384,8 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
       assert.equal((await evaluationRows(page)).get('Ist-Umsatz / Betriebseinnahmen'), '700.000');
       await navTo(page, 'Kalkulation öffnen', { heading: 'Kalkulation Auswahl' });
       await go(page, () => page.locator('#form table a', { hasText: original }).first().click(),
-        { heading: `Kalkulation - bearbeiten ${original}` });
+        { heading: 'Kalkulation - bearbeiten' });
+      assert.equal(await headingText(page), `Kalkulation - bearbeiten ${original}`);
       await navTo(page, 'Ist-Umsatz', { url: /\/app\/auswertung\/1/ });
       assert.deepEqual(await evaluationRows(page), before, 'the original is unchanged');
       assert.match(await page.locator('div.doku').innerText(),
