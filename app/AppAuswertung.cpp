@@ -329,7 +329,8 @@ std::u16string Erklaerung(int art, bool mitArbeitszeile) {
          u"Unternehmerlohn, der Lohn mithelfender Familienangehöriger, die Miete eigener Räume "
          u"und die Verzinsung Ihres Eigenkapitals. Was danach bleibt, ist die Überdeckung (grün); "
          u"fehlt etwas, die Unterdeckung (rot).</p>" +
-         (mitArbeitszeile ? std::u16string(arbeitszeileText) : std::u16string(ohneArbeitszeileText));
+         (mitArbeitszeile ? std::u16string(arbeitszeileText)
+                          : std::u16string(ohneArbeitszeileText));
 }
 
 }  // namespace AppAuswertung

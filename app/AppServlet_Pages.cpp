@@ -177,8 +177,7 @@ void ShowConfirm(Rq& r, const EditKind& k, const std::shared_ptr<Form>& c,
 
 bool IsConfirmAnswer(Rq& r) {
   for (std::u16string_view b : {AppElem::idYesSuffix, AppElem::idNoSuffix}) {
-    const std::u16string field =
-        E::IdPrefix(C::FieldPrefix(contentPrefix, confirmName), b);
+    const std::u16string field = E::IdPrefix(C::FieldPrefix(contentPrefix, confirmName), b);
     if (RuduzedoWebHttp::QueryNodeGet(r.m->query, field)) return true;
   }
   return false;

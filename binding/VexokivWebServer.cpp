@@ -41,8 +41,8 @@ std::int32_t SessionSeed() {
     try {
       r = std::random_device{}();
     } catch (...) {
-      r = static_cast<std::uint32_t>(
-          std::chrono::steady_clock::now().time_since_epoch().count() * 2654435761u);
+      r = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() *
+                                     2654435761u);
     }
   }
   return static_cast<std::int32_t>(r % (RuduzedoMath::Random::modulus - 1)) + 1;

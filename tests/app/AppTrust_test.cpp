@@ -19,7 +19,8 @@ using apptest::Browser;
 using apptest::Fields;
 using apptest::Reply;
 
-const std::string warnStatus = "<div class=\"status warn\">Bitte überprüfen Sie die Warnungen</div>";
+const std::string warnStatus =
+    "<div class=\"status warn\">Bitte überprüfen Sie die Warnungen</div>";
 const std::string billable = "Normalerweise haben nur Zahnärzte verrechenbare Zeit.";
 const std::string costly = "üblicherweise &lt;= 40.000";
 const std::string staffHeading = "In der Praxis beschäftigte Personen";
@@ -91,8 +92,8 @@ TEST_F(AppTrust, AConfirmedWarningCoversOnlyTheValuesItWasShownFor) {
 
   // The stored person, its AG-Brutto raised: the value's own warning appears although
   // the form still carries the confirmation of the earlier one.
-  Fields raised = {{"c-id", id},           {"c-typ", "ZFA"},  {"c-name", "Assistenz"},
-                   {"c-kosten", "95000"},  {"c-tage", "210"}, {"c-woStd", "0"},
+  Fields raised = {{"c-id", id},          {"c-typ", "ZFA"},  {"c-name", "Assistenz"},
+                   {"c-kosten", "95000"}, {"c-tage", "210"}, {"c-woStd", "0"},
                    {"c-force", "1"}};
   Reply costlyWarn = SavePerson(b, raised);
   EXPECT_TRUE(costlyWarn.Has(warnStatus)) << costlyWarn.body;
@@ -147,9 +148,10 @@ TEST_F(AppTrust, DeletingACalculationAsksFirstAndNamesWhatGoes) {
   const std::string before = Data();
 
   Reply ask = b.Post("/app/kalkulation/edit/q", {{"c-id", id}, {"c-delete", "x"}});
-  EXPECT_TRUE(ask.Has("<div class=\"status warn\">Kalkulation „Einzelpraxis 3 "
-                      "Behandlungsstühle“ mit 9 Personen und 3 Erweiterungsinvestitionen "
-                      "löschen?</div>"))
+  EXPECT_TRUE(
+      ask.Has("<div class=\"status warn\">Kalkulation „Einzelpraxis 3 "
+              "Behandlungsstühle“ mit 9 Personen und 3 Erweiterungsinvestitionen "
+              "löschen?</div>"))
       << ask.body;
   EXPECT_TRUE(ask.Has("value=\"Nein, Objekt behalten\"")) << ask.body;
   EXPECT_TRUE(ask.Has("value=\"Ja, Objekt löschen\""));
@@ -214,6 +216,30 @@ TEST_F(AppTrust, DeletingAPersonOrInvestmentAsksFirst) {
     EXPECT_TRUE(gone.Has("Objekt gelöscht")) << gone.body;
     EXPECT_EQ(Ids(gone, list + "/edit").size(), ids.size() - 1);
   }
+}
+
+TEST_F(AppTrust, TheQuestionCountsInTheSingularToo) {
+  Browser b(port);
+  NewKalk(b, "Klein");
+  SavePerson(b, {{"c-id", "0"},
+                 {"c-typ", "ZA"},
+                 {"c-name", "Inhaber"},
+                 {"c-kosten", "90000"},
+                 {"c-tage", "220"},
+                 {"c-woStd", "30"}});
+  b.Post("/app/erweiterung/edit/q", {{"c-id", "0"},
+                                     {"c-name", "Stuhl"},
+                                     {"c-summe", "10000"},
+                                     {"c-afa", "3"},
+                                     {"c-fkSumme", "5000"},
+                                     {"c-fkZins", "4,5"},
+                                     {"c-save", "x"}});
+  std::vector<int> ids = Ids(b.Get("/app/kalkulation"), "/app/kalkulation/select");
+  ASSERT_EQ(ids.size(), 1u);
+  Reply ask =
+      b.Post("/app/kalkulation/edit/q", {{"c-id", std::to_string(ids[0])}, {"c-delete", "x"}});
+  EXPECT_TRUE(ask.Has("Kalkulation „Klein“ mit 1 Person und 1 Erweiterungsinvestition löschen?"))
+      << ask.body;
 }
 
 // ---- Copy a calculation ----
