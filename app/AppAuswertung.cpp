@@ -273,4 +273,64 @@ Result Auswerten(AppTypes::Kalkulation& k, int art, int typ) {
   return Auswerten(k, resolve(k.umsatz->id), resolve(k.kosten->id), art, typ);
 }
 
+namespace {
+
+constexpr std::u16string_view arbeitszeileText =
+    u"<p><strong>Mehrarbeit</strong> bzw. <strong>Minderarbeit</strong> rechnet die "
+    u"Unter- bzw. Überdeckung in Behandlungszeit um: so viel abrechenbare Behandlungszeit "
+    u"pro Woche müsste die ganze Praxis – alle behandelnden Personen zusammen, nicht jede "
+    u"Zahnärztin und jeder Zahnarzt für sich – mehr bzw. weniger leisten, damit Umsatz und "
+    u"Kosten ausgeglichen wären. Gerechnet wird mit dem Umsatz pro Behandlungsminute "
+    u"dieser Auswertung und den durchschnittlichen Arbeitstagen der behandelnden "
+    u"Personen.</p>";
+// Names neither row label: the page has no such row.
+constexpr std::u16string_view ohneArbeitszeileText =
+    u"<p>Eine Umrechnung der Über- bzw. Unterdeckung in Behandlungszeit pro Woche – für die "
+    u"ganze Praxis, alle behandelnden Personen zusammen – fehlt hier, weil sie nichts "
+    u"aussagt: Sie erscheint nur, wenn der Umsatz zwischen der Hälfte und dem Doppelten der "
+    u"Kosten liegt und sich mehr als eine Minute pro Woche ergibt.</p>";
+
+}  // namespace
+
+std::u16string Erklaerung(int art, bool mitArbeitszeile) {
+  std::u16string umsatz;
+  switch (art) {
+    case umsatzZiel:
+      umsatz =
+          u"<p><strong>Ziel-Umsatz</strong> ist der Umsatz, den die Praxis erzielte, wenn jede "
+          u"Minute abrechenbarer Behandlungszeit den Betrag einbrächte, den Sie auf der Seite "
+          u"„Betriebseinnahmen“ als Ziel-Umsatz pro Behandlungsminute vorgeben: dieser Betrag "
+          u"mal die Behandlungsminuten aller Personen der Praxis im Jahr. Gesondert berechenbare "
+          u"Materialien sind darin nicht enthalten; sie werden deshalb von den Materialkosten "
+          u"abgezogen.</p>";
+      break;
+    case umsatzNorvo:
+      umsatz =
+          u"<p><strong>Norvo-Soll-Umsatz</strong> rechnet wie der Ziel-Umsatz, aber mit dem "
+          u"Norvo-Satz: 3,38 € pro Minute abrechenbarer Behandlungszeit, dem festen Richtwert "
+          u"der Gebührenordnung (Norvo) für eine Behandlungsminute. Er zeigt, ob die Praxis mit "
+          u"ihrer Behandlungszeit zu diesem Satz ihre Kosten deckt. Gesondert berechenbare "
+          u"Materialien sind darin nicht enthalten; sie werden deshalb von den Materialkosten "
+          u"abgezogen.</p>";
+      break;
+    default:
+      umsatz =
+          u"<p><strong>Ist-Umsatz</strong> ist die Summe der Betriebseinnahmen des Vorjahres, "
+          u"wie Sie sie auf der Seite „Betriebseinnahmen“ eingetragen haben. Der Umsatz pro "
+          u"Behandlungsminute ist dieser Umsatz ohne die gesondert berechenbaren Materialien, "
+          u"geteilt durch die abrechenbare Behandlungszeit aller Personen der Praxis im "
+          u"Jahr.</p>";
+  }
+  return umsatz +
+         u"<p>Die Tabelle stellt diesem Umsatz die Kosten eines Jahres gegenüber, in ganzen "
+         u"Euro. Die Kostenstruktur ergibt die Betriebsausgaben, der Umsatz abzüglich dieser "
+         u"Ausgaben das Betriebsergebnis. Danach kommen die kalkulatorischen Größen hinzu: "
+         u"Kosten, die nicht als Ausgabe anfallen, aber verdient werden müssen – Ihr "
+         u"Unternehmerlohn, der Lohn mithelfender Familienangehöriger, die Miete eigener Räume "
+         u"und die Verzinsung Ihres Eigenkapitals. Was danach bleibt, ist die Überdeckung (grün); "
+         u"fehlt etwas, die Unterdeckung (rot).</p>" +
+         (mitArbeitszeile ? std::u16string(arbeitszeileText)
+                          : std::u16string(ohneArbeitszeileText));
+}
+
 }  // namespace AppAuswertung

@@ -94,4 +94,10 @@ std::u16string WochenText(int64_t minutes);
 // upm and d are positive, 0.5 <= gu / gk <= 2.0 and x > 1. Returns 0 when not shown.
 int64_t Ausgleichsminuten(int64_t gu, int64_t gk, int64_t upm, double d);
 
+// What the page of revenue kind `art` shows and how to read it: XHTML paragraphs.
+// Nothing selected (or anything else) explains the actual revenue. `mitArbeitszeile`:
+// the page shows the balancing time row, which is then explained; otherwise the text
+// says why it is missing.
+std::u16string Erklaerung(int art, bool mitArbeitszeile);
+
 }  // namespace AppAuswertung

@@ -23,6 +23,7 @@ E3::MenuListPtr NavMenu(const Data& d) {
   menu->Add(1, u"Kalkulation öffnen", app + u"/kalkulation");
   if (!d.ka) return menu;
   menu->Add(1, u"Kalkulation speichern / Download", app + u"/export/Kalkulation.txt");
+  menu->Add(1, u"Kalkulation kopieren", app + u"/kalkulation/copy");
   menu->Add(0, u"Eingabe", u"");
   menu->Add(1, u"Name der Kalkulation", app + u"/kalkulation/edit");
   menu->Add(1, u"Betriebseinnahmen", app + u"/umsatz");
@@ -95,6 +96,9 @@ void Servlet::Do(const RuduzedoWebUtil::ServletMsgPtr& m) {
   h->menu = d;
 
   detail::Rq r{*this, m, *d, m->rq ? m->rq->acceptLanguage.Str() : std::u16string()};
+  // Shown warnings are accepted by the next submission only, never later.
+  r.warned = std::move(d->warned);
+  d->warned.clear();
   const std::u16string seg1 = detail::Seg(r, 1);
   if (!d->ka && seg1 != u"kalkulation" && seg1 != u"beispiel") m->ParamSet(1, u"");
   detail::Dispatch(r);
@@ -141,6 +145,7 @@ void Dispatch(Rq& r) {
     if (seg2 == u"edit") return KalkEditPage(r);
     if (seg2 == u"select") return KalkSelectPage(r);
     if (seg2 == u"upload") return Upload(r);
+    if (seg2 == u"copy") return KalkCopy(r);
     return KalkList(r);
   }
   if (seg1 == u"umsatz" || seg1 == u"kosten") return DoGeneric(r);
@@ -166,6 +171,29 @@ void Status(Rq& r, std::u16string_view cls, std::u16string_view text) {
 }
 
 void Answer(Rq& r, const E::ElementPtr& content) { r.m->RespondElem(r.s.h, content, r.s.t); }
+
+std::u16string WarnKey(std::u16string_view page, int32_t id,
+                       const RuduzedoObjects::ComplexPtr& values) {
+  std::u16string key(page);
+  key += u"\n" + RuduzedoStrings::IntToStr(id);
+  RuduzedoObjects::Fields fields = values ? values->Fields() : nullptr;
+  if (!fields) return key;
+  for (const RuduzedoObjects::FieldEntry& fe : *fields) {
+    auto simple = std::dynamic_pointer_cast<RuduzedoObjects::Simple>(fe.obj);
+    if (!simple) continue;
+    key += u"\n";
+    key += fe.name.Str();
+    key += u"=";
+    key += simple->StrGet();
+  }
+  return key;
+}
+
+bool WarningsAccepted(Rq& r, bool force, const std::u16string& key) {
+  if (force && r.warned == key) return true;
+  r.d.warned = key;
+  return false;
+}
 
 int32_t IdOf(std::u16string_view text) {
   if (text.empty() || text.size() > 10) return 0;

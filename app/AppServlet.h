@@ -10,6 +10,7 @@
 //   /app/kalkulation/edit/<id>|q          edit / store a calculation (id 0: new)
 //   /app/kalkulation/select/<id>          select a calculation, then edit it
 //   /app/kalkulation/upload               import an uploaded object file
+//   /app/kalkulation/copy                 copy the selected calculation, select the copy
 //   /app/umsatz[/q], /app/kosten[/q]      revenue and cost forms / store them
 //   /app/personal[/edit/<id>|q]           staff list / edit / store one person
 //   /app/erweiterung[/edit/<id>|q]        investment list / edit / store one investment
@@ -61,6 +62,9 @@ constexpr std::size_t exampleNameMax = 64;
 // never overflow.
 constexpr int64_t amountMax = 10'000'000'000;  // 100,000,000.00
 
+// The class word of buttons that remove something.
+inline constexpr std::u16string_view dangerClass = u"danger";
+
 // Status texts.
 inline constexpr std::u16string_view msgFix = u"Bitte korrigieren Sie die Fehler";
 inline constexpr std::u16string_view msgCheck = u"Bitte überprüfen Sie die Warnungen";
@@ -70,6 +74,9 @@ inline constexpr std::u16string_view msgImportFailed = u"Datei Import fehlgeschl
 inline constexpr std::u16string_view msgExampleLoaded = u"Beispiel geladen und aktiviert";
 inline constexpr std::u16string_view msgExampleMissing = u"Beispiel nicht gefunden";
 inline constexpr std::u16string_view msgUnknown = u"param[1] unknown";
+inline constexpr std::u16string_view msgCopyFailed = u"Kalkulation konnte nicht kopiert werden";
+// A copied calculation's name starts so.
+inline constexpr std::u16string_view copyPrefix = u"Kopie von ";
 
 class Servlet;
 
@@ -80,6 +87,9 @@ class Data : public E::Element {
   Servlet* s = nullptr;  // the servlet, which outlives every session it serves
   Ruduzedo::Chars<headingCap> heading;
   std::shared_ptr<AppTypes::Kalkulation> ka;  // the selected calculation, or nil
+  // The form whose warnings the last answer showed, with the values they were about
+  // (WarnKey); empty when it showed none. Only the next request may accept them.
+  std::u16string warned;
 
   void Write(E::Param& p, std::u16string_view idPrefix) override;
 };
@@ -243,6 +253,7 @@ class Auswertung : public RudorovWebElements::Container {
   E::GenericPtr hZahlen;
   RuduzedoWebElements2::TablePtr tab;
   E::GenericPtr hOpt, gehaltAnpass, stdAnpass;
+  E::GenericPtr erklaerung;  // what the page shows and how to read it
 
   void ListElems(ElemMembers& m) override;
   void SetDefaultExt() override;

@@ -66,6 +66,12 @@ void Heading(E::Generic& g, std::u16string_view text, std::u16string_view infoMa
 
 void Button(const E::SubmitButtonPtr& b, std::u16string_view caption) { b->value.Set(caption); }
 
+// A button that removes something looks apart from the one that stores it.
+void DangerButton(const E::SubmitButtonPtr& b, std::u16string_view caption) {
+  Button(b, caption);
+  b->class_.Add(dangerClass);
+}
+
 void Hidden(const E::InputPtr& in) {
   in->type = u"hidden";
   in->label = nullptr;
@@ -186,7 +192,7 @@ void KalkEdit::SetDefaultExt() {
   ApplyAll(*this, AppTypes::KalkulationFields());
   Caption(name, u"Name der Kalkulation", u"", u"");
   Button(save, u"Speichern");
-  Button(del, u"Löschen");
+  DangerButton(del, u"Löschen");
 }
 
 std::shared_ptr<KalkEdit> KalkEditNew() { return Made<KalkEdit>(); }
@@ -221,7 +227,7 @@ void Personal::SetDefaultExt() {
   Caption(tage, u"Arbeitstage", u"pro Jahr", u"250 - Urlaubstage - Krankheitstage");
   Caption(woStd, u"abrechenbare Behandlungszeiten", u"Stunden pro Woche", u"");
   Button(save, u"Speichern");
-  Button(del, u"Löschen");
+  DangerButton(del, u"Löschen");
   include->path[0].Set(std::u16string(includeDir) + u"PersoEdit.html");
 }
 
@@ -260,7 +266,7 @@ void Erweiterung::SetDefaultExt() {
   Caption(fkSumme, u"Fremdfinanzierter Betrag", u"", u"");
   Caption(fkZins, u"Zinssatz für Fremdkapital", u"%", u"");
   Button(save, u"Speichern");
-  Button(del, u"Löschen");
+  DangerButton(del, u"Löschen");
   include->path[0].Set(std::u16string(includeDir) + u"Erweiterung.html");
 }
 
@@ -423,6 +429,7 @@ void Auswertung::ListElems(ElemMembers& m) {
   m(u"hOpt", hOpt);
   m(u"gehaltAnpass", gehaltAnpass);
   m(u"stdAnpass", stdAnpass);
+  m(u"erklaerung", erklaerung);
 }
 
 void Auswertung::SetDefaultExt() {
@@ -445,6 +452,8 @@ void Auswertung::SetDefaultExt() {
   }
   Button(ok, u"neu berechnen");
   tab->class_.Set(u"auswertung");
+  erklaerung->tag = u"div";
+  erklaerung->class_.Set(u"doku");
 }
 
 std::shared_ptr<Auswertung> AuswertungNew() { return Made<Auswertung>(); }

@@ -20,7 +20,19 @@ struct Rq {
   Data& d;
   std::u16string languages;
   int forwards = 0;
+  // The warnings the previous answer of the session showed (Data::warned); the
+  // session's own record is emptied when a request starts.
+  std::u16string warned = {};
 };
+
+// What a shown warning covers: the form (`page`), the object it edits and every value
+// of `values`. A warning is accepted only for the same key.
+std::u16string WarnKey(std::u16string_view page, int32_t id,
+                       const RuduzedoObjects::ComplexPtr& values);
+// Whether a submission accepts its warnings: it carries the form's force flag and the
+// previous answer warned about exactly these values. Otherwise the warnings are shown
+// (again) and `key` is remembered for the next request.
+bool WarningsAccepted(Rq& r, bool force, const std::u16string& key);
 
 // Path segment i, "" when absent.
 std::u16string Seg(const Rq& r, int i);
@@ -51,6 +63,12 @@ void DoAuswertung(Rq& r);
 void Upload(Rq& r);
 void Export(Rq& r);
 void Beispiel(Rq& r);
+// Copies the selected calculation with everything it refers to under the name
+// "Kopie von …" and selects the copy.
+void KalkCopy(Rq& r);
+// The selected calculation's objects as exported: what it refers to, in field and id
+// order, then the calculation itself.
+RuduzedoObjects::ComplexArr Bundle(Rq& r, const RuduzedoObjects::ComplexPtr& ka);
 
 // Reads the objects of `file` and adds copies to the manager when they form at least
 // one consistent calculation; the last calculation added becomes the selection. False

@@ -5,6 +5,7 @@
 #include "app/AppElem.h"
 #include "app/AppServlet_Internal.h"
 #include "base/RuduzedoObjects2.h"
+#include "base/RuduzedoStrings.h"
 #include "base/RuduzedoWebContainers.h"
 #include "base/RuduzedoWebHttp.h"
 #include "base/Trap.h"
@@ -120,6 +121,97 @@ void Store(Rq& r, const EditKind& k, const O::ComplexPtr& obj) {
   Next(r, u"umsatz", u"");
 }
 
+// ---- Deleting asks first ----
+
+// The confirmation is a delete element below the content prefix, so that its fields
+// are "c-delete-n", "c-delete-y" and "c-delete-v-...". It posts to the edit path.
+inline constexpr std::u16string_view confirmName = u"delete";
+
+std::u16string Count(std::size_t n, std::u16string_view one, std::u16string_view many) {
+  return RuduzedoStrings::IntToStr(static_cast<int64_t>(n)) + u" " +
+         std::u16string(n == 1 ? one : many);
+}
+
+// The question naming what a delete removes.
+std::u16string DeleteQuestion(Rq& r, const EditKind& k, const O::ComplexPtr& stored) {
+  O::ObjectPtr nameField = stored->Field(u"name");
+  auto simple = std::dynamic_pointer_cast<O::Simple>(nameField);
+  const std::u16string name = u"„" + (simple ? simple->StrGet() : std::u16string()) + u"“";
+  if (k.kind == Kind::personal) return u"Person " + name + u" löschen?";
+  if (k.kind == Kind::erweiterung) return u"Erweiterungsinvestition " + name + u" löschen?";
+  auto ka = Ruduzedo::Guard<AppTypes::Kalkulation>(stored);
+  ka->Fields();
+  return u"Kalkulation " + name + u" mit " +
+         Count(ka->personal->ObjGetAll(r.s.om).size(), u"Person", u"Personen") + u" und " +
+         Count(ka->erweiterung->ObjGetAll(r.s.om).size(), u"Erweiterungsinvestition",
+               u"Erweiterungsinvestitionen") +
+         u" löschen?";
+}
+
+// The edit form of the kind, shown read-only inside a delete element.
+template <class Form>
+AppElem::DeletePtr ConfirmElement(Rq& r, const EditKind& k, const std::shared_ptr<Form>& c) {
+  c->save->skipWrite = true;
+  c->del->skipWrite = true;
+  if constexpr (requires { c->include; }) c->include->skipWrite = true;
+  auto ov = AppElem::ObjViewNew(r.s.om, Ruduzedo::Guard<O::Complex>(O::New(k.qualident)), c);
+  auto del = AppElem::DeleteNew(ov);
+  del->yes->class_.Add(dangerClass);
+  return del;
+}
+
+template <class Form>
+void ShowConfirm(Rq& r, const EditKind& k, const std::shared_ptr<Form>& c,
+                 const O::ComplexPtr& stored) {
+  auto del = ConfirmElement(r, k, c);
+  del->ov->ObjSet(stored);
+  SetId(c->id, stored->id);
+  auto page = C::DynNew();
+  page->Add(confirmName, del);
+  std::u16string heading(k.heading);
+  heading.replace(heading.find(u"bearbeiten"), 10, u"löschen");
+  Frame(r, heading, u"/" + std::u16string(k.path) + u"/edit/q", u"post");
+  Status(r, u"warn", DeleteQuestion(r, k, stored));
+  Answer(r, page);
+}
+
+bool IsConfirmAnswer(Rq& r) {
+  for (std::u16string_view b : {AppElem::idYesSuffix, AppElem::idNoSuffix}) {
+    const std::u16string field = E::IdPrefix(C::FieldPrefix(contentPrefix, confirmName), b);
+    if (RuduzedoWebHttp::QueryNodeGet(r.m->query, field)) return true;
+  }
+  return false;
+}
+
+// The answer to the question: "Ja" (posted) removes the object and shows the list;
+// "Nein", or anything not posted, changes nothing and shows the object's form again.
+template <class Form>
+void ConfirmAnswer(Rq& r, const EditKind& k, const std::shared_ptr<Form>& c) {
+  auto del = ConfirmElement(r, k, c);
+  auto page = C::DynNew();
+  page->Add(confirmName, del);
+  page->Clear();
+  page->QuerySet(r.m->query, contentPrefix, r.languages);
+  const O::ComplexPtr stored = Owned(r, k, del->ov->id);
+  if (!stored) return ShowList(r, k.kind);
+  const bool posted = r.m->rq && r.m->rq->method.Str() == u"POST";
+  if (del->yes->pressed && posted) {
+    Remove(r, k, stored);
+    return ShowList(r, k.kind);
+  }
+  r.m->ParamSet(3, RuduzedoStrings::IntToStr(stored->id));
+  Next(r, k.path, u"edit");
+}
+
+// What the warnings of the submitted form `c` are about.
+template <class Form>
+std::u16string FormKey(const EditKind& k, const std::shared_ptr<Form>& c,
+                       const O::ComplexPtr& stored) {
+  O::ComplexPtr values = Ruduzedo::Guard<O::Complex>(O::New(k.qualident));
+  c->ObjGet(values);
+  return WarnKey(k.path, stored ? stored->id : 0, values);
+}
+
 template <class Form>
 void EditPage(Rq& r, const std::shared_ptr<Form>& c, const EditKind& k) {
   const std::u16string seg3 = Seg(r, 3);
@@ -135,6 +227,7 @@ void EditPage(Rq& r, const std::shared_ptr<Form>& c, const EditKind& k) {
     return ShowEdit(r, c, k);
   }
   if (!r.m->query) return ShowList(r, k.kind);
+  if (IsConfirmAnswer(r)) return ConfirmAnswer(r, k, c);
   c->Clear();
   c->ClearError();
   c->QuerySet(r.m->query, contentPrefix, r.languages);
@@ -142,16 +235,17 @@ void EditPage(Rq& r, const std::shared_ptr<Form>& c, const EditKind& k) {
   SetId(c->id, stored ? stored->id : 0);
   c->del->disabled = !stored;
   if (c->del->pressed) {
-    // Deleting needs no valid input.
-    if (stored) Remove(r, k, stored);
-    return ShowList(r, k.kind);
+    // Deleting needs no valid input, but asks first.
+    if (!stored) return ShowList(r, k.kind);
+    c->Clear();
+    return ShowConfirm(r, k, c, stored);
   }
   const int res = c->Check(r.languages);
   if (res == E::cError) {
     Status(r, u"error", msgFix);
     return ShowEdit(r, c, k);
   }
-  if (res == E::cWarn && !FlagGet(c->force)) {
+  if (res == E::cWarn && !WarningsAccepted(r, FlagGet(c->force), FormKey(k, c, stored))) {
     FlagSet(c->force, true);
     Status(r, u"warn", msgCheck);
     return ShowEdit(r, c, k);
@@ -341,8 +435,11 @@ void DoGeneric(Rq& r) {
   page->QuerySet(r.m->query, contentPrefix, r.languages);
   // The calculation says which object is edited, not the form.
   ov->id = stored ? stored->id : 0;
+  const std::u16string key = WarnKey(seg1, ov->id, ov->ObjGet(false));
+  ed->force = ed->force && r.warned == key;
   std::u16string msg;
   const int res = ed->Do(r.languages, msg);
+  if (res == E::cWarn) r.d.warned = key;
   if (res == E::cError) {
     Status(r, u"error", msgFix);
     return Answer(r, page);
@@ -371,6 +468,8 @@ void DoAuswertung(Rq& r) {
   const AppAuswertung::Result res =
       AppAuswertung::Auswerten(*r.d.ka, a->umsatz->FirstSelected(), a->typ->FirstSelected());
   TableFill(*a->tab, res.rows);
+  a->erklaerung->string.Set(
+      AppAuswertung::Erklaerung(a->umsatz->FirstSelected(), res.minuten != 0));
   Frame(r, u"Auswertungen", u"/auswertung/q", u"post");
   Answer(r, a);
 }
@@ -408,25 +507,32 @@ void Upload(Rq& r) {
   Next(r, u"kalkulation", u"");
 }
 
-void Export(Rq& r) {
-  Pre(r.d.ka != nullptr, 20);
+O::ComplexArr Bundle(Rq& r, const O::ComplexPtr& ka) {
   const O::OmPtr& om = r.s.om;
-  auto mf = RuduzedoFiles::MemFileNew();
-  RudorovObjects::ObjWriter ow;
-  ow.ConnectTo(mf);
-  O::Fields fields = r.d.ka->Fields();
+  O::ComplexArr bundle;
+  auto add = [&bundle, &om](int32_t id) {
+    if (O::ComplexPtr o = id > 0 ? om->Get(id) : nullptr) bundle.push_back(o);
+  };
+  O::Fields fields = ka->Fields();
   for (const O::FieldEntry& fe : *fields) {
     if (auto* ref = dynamic_cast<O::Reference*>(fe.obj.get())) {
-      ow.Write(om->Get(std::max(ref->id, 0)));
+      add(ref->id);
     } else if (auto* multi = dynamic_cast<O::RefMulti*>(fe.obj.get())) {
       std::vector<int32_t> ids = multi->id;
       std::sort(ids.begin(), ids.end());
-      for (int32_t id : ids) {
-        if (id > 0) ow.Write(om->Get(id));
-      }
+      for (int32_t id : ids) add(id);
     }
   }
-  ow.Write(r.d.ka);
+  bundle.push_back(ka);
+  return bundle;
+}
+
+void Export(Rq& r) {
+  Pre(r.d.ka != nullptr, 20);
+  auto mf = RuduzedoFiles::MemFileNew();
+  RudorovObjects::ObjWriter ow;
+  ow.ConnectTo(mf);
+  for (const O::ComplexPtr& o : Bundle(r, r.d.ka)) ow.Write(o);
 
   auto rs = std::make_shared<RuduzedoWebHttp::Response>();
   rs->statusCode = RuduzedoWebHttp::sOk;
@@ -443,6 +549,35 @@ void Export(Rq& r) {
   rs->body.len = mf->Len();
   rs->contentLength = mf->Len();
   r.m->Respond(rs);
+}
+
+void KalkCopy(Rq& r) {
+  if (!r.d.ka) return Next(r, u"kalkulation", u"");
+  const std::u16string name = r.d.ka->name->StrGet();
+  O::ComplexArr added = r.s.om->ArrCopyAdd(Bundle(r, r.d.ka));
+  std::shared_ptr<AppTypes::Kalkulation> copy;
+  for (const O::ComplexPtr& o : added) {
+    if (auto k = std::dynamic_pointer_cast<AppTypes::Kalkulation>(o)) copy = k;
+  }
+  if (!copy) {
+    Status(r, u"error", msgCopyFailed);
+    return Next(r, u"kalkulation", u"");
+  }
+  std::u16string copyName = std::u16string(copyPrefix) + name;
+  std::size_t cut = std::min(copyName.size(), copy->name->capacity - 1);
+  // Never half a character: a cut between the two halves of a surrogate pair drops both.
+  if (cut < copyName.size() && cut > 0 && copyName[cut - 1] >= 0xD800 &&
+      copyName[cut - 1] <= 0xDBFF) {
+    --cut;
+  }
+  copyName.resize(cut);
+  copy->name->StrSet(copyName);
+  r.s.om->Update(copy);
+  Flush(r.s.om);
+  r.d.ka = copy;
+  Status(r, u"ok", u"Kalkulation kopiert: „" + copyName + u"“ ist jetzt ausgewählt");
+  r.m->ParamSet(3, u"");
+  Next(r, u"kalkulation", u"edit");
 }
 
 void Beispiel(Rq& r) {

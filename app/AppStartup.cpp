@@ -20,8 +20,8 @@ constexpr int tryOtherPorts = 1;
 }  // namespace
 
 void Start() {
-  VexokivWebServer::ActionStart(VexokivWebServer::allInterfaces, VexokivWebServer::defaultPort,
-                                tryOtherPorts);
+  // Private to this computer unless the configuration names another address.
+  VexokivWebServer::StartConfigured(VexokivWebServer::defaultPort, tryOtherPorts);
   if (!VexokivWebServer::action || !VexokivWebServer::action->s) return;
   RudorovWebServer::ServerPtr s = VexokivWebServer::action->s;
   s->sessionTimeout = sessionTimeout;

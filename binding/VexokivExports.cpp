@@ -82,7 +82,9 @@ void WebServerExports() {
   Registry::Command(u"VexokivWebServer.LogStop", VexokivWebServer::LogStop);
   Registry::Command(u"VexokivWebServer.InvokeWebBrowser", VexokivWebServer::InvokeWebBrowser);
   Registry::Variable(u"VexokivWebServer.profile", &VexokivWebServer::profile);
-  Registry::Variable(u"VexokivWebServer.addr", &VexokivWebServer::addr, Visibility::readOnly);
+  // The configuration names the address here; the server listens on it (and writes it
+  // back) at its start.
+  Registry::Variable(u"VexokivWebServer.addr", &VexokivWebServer::addr);
   Registry::Variable(u"VexokivWebServer.port", &VexokivWebServer::port, Visibility::readOnly);
 }
 

@@ -1,5 +1,9 @@
 #include "binding/VexokivWebServer.h"
 
+#include <sys/random.h>
+
+#include <chrono>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +32,21 @@ void Say(std::u16string_view line) {
 }
 
 std::u16string Num(std::int64_t i) { return RuduzedoStrings::IntToStr(i); }
+
+// A seed for the session ids from the operating system's random source, so that ids
+// neither repeat between starts nor can be foretold; 1 .. modulus - 1.
+std::int32_t SessionSeed() {
+  std::uint32_t r = 0;
+  if (getrandom(&r, sizeof r, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof r)) {
+    try {
+      r = std::random_device{}();
+    } catch (...) {
+      r = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() *
+                                     2654435761u);
+    }
+  }
+  return static_cast<std::int32_t>(r % (RuduzedoMath::Random::modulus - 1)) + 1;
+}
 
 // The attempts of one start, so that no address and port is tried twice.
 struct Attempts {
@@ -67,6 +86,7 @@ ActionPtr ActionNew(std::u16string_view ipAddr, int ipPort) {
   RudorovWebServer::ServerPtr s = RudorovWebServer::New(ipAddr, ipPort);
   if (!s) return nullptr;
   s->trapReport = TrapHook::Report;
+  s->random.Set(SessionSeed());
   auto a = std::make_shared<Action>();
   a->s = s;
   a->cycle = defaultCycle;
@@ -75,21 +95,41 @@ ActionPtr ActionNew(std::u16string_view ipAddr, int ipPort) {
   return a;
 }
 
-void ActionStart(std::u16string_view ipAddr, int ipPort, int tryOtherPorts) {
+namespace {
+
+// Starts on `a`; with `widen` the fallback also tries all interfaces.
+bool Start(std::u16string_view a, int ipPort, int tryOtherPorts, bool widen) {
   ActionStop();
-  std::u16string a(ipAddr.empty() ? allInterfaces : ipAddr);
   Attempts at;
   bool ok = at.Try(a, ipPort > 0 ? ipPort : defaultPort);
   if (!ok && tryOtherPorts > 0) {
     ok = at.TryRange(a, lowPortFirst, lowPortLast) || at.TryRange(a, altPortFirst, altPortLast) ||
-         at.TryRange(allInterfaces, lowPortFirst, lowPortLast) ||
-         at.TryRange(allInterfaces, altPortFirst, altPortLast);
+         (widen && (at.TryRange(allInterfaces, lowPortFirst, lowPortLast) ||
+                    at.TryRange(allInterfaces, altPortFirst, altPortLast)));
   }
   if (!ok) {
     Say(u"Error: WebServer start failed");
-    return;
+    return false;
   }
   Say(u"WebServer started on " + addr.Str() + u":" + Num(port));
+  return true;
+}
+
+}  // namespace
+
+void ActionStart(std::u16string_view ipAddr, int ipPort, int tryOtherPorts) {
+  Start(ipAddr.empty() ? allInterfaces : ipAddr, ipPort, tryOtherPorts, true);
+}
+
+bool IsLoopback(std::u16string_view a) {
+  return a.starts_with(u"127.") || a == u"localhost" || a == u"::1";
+}
+
+void StartConfigured(int ipPort, int tryOtherPorts) {
+  const std::u16string a(addr.Empty() ? loopback : addr.Str());
+  if (!Start(a, ipPort, tryOtherPorts, false) || IsLoopback(a)) return;
+  Say(u"Warning: WebServer listens on " + a + u":" + Num(port) +
+      u" and can be reached from other computers on the network");
 }
 
 void ActionStop() {

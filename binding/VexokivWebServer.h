@@ -17,6 +17,9 @@ namespace VexokivWebServer {
 constexpr int defaultCycle = 50;  // ms between two server cycles
 constexpr int defaultPort = 80;
 inline constexpr std::u16string_view allInterfaces = u"0.0.0.0";
+// The address the program listens on unless the configuration names another: only
+// programs on this computer can reach it.
+inline constexpr std::u16string_view loopback = u"127.0.0.1";
 // Fallback port ranges, tried in this order (first on the requested address, then on
 // all interfaces).
 constexpr int lowPortFirst = 80, lowPortLast = 85;
@@ -38,6 +41,8 @@ using ActionPtr = std::shared_ptr<Action>;
 // The running action, nil when no server runs (read-only).
 extern ActionPtr action;
 // Where the server listens (or, after a failed start, the last address and port tried).
+// Set by the configuration before the start, it names the address StartConfigured
+// listens on.
 extern Ruduzedo::Chars<32> addr;
 extern int port;
 // A cycle slower than this many ms (when > 0) is reported on the standard output.
@@ -49,6 +54,12 @@ extern int profile;
 // tried on an address is not tried again. Reports "WebServer started on addr:port" or
 // "Error: WebServer start failed".
 void ActionStart(std::u16string_view ipAddr, int ipPort, int tryOtherPorts);
+// Like ActionStart on the configured `addr`, or on the loopback address when none is
+// configured; the fallback ports stay on that address, never on all interfaces. An
+// address that other computers can reach is reported as a warning line.
+void StartConfigured(int ipPort, int tryOtherPorts);
+// Whether `a` is an address of this computer only (127.x.x.x, "localhost", "::1").
+bool IsLoopback(std::u16string_view a);
 // A server on `ipAddr` and `ipPort` with its action scheduled to run at once; nil when
 // the server cannot be created. Does not change `action`.
 ActionPtr ActionNew(std::u16string_view ipAddr, int ipPort);

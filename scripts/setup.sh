@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev googletest
-          libbenchmark-dev valgrind libxml2-utils w3c-sgml-lib libboost-stacktrace-dev)
+          libbenchmark-dev valgrind libxml2-utils w3c-sgml-lib libboost-stacktrace-dev
+          iproute2)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -22,10 +22,18 @@ using apptest::Reply;
 constexpr int maxRequests = 400;
 // How often the crawl may go back to one calculation to finish its pages.
 constexpr int maxReturns = 5;
-// Links under this path import a fresh copy of an example each time. They are followed
-// once, not from every calculation: the copies would only repeat the same pages, and
-// calculations of equal name would be indistinguishable.
-constexpr std::string_view loadsACopy = "/app/beispiel/";
+// Links under these paths add a fresh copy of an example, or of the selected
+// calculation, each time. They are followed once, not from every calculation: the
+// copies would only repeat the same pages, and calculations of equal name would be
+// indistinguishable.
+constexpr std::string_view loadsACopy[] = {"/app/beispiel/", "/app/kalkulation/copy"};
+
+bool LoadsACopy(const std::string& path) {
+  for (std::string_view p : loadsACopy) {
+    if (path.rfind(p, 0) == 0) return true;
+  }
+  return false;
+}
 // Matches every selection.
 const std::string anywhere = "*";
 
@@ -104,7 +112,7 @@ class Crawler {
     if (path.empty()) return 0;
     Step s;
     s.path = WithoutSession(path);
-    s.origin = s.path.rfind(loadsACopy, 0) == 0 ? anywhere : state_;
+    s.origin = LoadsACopy(s.path) ? anywhere : state_;
     return Add(s);
   }
 

@@ -209,7 +209,7 @@ class Program : public ::testing::Test {
       execv(argv[0], argv.data());
       _exit(127);
     }
-    const std::string line = "WebServer started on 0.0.0.0:";
+    const std::string line = "WebServer started on 127.0.0.1:";
     auto end = Clock::now() + patience;
     while (Clock::now() < end) {
       std::string out = FileText(dir / "out.txt");

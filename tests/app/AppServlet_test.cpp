@@ -270,8 +270,11 @@ TEST_F(AppServletHttp, DeletingACalculationRemovesEverythingItRefersTo) {
 
   Reply edit = b.Get("/app/kalkulation/select/" + std::to_string(ids[0]));
   EXPECT_TRUE(edit.Has("Kalkulation - bearbeiten"));
-  Reply gone =
+  Reply ask =
       b.Post("/app/kalkulation/edit/q", {{"c-id", std::to_string(ids[0])}, {"c-delete", "x"}});
+  EXPECT_TRUE(ask.Has("Ja, Objekt löschen")) << "a delete asks first\n" << ask.body;
+  Reply gone = b.Post("/app/kalkulation/edit/q",
+                      {{"c-delete-v-id", std::to_string(ids[0])}, {"c-delete-y", "x"}});
   EXPECT_TRUE(gone.Has("<div class=\"status ok\">Kalkulation gelöscht</div>")) << gone.body;
   EXPECT_TRUE(apptest::LinkIds(gone.body, "/app/kalkulation/select").empty());
   EXPECT_FALSE(gone.Has("/app/umsatz?"));  // nothing selected any more
@@ -402,7 +405,9 @@ TEST_F(AppServletHttp, InvestmentsAndTheirChecks) {
   EXPECT_TRUE(mine.Has(">Stuhl</a>")) << mine.body;
   EXPECT_FALSE(mine.Has(">Fremd</a>"));
 
-  Reply del = b.Post("/app/erweiterung/edit/q", {{"c-id", stuhl}, {"c-delete", "x"}});
+  Reply ask = b.Post("/app/erweiterung/edit/q", {{"c-id", stuhl}, {"c-delete", "x"}});
+  EXPECT_TRUE(ask.Has("Ja, Objekt löschen")) << "a delete asks first\n" << ask.body;
+  Reply del = b.Post("/app/erweiterung/edit/q", {{"c-delete-v-id", stuhl}, {"c-delete-y", "x"}});
   EXPECT_TRUE(del.Has("Objekt gelöscht")) << del.body;
   EXPECT_FALSE(del.Has(">Stuhl</a>"));
 }

@@ -88,9 +88,9 @@ class VexokivProgram : public ::testing::Test {
     return out;
   }
 
-  // The port of the "WebServer started on 0.0.0.0:<port>" line, 0 when there is none.
+  // The port of the "WebServer started on 127.0.0.1:<port>" line, 0 when there is none.
   int StartedPort() {
-    const std::string line = "WebServer started on 0.0.0.0:";
+    const std::string line = "WebServer started on 127.0.0.1:";
     std::string out = AwaitOut(line);
     std::size_t at = out.find(line);
     if (at == std::string::npos) return 0;

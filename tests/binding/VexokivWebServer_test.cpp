@@ -23,6 +23,7 @@
 
 #include "base/RuduzedoFiles.h"
 #include "base/RuduzedoLog.h"
+#include "base/RuduzedoMath.h"
 #include "base/RuduzedoStrings.h"
 #include "base/RuduzedoTexts.h"
 #include "base/RuduzedoTrees.h"
@@ -533,6 +534,76 @@ TEST_F(WebServerControlTest, StartStopsTheRunningServerFirst) {
   EXPECT_EQ(out->Done().back(), "WebServer stopped");
   VexokivWebServer::ActionStop();
   EXPECT_EQ(out->Done().size(), 4u) << "nothing to stop";
+}
+
+// The program's own start: loopback unless an address is configured, the fallback
+// ports never widen to all interfaces, and a reachable address is said so.
+TEST_F(WebServerControlTest, ConfiguredStartStaysOnItsAddress) {
+  const std::string lo = "127.0.0.1";
+  const std::string warning = " and can be reached from other computers on the network";
+  struct Case {
+    std::u16string configured;
+    std::pair<std::u16string, int> free;
+    std::vector<std::string> tried;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {u"", {u"127.0.0.1", 80}, {lo + ":80"}, {"WebServer started on 127.0.0.1:80"}},
+      {u"",
+       {u"0.0.0.0", 80},
+       Join({Ports(lo, 80, 85), Ports(lo, 8080, 8090)}),
+       {"Error: WebServer start failed"}},
+      {u"127.0.0.1",
+       {u"127.0.0.1", 8081},
+       Join({Ports(lo, 80, 85), Ports(lo, 8080, 8081)}),
+       {"WebServer started on 127.0.0.1:8081"}},
+      {u"0.0.0.0",
+       {u"0.0.0.0", 80},
+       {"0.0.0.0:80"},
+       {"WebServer started on 0.0.0.0:80", "Warning: WebServer listens on 0.0.0.0:80" + warning}},
+      {u"192.168.7.9",
+       {u"192.168.7.9", 81},
+       {"192.168.7.9:80", "192.168.7.9:81"},
+       {"WebServer started on 192.168.7.9:81",
+        "Warning: WebServer listens on 192.168.7.9:81" + warning}},
+  };
+  for (const Case& k : cases) {
+    VexokivWebServer::ActionStop();
+    VexokivWebServer::addr = k.configured;
+    net->free = {k.free};
+    net->tried.clear();
+    out->lines = {""};
+    VexokivWebServer::StartConfigured(80, 1);
+    EXPECT_EQ(net->tried, k.tried) << k.lines.front();
+    EXPECT_EQ(out->Done(), k.lines);
+  }
+  VexokivWebServer::addr.Clear();
+}
+
+TEST_F(WebServerControlTest, LoopbackAddresses) {
+  for (std::u16string_view a : {u"127.0.0.1", u"127.0.0.2", u"localhost", u"::1"}) {
+    EXPECT_TRUE(VexokivWebServer::IsLoopback(a)) << U8(a);
+  }
+  for (std::u16string_view a : {u"0.0.0.0", u"", u"10.0.0.1", u"1270.0.0.1", u"::"}) {
+    EXPECT_FALSE(VexokivWebServer::IsLoopback(a)) << U8(a);
+  }
+}
+
+// Session ids come from a generator seeded anew from the system at each start: they
+// neither follow the fixed default sequence nor repeat the previous start's.
+TEST_F(WebServerControlTest, EachStartSeedsTheSessionIdsAnew) {
+  net->free = {{u"0.0.0.0", 80}};
+  std::set<int> firstIds;
+  RuduzedoMath::Random fixed;
+  const int fixedFirst = fixed.Int();
+  for (int i = 0; i < 3; ++i) {
+    VexokivWebServer::ActionStart(u"", 80, 0);
+    ASSERT_NE(VexokivWebServer::action, nullptr);
+    auto sn = VexokivWebServer::action->s->SessionNode(0, true);
+    ASSERT_NE(sn, nullptr);
+    EXPECT_NE(sn->id, fixedFirst);
+    firstIds.insert(sn->id);
+  }
+  EXPECT_EQ(firstIds.size(), 3u);
 }
 
 TEST_F(WebServerControlTest, ActionRunsACycleEachPeriodAndHaltsOnErrorOnlyWhenAsked) {

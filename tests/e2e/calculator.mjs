@@ -63,7 +63,7 @@ function startProgram(dir) {
       startLimitMs);
     child.stdout.on('data', (d) => {
       out += d;
-      const m = /WebServer started on 0\.0\.0\.0:(\d+)/.exec(out);
+      const m = /WebServer started on 127\.0\.0\.1:(\d+)/.exec(out);
       if (!m) return;
       clearTimeout(timer);
       resolve(Number(m[1]));
@@ -237,6 +237,12 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
         /Normalerweise haben nur Zahnärzte verrechenbare Zeit\./);
       assert.equal(await page.inputValue('#c-name'), assistant.name, 'the form keeps the input');
       await shot(page, '04-personal-warnung');
+      // The confirmation covers only the value warned about: changed, it warns again.
+      await page.fill('#c-woStd', '5');
+      await go(page, () => page.click('#c-save'),
+        { status: 'Bitte überprüfen Sie die Warnungen' });
+      assert.match(await page.locator('#form').innerText(),
+        /Normalerweise haben nur Zahnärzte verrechenbare Zeit\./);
       await go(page, () => page.click('#c-save'), { heading: staffList });
       assert.equal(await statusText(page), 'Objekt gespeichert');
       assert.deepEqual((await listedNames(page)).sort(), [assistant.name, owner.name].sort());
@@ -357,17 +363,62 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
       assert.deepEqual((await listedNames(page)).sort(), [calcName, calcName, ...examples].sort());
     });
 
-    await step('a calculation is deleted', async () => {
+    await step('a calculation is copied and the copy changed on its own', async () => {
+      const original = examples[1];
+      const copy = `Kopie von ${original}`;
+      await go(page, () => page.locator('#form table a', { hasText: original }).click(),
+        { heading: 'Kalkulation - bearbeiten' });
+      await navTo(page, 'Ist-Umsatz', { url: /\/app\/auswertung\/1/ });
+      const before = await evaluationRows(page);
+      await navTo(page, 'Kalkulation kopieren',
+        { status: `Kalkulation kopiert: „${copy}“ ist jetzt ausgewählt` });
+      assert.equal(await headingText(page), `Kalkulation - bearbeiten ${copy}`);
+      assert.equal(await page.inputValue('#c-name'), copy);
+      await shot(page, '14-kalkulation-kopie');
+      await navTo(page, 'Ist-Umsatz', { url: /\/app\/auswertung\/1/ });
+      assert.deepEqual(await evaluationRows(page), before, 'the copy has the same figures');
+      await navTo(page, 'Betriebseinnahmen', { url: /\/app\/umsatz/ });
+      await page.fill('#c-edit-v-c-jahr', '700000');
+      await go(page, () => page.click('#c-edit-s'), { heading: staffList });
+      await navTo(page, 'Ist-Umsatz', { url: /\/app\/auswertung\/1/ });
+      assert.equal((await evaluationRows(page)).get('Ist-Umsatz / Betriebseinnahmen'), '700.000');
+      await navTo(page, 'Kalkulation öffnen', { heading: 'Kalkulation Auswahl' });
+      await go(page, () => page.locator('#form table a', { hasText: original }).first().click(),
+        { heading: 'Kalkulation - bearbeiten' });
+      assert.equal(await headingText(page), `Kalkulation - bearbeiten ${original}`);
+      await navTo(page, 'Ist-Umsatz', { url: /\/app\/auswertung\/1/ });
+      assert.deepEqual(await evaluationRows(page), before, 'the original is unchanged');
+      assert.match(await page.locator('div.doku').innerText(),
+        /alle behandelnden Personen zusammen/, 'the evaluation explains itself');
+    });
+
+    await step('a calculation is deleted after it asked', async () => {
       const victim = examples[0];
+      const question =
+        `Kalkulation „${victim}“ mit 5 Personen und 0 Erweiterungsinvestitionen löschen?`;
+      await navTo(page, 'Kalkulation öffnen', { heading: 'Kalkulation Auswahl' });
       await go(page, () => page.locator('#form table a', { hasText: victim }).click(),
         { heading: 'Kalkulation - bearbeiten' });
       assert.equal(await page.inputValue('#c-name'), victim);
-      await go(page, () => page.click('#c-delete'), { status: 'Kalkulation gelöscht' });
+      await go(page, () => page.click('#c-delete'), { status: question });
+      assert.equal(await statusText(page), question);
+      await shot(page, '15-kalkulation-loeschen-frage');
+      // "Nein" keeps it and returns to the form.
+      await go(page, () => page.getByRole('button', { name: 'Nein, Objekt behalten' }).click(),
+        { heading: 'Kalkulation - bearbeiten' });
+      assert.equal(await page.inputValue('#c-name'), victim);
+      await navTo(page, 'Kalkulation öffnen', { heading: 'Kalkulation Auswahl' });
+      assert.ok((await listedNames(page)).includes(victim), 'kept');
+      await go(page, () => page.locator('#form table a', { hasText: victim }).click(),
+        { heading: 'Kalkulation - bearbeiten' });
+      await go(page, () => page.click('#c-delete'), { status: question });
+      await go(page, () => page.getByRole('button', { name: 'Ja, Objekt löschen' }).click(),
+        { status: 'Kalkulation gelöscht' });
       assert.equal(await headingText(page), 'Kalkulation Auswahl', 'nothing selected any more');
       const left = await listedNames(page);
       assert.ok(!left.includes(victim), left.join(' | '));
-      assert.equal(left.length, 3);
-      await shot(page, '14-kalkulation-geloescht');
+      assert.equal(left.length, 4);
+      await shot(page, '16-kalkulation-geloescht');
     });
 
     await step('no page or resource failed to load', async () => {
