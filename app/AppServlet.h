@@ -70,6 +70,16 @@ inline constexpr std::u16string_view msgImportFailed = u"Datei Import fehlgeschl
 inline constexpr std::u16string_view msgExampleLoaded = u"Beispiel geladen und aktiviert";
 inline constexpr std::u16string_view msgExampleMissing = u"Beispiel nicht gefunden";
 inline constexpr std::u16string_view msgUnknown = u"param[1] unknown";
+// Notes when another session deleted what this one shows, or a form is not the
+// selected calculation's.
+inline constexpr std::u16string_view msgKalkGone =
+    u"Die gewählte Kalkulation wurde inzwischen gelöscht.";
+inline constexpr std::u16string_view msgPersonGone =
+    u"Die gewählte Person wurde inzwischen gelöscht.";
+inline constexpr std::u16string_view msgErweiterungGone =
+    u"Die gewählte Erweiterungsinvestition wurde inzwischen gelöscht.";
+inline constexpr std::u16string_view msgNotSelected =
+    u"Das Formular gehört nicht zur gewählten Kalkulation; es wurde nichts gespeichert.";
 
 class Servlet;
 
