@@ -7,7 +7,8 @@
 //
 //   /app                                  start page
 //   /app/kalkulation[/...]                calculation list
-//   /app/kalkulation/edit/<id>|q          edit / store a calculation (id 0: new)
+//   /app/kalkulation/edit/<id>|q          edit / store a calculation (id 0: new; another
+//                                         one is selected first)
 //   /app/kalkulation/select/<id>          select a calculation, then edit it
 //   /app/kalkulation/upload               import an uploaded object file
 //   /app/umsatz[/q], /app/kosten[/q]      revenue and cost forms / store them
@@ -18,6 +19,8 @@
 //   /app/beispiel[/<name>]                example list / load an example
 //
 // Without a selected calculation only the start, list and example pages are reachable.
+// Forms act on the session's selected calculation only, whatever ids they carry; what
+// another session deleted meanwhile leads back to a list that says so.
 // Form fields are named below the page's content prefix "c". Everything the user typed
 // or uploaded is shown escaped; broken uploads change nothing stored.
 

@@ -81,9 +81,10 @@ void ShowList(Rq& r, Kind kind) {
 
 // The object a page or form names was deleted by another session: its list says so.
 void ShowDeleted(Rq& r, Kind kind) {
-  Status(r, u"warn", kind == Kind::kalkulation ? msgKalkGone
-                     : kind == Kind::personal  ? msgPersonGone
-                                               : msgErweiterungGone);
+  std::u16string_view note = msgErweiterungGone;
+  if (kind == Kind::kalkulation) note = msgKalkGone;
+  if (kind == Kind::personal) note = msgPersonGone;
+  Status(r, u"warn", note);
   ShowList(r, kind);
 }
 

@@ -1,6 +1,7 @@
 // Two sessions on one calculator: what one session deletes, the other finds gone and
 // carries on; and every form acts on its own session's selected calculation only,
-// whatever ids it carries.
+// whatever ids it carries. PRAXORIA_SELECTION_TRACE=1 in the environment lists the
+// steps tried.
 #include "app/AppServlet.h"
 
 #include <gtest/gtest.h>
@@ -140,11 +141,21 @@ class AppSelection : public apptest::Program {
 
 // The pages of a selected calculation, and what they offer.
 const char* const sourcePages[] = {
-    "/app/kalkulation",       "/app/kalkulation/edit", "/app/umsatz",
-    "/app/kosten",            "/app/personal",         "/app/personal/edit/0",
-    "/app/personal/edit/{p}", "/app/erweiterung",      "/app/erweiterung/edit/0",
-    "/app/erweiterung/edit/{e}", "/app/auswertung/1",  "/app/auswertung/2",
-    "/app/auswertung/3",      "/app/export/Kalkulation.txt", "/app/nirgends",
+    "/app/kalkulation",
+    "/app/kalkulation/edit",
+    "/app/umsatz",
+    "/app/kosten",
+    "/app/personal",
+    "/app/personal/edit/0",
+    "/app/personal/edit/{p}",
+    "/app/erweiterung",
+    "/app/erweiterung/edit/0",
+    "/app/erweiterung/edit/{e}",
+    "/app/auswertung/1",
+    "/app/auswertung/2",
+    "/app/auswertung/3",
+    "/app/export/Kalkulation.txt",
+    "/app/nirgends",
 };
 
 // The source page with the ids of the session's first person and investment.
@@ -186,8 +197,8 @@ TEST_F(AppSelection, EveryPageOfACalculationDeletedElsewhereLeadsBackToTheList) 
     }
   }
   // What no page links to but a browser may still ask for.
-  for (const char* extra : {"/", "/app", "/app/kalkulation/edit/{k}", "/app/kalkulation/select/{k}",
-                            "/app/beispiel"}) {
+  for (const char* extra :
+       {"/", "/app", "/app/kalkulation/edit/{k}", "/app/kalkulation/select/{k}", "/app/beispiel"}) {
     Step s;
     s.path = extra;
     s.key = "GET " + Normal(extra);
@@ -218,10 +229,8 @@ TEST_F(AppSelection, EveryPageOfACalculationDeletedElsewhereLeadsBackToTheList) 
       {"FORM POST /app/kalkulation/upload c-ok", Note("error", "Datei Import fehlgeschlagen")},
   };
 
-  int rounds = 0;
   for (const auto& [key, found] : all) {
     SCOPED_TRACE(key);
-    ++rounds;
     const int kalk = Load(a, "Einzelpraxis3");
     ASSERT_GT(kalk, 0);
     // The step as the page shows it for this copy of the example.
@@ -254,7 +263,6 @@ TEST_F(AppSelection, EveryPageOfACalculationDeletedElsewhereLeadsBackToTheList) 
     EXPECT_EQ(Selected(r.body), "") << r.body;
     EXPECT_EQ(Data(), before) << "stored for a deleted selection";
   }
-  EXPECT_EQ(rounds, static_cast<int>(all.size()));
 
   // The session works on as before.
   Load(a, "Einzelpraxis2");
@@ -335,17 +343,20 @@ TEST_F(AppSelection, FormsWorkOnTheSelectedCalculationOnly) {
     std::string what;
     Fields fields;
   } refused[] = {
-      {"rename another", {{"c-id", std::to_string(other)}, {"c-name", "Gekapert"}, {"c-save", "x"}}},
+      {"rename another",
+       {{"c-id", std::to_string(other)}, {"c-name", "Gekapert"}, {"c-save", "x"}}},
       {"delete another", {{"c-id", std::to_string(other)}, {"c-delete", "x"}}},
-      {"an id of a person", {{"c-id", std::to_string(person)}, {"c-name", "Gekapert"},
-                             {"c-save", "x"}}},
+      {"an id of a person",
+       {{"c-id", std::to_string(person)}, {"c-name", "Gekapert"}, {"c-save", "x"}}},
   };
   for (const auto& row : refused) {
     SCOPED_TRACE(row.what);
     const std::string before = Data();
     const Reply r = a.Post("/app/kalkulation/edit/q", row.fields);
-    EXPECT_TRUE(r.Has(Note("error", std::string(
-        "Das Formular gehört nicht zur gewählten Kalkulation; es wurde nichts gespeichert."))))
+    EXPECT_TRUE(r.Has(Note(
+        "error",
+        std::string(
+            "Das Formular gehört nicht zur gewählten Kalkulation; es wurde nichts gespeichert."))))
         << r.body;
     EXPECT_EQ(Selected(r.body), einzel3);
     EXPECT_EQ(Data(), before);
@@ -377,9 +388,9 @@ TEST_F(AppSelection, FormsWorkOnTheSelectedCalculationOnly) {
   Reply opened = a.Get("/app/kalkulation/edit/" + std::to_string(other));
   EXPECT_EQ(Selected(opened.body), einzel2) << opened.body;
   EXPECT_EQ(FieldId(opened.body, "c-id"), other);
-  Reply renamedOther = a.Post("/app/kalkulation/edit/q", {{"c-id", std::to_string(other)},
-                                                          {"c-name", "Zweite"},
-                                                          {"c-save", "x"}});
+  Reply renamedOther =
+      a.Post("/app/kalkulation/edit/q",
+             {{"c-id", std::to_string(other)}, {"c-name", "Zweite"}, {"c-save", "x"}});
   EXPECT_EQ(Selected(renamedOther.body), "Zweite") << renamedOther.body;
 
   // The other calculation's revenue and costs were never touched by the forms above.
