@@ -91,14 +91,15 @@ void Servlet::Do(const RuduzedoWebUtil::ServletMsgPtr& m) {
   }
   d->s = this;
   d->heading.Clear();
-  // A calculation deleted meanwhile (from another session) is no longer selected.
-  if (d->ka && om->Get(d->ka->id) != d->ka) d->ka = nullptr;
+  const bool lost = detail::SelectionDeleted(*this, *d);
+  if (lost) d->ka = nullptr;
   h->menu = d;
 
   detail::Rq r{*this, m, *d, m->rq ? m->rq->acceptLanguage.Str() : std::u16string()};
   // Shown warnings are accepted by the next submission only, never later.
   r.warned = std::move(d->warned);
   d->warned.clear();
+  if (lost) detail::SelectionLost(r);
   const std::u16string seg1 = detail::Seg(r, 1);
   if (!d->ka && seg1 != u"kalkulation" && seg1 != u"beispiel") m->ParamSet(1, u"");
   detail::Dispatch(r);

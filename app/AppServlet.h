@@ -7,7 +7,8 @@
 //
 //   /app                                  start page
 //   /app/kalkulation[/...]                calculation list
-//   /app/kalkulation/edit/<id>|q          edit / store a calculation (id 0: new)
+//   /app/kalkulation/edit/<id>|q          edit / store a calculation (id 0: new; another
+//                                         one is selected first)
 //   /app/kalkulation/select/<id>          select a calculation, then edit it
 //   /app/kalkulation/upload               import an uploaded object file
 //   /app/kalkulation/copy                 copy the selected calculation, select the copy
@@ -19,6 +20,8 @@
 //   /app/beispiel[/<name>]                example list / load an example
 //
 // Without a selected calculation only the start, list and example pages are reachable.
+// Forms act on the session's selected calculation only, whatever ids they carry; what
+// another session deleted meanwhile leads back to a list that says so.
 // Form fields are named below the page's content prefix "c". Everything the user typed
 // or uploaded is shown escaped; broken uploads change nothing stored.
 
@@ -77,6 +80,16 @@ inline constexpr std::u16string_view msgUnknown = u"param[1] unknown";
 inline constexpr std::u16string_view msgCopyFailed = u"Kalkulation konnte nicht kopiert werden";
 // A copied calculation's name starts so.
 inline constexpr std::u16string_view copyPrefix = u"Kopie von ";
+// Notes when another session deleted what this one shows, or a form is not the
+// selected calculation's.
+inline constexpr std::u16string_view msgKalkGone =
+    u"Die gewählte Kalkulation wurde inzwischen gelöscht.";
+inline constexpr std::u16string_view msgPersonGone =
+    u"Die gewählte Person wurde inzwischen gelöscht.";
+inline constexpr std::u16string_view msgErweiterungGone =
+    u"Die gewählte Erweiterungsinvestition wurde inzwischen gelöscht.";
+inline constexpr std::u16string_view msgNotSelected =
+    u"Das Formular gehört nicht zur gewählten Kalkulation; es wurde nichts gespeichert.";
 
 class Servlet;
 

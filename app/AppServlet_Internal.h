@@ -49,6 +49,18 @@ void Answer(Rq& r, const E::ElementPtr& content);
 // A decimal id of a path segment or form field; 0 for anything else.
 int32_t IdOf(std::u16string_view text);
 
+// ---- Selections deleted by other sessions ----
+// Sessions share one manager: what one session has selected or has open in a form
+// another may delete.
+
+// The session's calculation was deleted since its last request.
+bool SelectionDeleted(const Servlet& s, const Data& d);
+// After the selection was dropped: a page that needs one gives way to the calculation
+// list, which says why.
+void SelectionLost(Rq& r);
+// A form or link names `id`, which no longer exists: it was deleted meanwhile.
+bool Deleted(const Rq& r, int32_t id);
+
 // ---- Pages ----
 void StartPage(Rq& r);
 void KalkList(Rq& r);

@@ -57,13 +57,20 @@ O::RefMulti& Refs(Rq& r, Kind kind) {
   return kind == Kind::personal ? *r.d.ka->personal : *r.d.ka->erweiterung;
 }
 
-// The stored object `id` of the kind; a person or investment only when the selected
-// calculation refers to it. Nil otherwise: ids arrive from the browser.
-O::ComplexPtr Owned(Rq& r, const EditKind& k, int32_t id) {
+// The stored object `id` of the kind, or nil.
+O::ComplexPtr Stored(Rq& r, const EditKind& k, int32_t id) {
   if (id <= 0) return nullptr;
   O::ComplexPtr o = r.s.om->Get(id);
-  if (!o || o->Qualident() != k.qualident) return nullptr;
-  if (k.kind == Kind::kalkulation) return o;
+  return o && o->Qualident() == k.qualident ? o : nullptr;
+}
+
+// The stored object `id` of the kind when it is the session's: the selected calculation,
+// or a person or investment the selected calculation refers to. Nil otherwise: ids
+// arrive from the browser.
+O::ComplexPtr Owned(Rq& r, const EditKind& k, int32_t id) {
+  O::ComplexPtr o = Stored(r, k, id);
+  if (!o) return nullptr;
+  if (k.kind == Kind::kalkulation) return o == r.d.ka ? o : nullptr;
   const std::vector<int32_t>& ids = Refs(r, k.kind).id;
   return std::find(ids.begin(), ids.end(), id) == ids.end() ? nullptr : o;
 }
@@ -71,6 +78,15 @@ O::ComplexPtr Owned(Rq& r, const EditKind& k, int32_t id) {
 void ShowList(Rq& r, Kind kind) {
   if (kind == Kind::kalkulation) return Next(r, u"kalkulation", u"");
   Next(r, kind == Kind::personal ? u"personal" : u"erweiterung", u"");
+}
+
+// The object a page or form names was deleted by another session: its list says so.
+void ShowDeleted(Rq& r, Kind kind) {
+  std::u16string_view note = msgErweiterungGone;
+  if (kind == Kind::kalkulation) note = msgKalkGone;
+  if (kind == Kind::personal) note = msgPersonGone;
+  Status(r, u"warn", note);
+  ShowList(r, kind);
 }
 
 template <class Form>
@@ -216,7 +232,14 @@ template <class Form>
 void EditPage(Rq& r, const std::shared_ptr<Form>& c, const EditKind& k) {
   const std::u16string seg3 = Seg(r, 3);
   if (seg3 != submitMarker) {
-    O::ComplexPtr obj = Owned(r, k, IdOf(seg3));
+    const int32_t id = IdOf(seg3);
+    O::ComplexPtr obj = Owned(r, k, id);
+    if (!obj && Deleted(r, id)) return ShowDeleted(r, k.kind);
+    // Another calculation is edited once it is selected, as from the list.
+    if (!obj && k.kind == Kind::kalkulation && Stored(r, k, id)) {
+      r.m->ParamSet(2, u"select");
+      return KalkSelectPage(r);
+    }
     // "/kalkulation/edit" without an id edits the selected calculation.
     if (!obj && k.kind == Kind::kalkulation && seg3.empty()) obj = r.d.ka;
     if (!obj) obj = Ruduzedo::Guard<O::Complex>(O::New(k.qualident));
@@ -231,7 +254,14 @@ void EditPage(Rq& r, const std::shared_ptr<Form>& c, const EditKind& k) {
   c->Clear();
   c->ClearError();
   c->QuerySet(r.m->query, contentPrefix, r.languages);
-  const O::ComplexPtr stored = Owned(r, k, c->id->null ? 0 : c->id->val);
+  const int32_t sent = c->id->null ? 0 : c->id->val;
+  const O::ComplexPtr stored = Owned(r, k, sent);
+  if (!stored && Deleted(r, sent)) return ShowDeleted(r, k.kind);
+  // The name form works on the selected calculation only, whatever id it carries.
+  if (!stored && sent > 0 && k.kind == Kind::kalkulation) {
+    Status(r, u"error", msgNotSelected);
+    return ShowList(r, k.kind);
+  }
   SetId(c->id, stored ? stored->id : 0);
   c->del->disabled = !stored;
   if (c->del->pressed) {
@@ -383,7 +413,9 @@ void KalkList(Rq& r) {
 }
 
 void KalkSelectPage(Rq& r) {
-  O::ComplexPtr o = Owned(r, kalkKind, IdOf(Seg(r, 3)));
+  const int32_t id = IdOf(Seg(r, 3));
+  O::ComplexPtr o = Stored(r, kalkKind, id);
+  if (!o && Deleted(r, id)) return ShowDeleted(r, Kind::kalkulation);
   if (!o) return Next(r, u"kalkulation", u"");
   r.d.ka = Ruduzedo::Guard<AppTypes::Kalkulation>(o);
   r.m->ParamSet(3, u"");
