@@ -70,6 +70,12 @@ inline constexpr std::u16string_view msgImportFailed = u"Datei Import fehlgeschl
 inline constexpr std::u16string_view msgExampleLoaded = u"Beispiel geladen und aktiviert";
 inline constexpr std::u16string_view msgExampleMissing = u"Beispiel nicht gefunden";
 inline constexpr std::u16string_view msgUnknown = u"param[1] unknown";
+// A change the data file did not take; the reason follows (NotStoredText).
+inline constexpr std::u16string_view msgNotStored = u"Die Änderung konnte nicht gespeichert werden: ";
+
+// The status text of a change the data file did not take, as "Die Änderung konnte nicht
+// gespeichert werden: kein Speicherplatz auf dem Datenträger."
+std::u16string NotStoredText(RuduzedoObjects::NotStored::Reason reason);
 
 class Servlet;
 

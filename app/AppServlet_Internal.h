@@ -2,6 +2,7 @@
 // Shared by the source files of AppServlet: one request in flight and the pages.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,7 +21,13 @@ struct Rq {
   Data& d;
   std::u16string languages;
   int forwards = 0;
+  bool refused = false;  // the data file did not take a change; the status says why
 };
+
+// Runs `change` (calls of the manager) as one group: stored whole or not at all. When
+// the data file does not take it, the status says why (class "error"), `refused` is
+// set and the result is false; the objects in memory are then as the file holds them.
+bool Kept(Rq& r, const std::function<void()>& change);
 
 // Path segment i, "" when absent.
 std::u16string Seg(const Rq& r, int i);
