@@ -197,8 +197,8 @@ class ObjReader {
 // ---- File persistence ----
 
 // Keeps a manager's objects in an object file: every change is appended (and stored on
-// the device before Notify returns), and the file is rewritten compactly at
-// each start. Start-up renames the file to "<name>.input", reads it, writes a new file
+// the device before Notify returns, or at the end of its group), and the file is
+// rewritten compactly at each start. Start-up renames the file to "<name>.input", reads it, writes a new file
 // and only then deletes the input; an input left by an interrupted start is read
 // instead of the data file. When some lines cannot be read (unknown types, bad lines),
 // the file is not compacted but kept as it is, so nothing unread is ever dropped.
