@@ -102,7 +102,15 @@ void Servlet::Do(const RuduzedoWebUtil::ServletMsgPtr& m) {
   if (lost) detail::SelectionLost(r);
   const std::u16string seg1 = detail::Seg(r, 1);
   if (!d->ka && seg1 != u"kalkulation" && seg1 != u"beispiel") m->ParamSet(1, u"");
-  detail::Dispatch(r);
+  try {
+    detail::Dispatch(r);
+  } catch (const RuduzedoObjects::NotStored& e) {
+    // A change the pages do not guard themselves: the memory is as the file holds it
+    // already; say why and show the list of calculations.
+    if (d->ka && om->Get(d->ka->id) != d->ka) d->ka = nullptr;
+    detail::Status(r, u"error", NotStoredText(e.reason));
+    detail::Next(r, u"kalkulation", u"");
+  }
 }
 
 void Servlet::Info(std::u16string_view, RuduzedoWebUtil::ServletInfo& info) {

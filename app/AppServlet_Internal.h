@@ -2,6 +2,7 @@
 // Shared by the source files of AppServlet: one request in flight and the pages.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,13 @@ std::u16string WarnKey(std::u16string_view page, int32_t id,
 // previous answer warned about exactly these values. Otherwise the warnings are shown
 // (again) and `key` is remembered for the next request.
 bool WarningsAccepted(Rq& r, bool force, const std::u16string& key);
+  bool refused = false;  // the data file did not take a change; the status says why
+};
+
+// Runs `change` (calls of the manager) as one group: stored whole or not at all. When
+// the data file does not take it, the status says why (class "error"), `refused` is
+// set and the result is false; the objects in memory are then as the file holds them.
+bool Kept(Rq& r, const std::function<void()>& change);
 
 // Path segment i, "" when absent.
 std::u16string Seg(const Rq& r, int i);

@@ -104,8 +104,8 @@ void SetId(const E::IntegerPtr& id, int32_t v) {
 void Remove(Rq& r, const EditKind& k, const O::ComplexPtr& stored) {
   const O::OmPtr& om = r.s.om;
   if (k.kind == Kind::kalkulation) {
-    if (r.d.ka == stored) r.d.ka = nullptr;
     om->Remove(stored);  // its trigger removes what it refers to
+    if (r.d.ka == stored) r.d.ka = nullptr;
     Flush(om);
     Status(r, u"ok", msgKalkDeleted);
     return;
@@ -117,24 +117,32 @@ void Remove(Rq& r, const EditKind& k, const O::ComplexPtr& stored) {
   Status(r, u"ok", AppElem::RsrcGet(r.languages).delete_.deleted.Str());
 }
 
-// Stores `obj` (new or updated) and shows the page that follows.
-void Store(Rq& r, const EditKind& k, const O::ComplexPtr& obj) {
+// Stores `obj` (new or updated) and shows the page that follows; false (nothing shown)
+// when the data file does not take it.
+bool Store(Rq& r, const EditKind& k, const O::ComplexPtr& obj) {
   const O::OmPtr& om = r.s.om;
   const bool added = obj->id == 0;
-  if (added) {
-    om->Add(obj);
-  } else {
-    om->Update(obj);
-  }
-  if (added && obj->id > 0 && k.kind != Kind::kalkulation) {
-    Refs(r, k.kind).Add(obj->id);
-    om->Update(r.d.ka);
-  }
+  const bool kept = Kept(r, [&] {
+    if (added) {
+      om->Add(obj);
+    } else {
+      om->Update(obj);
+    }
+    if (added && obj->id > 0 && k.kind != Kind::kalkulation) {
+      Refs(r, k.kind).Add(obj->id);
+      om->Update(r.d.ka);
+    }
+  });
+  if (!kept) return false;
   Flush(om);
   Status(r, u"ok", AppElem::RsrcGet(r.languages).edit.saved.Str());
-  if (k.kind != Kind::kalkulation) return ShowList(r, k.kind);
+  if (k.kind != Kind::kalkulation) {
+    ShowList(r, k.kind);
+    return true;
+  }
   r.d.ka = Ruduzedo::Guard<AppTypes::Kalkulation>(obj);
   Next(r, u"umsatz", u"");
+  return true;
 }
 
 // ---- Deleting asks first ----
@@ -212,8 +220,9 @@ void ConfirmAnswer(Rq& r, const EditKind& k, const std::shared_ptr<Form>& c) {
   if (!stored) return ShowList(r, k.kind);
   const bool posted = r.m->rq && r.m->rq->method.Str() == u"POST";
   if (del->yes->pressed && posted) {
-    Remove(r, k, stored);
-    return ShowList(r, k.kind);
+    const std::shared_ptr<AppTypes::Kalkulation> selected = r.d.ka;
+    if (Kept(r, [&] { Remove(r, k, stored); })) return ShowList(r, k.kind);
+    r.d.ka = selected;  // still there; the status says why it stays
   }
   r.m->ParamSet(3, RuduzedoStrings::IntToStr(stored->id));
   Next(r, k.path, u"edit");
@@ -282,7 +291,7 @@ void EditPage(Rq& r, const std::shared_ptr<Form>& c, const EditKind& k) {
   }
   O::ComplexPtr obj = stored ? stored : Ruduzedo::Guard<O::Complex>(O::New(k.qualident));
   c->ObjGet(obj);
-  Store(r, k, obj);
+  if (!Store(r, k, obj)) ShowEdit(r, c, k);
 }
 
 // ---- Lists ----
@@ -470,7 +479,14 @@ void DoGeneric(Rq& r) {
   const std::u16string key = WarnKey(seg1, ov->id, ov->ObjGet(false));
   ed->force = ed->force && r.warned == key;
   std::u16string msg;
-  const int res = ed->Do(r.languages, msg);
+  int res = E::cOk;
+  const bool kept = Kept(r, [&] {
+    res = ed->Do(r.languages, msg);
+    if (res != E::cOk || msg.empty() || ref.id != 0 || ov->id <= 0) return;
+    ref.id = ov->id;
+    r.s.om->Update(r.d.ka);
+  });
+  if (!kept) return Answer(r, page);
   if (res == E::cWarn) r.d.warned = key;
   if (res == E::cError) {
     Status(r, u"error", msgFix);
@@ -481,11 +497,7 @@ void DoGeneric(Rq& r) {
     return Answer(r, page);
   }
   if (msg.empty()) return Answer(r, page);  // not submitted with the save button
-  if (ref.id == 0 && ov->id > 0) {
-    ref.id = ov->id;
-    r.s.om->Update(r.d.ka);
-    Flush(r.s.om);
-  }
+  Flush(r.s.om);
   Status(r, u"ok", msg);
   Next(r, umsatz ? u"personal" : u"auswertung", u"");
 }
@@ -512,9 +524,14 @@ bool Import(Rq& r, const RuduzedoFiles::FilePtr& file) {
   O::ComplexArr arr = rd.ReadAll();
   const bool failed = rd.failed;
   if (auto hf = std::dynamic_pointer_cast<VexohostFiles::File>(file)) hf->Close();
+  const std::shared_ptr<AppTypes::Kalkulation> selected = r.d.ka;
   r.d.ka = nullptr;
   if (failed || arr.empty() || !Consistent(arr)) return false;
-  O::ComplexArr added = r.s.om->ArrCopyAdd(arr);
+  O::ComplexArr added;
+  if (!Kept(r, [&] { added = r.s.om->ArrCopyAdd(arr); })) {
+    r.d.ka = selected;  // nothing was imported: the user goes on where they were
+    return false;
+  }
   if (added.empty()) return false;
   Flush(r.s.om);
   for (const O::ComplexPtr& o : added) {
@@ -535,7 +552,7 @@ void Upload(Rq& r) {
     Status(r, u"ok", msgImported);
     return Next(r, u"umsatz", u"");
   }
-  Status(r, u"error", msgImportFailed);
+  if (!r.refused) Status(r, u"error", msgImportFailed);
   Next(r, u"kalkulation", u"");
 }
 
@@ -624,7 +641,7 @@ void Beispiel(Rq& r) {
   }
   if (!file) return r.m->RespondError(RuduzedoWebUtil::sNotFound, msgExampleMissing);
   if (!Import(r, file)) {
-    Status(r, u"error", msgImportFailed);
+    if (!r.refused) Status(r, u"error", msgImportFailed);
     return Next(r, u"kalkulation", u"");
   }
   Status(r, u"ok", msgExampleLoaded);

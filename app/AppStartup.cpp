@@ -1,8 +1,11 @@
 #include "app/AppStartup.h"
 
 #include "binding/VexokivConfig.h"
+#include "binding/VexokivInstance.h"
 #include "binding/VexokivWebServer.h"
+#include "base/RuduzedoLog.h"
 #include "host/VexohostReflect.h"
+#include "host/VexohostUtil.h"
 #include "platform/Registry.h"
 #include "std/RudorovObjects.h"
 #include "std/RudorovWebElements.h"
@@ -17,12 +20,40 @@ namespace {
 
 constexpr int tryOtherPorts = 1;
 
+// True when another process already runs on this folder's data file: the user is sent
+// there and this start ends without touching any file.
+bool RunningElsewhere(std::u16string_view data) {
+  std::u16string url;
+  const VexokivInstance::Claimed c =
+      VexokivInstance::Claim(std::u16string(data) + std::u16string(lockSuffix), url);
+  if (c == VexokivInstance::Claimed::unlockable) {
+    RuduzedoLog::Warn(u"AppStartup.Start", std::u16string(data) +
+                                               u": no lock file beside it; a second start "
+                                               u"would not notice this one");
+  }
+  if (c != VexokivInstance::Claimed::running) return false;
+  if (VexohostUtil::out) {
+    VexohostUtil::out->Str(url.empty() ? std::u16string(msgRunning)
+                                       : std::u16string(msgRunning) + u": " + url);
+    VexohostUtil::out->Ln();
+  }
+  VexokivInstance::HandOver(url);
+  return true;
+}
+
 }  // namespace
 
 void Start() {
+  const bool developer = VexokivConfig::developer;
+  const std::u16string_view data = developer ? dataFileDeveloper : dataFile;
+  if (RunningElsewhere(data)) return;
   // Private to this computer unless the configuration names another address.
   VexokivWebServer::StartConfigured(VexokivWebServer::defaultPort, tryOtherPorts);
-  if (!VexokivWebServer::action || !VexokivWebServer::action->s) return;
+  if (!VexokivWebServer::action || !VexokivWebServer::action->s) {
+    VexokivInstance::Release();
+    return;
+  }
+  VexokivInstance::UrlSet(VexokivInstance::ServerUrl());
   RudorovWebServer::ServerPtr s = VexokivWebServer::action->s;
   s->sessionTimeout = sessionTimeout;
 
@@ -40,8 +71,7 @@ void Start() {
   def->info->rootPath = includeDir;
   s->ServletRegister(def);
 
-  const bool developer = VexokivConfig::developer;
-  om = RuduzedoObjects::OmNew(RudorovObjects::PmFileNew(developer ? dataFileDeveloper : dataFile));
+  om = RuduzedoObjects::OmNew(RudorovObjects::PmFileNew(data));
   servlet = AppServlet::ServletNew(head, tail, om);
   s->ServletRegister(servlet);
   def->start.servlet = servlet;

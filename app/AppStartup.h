@@ -19,13 +19,19 @@ inline constexpr std::u16string_view dataFile = u"Kalkulationen.txt";
 inline constexpr std::u16string_view dataFileDeveloper = u"App/Kalkulationen.txt";
 inline constexpr std::u16string_view docsDir = u"App/HtDocs";
 inline constexpr std::u16string_view includeDir = u"App/HtInclude";
+// Beside the data file: held by the running program, so that a second start in the
+// same folder leaves the data alone and sends the user to the running one.
+inline constexpr std::u16string_view lockSuffix = u".lock";
+// Said by a second start, followed by ": " and the running program's address.
+inline constexpr std::u16string_view msgRunning = u"Praxoria läuft bereits";
 
 // What the last successful start created (read-only); nil before.
 extern RuduzedoObjects::OmPtr om;
 extern AppServlet::ServletPtr servlet;
 
-// Does nothing more when the web server cannot be started. A data file that cannot be
-// opened traps (the start is aborted).
+// When another process runs on the same data file, only opens the browser on it, says
+// so and ends the program (status 0). Does nothing more when the web server cannot be
+// started. A data file that cannot be opened traps (the start is aborted).
 void Start();
 // Registers "AppStartup.Start".
 void Init();

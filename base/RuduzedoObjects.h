@@ -9,6 +9,8 @@
 // long for a bounded field) trap.
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -403,6 +405,18 @@ OrderPtr OrderNew(std::u16string_view field, bool down, OrderPtr next = nullptr)
 
 // ---- Persistence ----
 
+// A change that the store could not keep: the disk is full, writing is not allowed, the
+// device failed, or the store cannot be opened. Not a trap: nothing is wrong with the
+// program, the change is simply not made. The manager passes it on to its caller after
+// the objects in memory have the state the store holds again.
+class NotStored : public std::exception {
+ public:
+  enum class Reason { noSpace, noPermission, io, unavailable };
+  explicit NotStored(Reason r) : reason(r) {}
+  const char* what() const noexcept override;
+  Reason reason;
+};
+
 // Stores the changes of one manager. Every operation has a neutral base behaviour.
 class PersistenceManager {
  public:
@@ -426,6 +440,15 @@ class PersistenceManager {
   virtual ComplexArr Startup();
   // Objects changed in the store by others.
   virtual ComplexArr Update();
+
+  // The changes notified between GroupBegin and the matching GroupEnd are stored
+  // together or not at all; groups nest, and the outermost GroupEnd stores. A store that
+  // cannot keep a change throws NotStored (from Notify outside a group, else from Notify
+  // or GroupEnd) and has then kept nothing of the change or of its group.
+  virtual void GroupBegin();
+  virtual void GroupEnd();
+  // Every object the store holds now; none when it cannot tell.
+  virtual std::optional<ComplexArr> Stored();
 };
 using PmPtr = std::shared_ptr<PersistenceManager>;
 
@@ -483,8 +506,18 @@ class ObjectManager : public std::enable_shared_from_this<ObjectManager> {
   // Number of objects in memory.
   int Count() const { return static_cast<int>(store_.size()); }
 
+  // Runs `change` (calls of Add, Update, Remove, ArrCopyAdd and changes of the objects
+  // they are given) as one group of the store: kept whole or not at all. When the store
+  // refuses it, every object the group handed to the store gets back the state the store
+  // holds (an object that is not stored leaves memory with id 0), and NotStored goes on
+  // to the caller. Each of the operations above is such a group by itself.
+  void Change(const std::function<void()>& change);
+
  private:
   std::weak_ptr<ObjectManager> Self();
+  void Revert();
+  std::vector<ComplexPtr> touched_;  // handed to the store in the current group
+  int depth_ = 0;                    // nesting of Change
   void Keep(const ComplexPtr& obj);  // into memory when the store caches it
   void Store(const ComplexPtr& obj, bool update);
   std::map<int32_t, ComplexPtr> store_;  // the objects in memory, ordered by id

@@ -115,6 +115,23 @@ std::optional<ComplexArr> PersistenceManager::Search(const FilterPtr& /*filter*/
 }
 ComplexArr PersistenceManager::Startup() { return {}; }
 ComplexArr PersistenceManager::Update() { return {}; }
+void PersistenceManager::GroupBegin() {}
+void PersistenceManager::GroupEnd() {}
+std::optional<ComplexArr> PersistenceManager::Stored() { return std::nullopt; }
+
+const char* NotStored::what() const noexcept {
+  switch (reason) {
+    case Reason::noSpace:
+      return "not stored: no space left on the device";
+    case Reason::noPermission:
+      return "not stored: writing is not permitted";
+    case Reason::io:
+      return "not stored: input/output error";
+    case Reason::unavailable:
+      break;
+  }
+  return "not stored: the store cannot be opened";
+}
 
 // ---- Object manager ----
 
@@ -155,7 +172,10 @@ void ObjectManager::Keep(const ComplexPtr& obj) {
 // Persistence, memory, trigger and observers of an add or update whose check passed
 // and whose id is assigned. A failing store leaves the object out of memory.
 void ObjectManager::Store(const ComplexPtr& obj, bool update) {
-  if (pm) pm->Notify(obj, update);
+  if (pm) {
+    touched_.push_back(obj);
+    pm->Notify(obj, update);
+  }
   Keep(obj);
   obj->Trigger(update ? stepUpdate : stepAdd);
   subject.Notify(obj);
@@ -166,21 +186,24 @@ void ObjectManager::Add(const ComplexPtr& obj) {
   Pre(!obj->HasOm(), 21);
   Pre(obj->id == 0, 22);
   if (!CheckLog(obj, stepAdd)) return;
-  obj->om = Self();
-  obj->id = IdNew();
-  if (pm) {
-    try {
-      pm->Notify(obj, false);
-    } catch (...) {
-      // Not stored: the object stays as it was, so the caller may try again.
-      obj->om.reset();
-      obj->id = 0;
-      throw;
+  Change([&] {
+    obj->om = Self();
+    obj->id = IdNew();
+    if (pm) {
+      touched_.push_back(obj);
+      try {
+        pm->Notify(obj, false);
+      } catch (...) {
+        // Not stored: the object stays as it was, so the caller may try again.
+        obj->om.reset();
+        obj->id = 0;
+        throw;
+      }
     }
-  }
-  Keep(obj);
-  obj->Trigger(stepAdd);
-  subject.Notify(obj);
+    Keep(obj);
+    obj->Trigger(stepAdd);
+    subject.Notify(obj);
+  });
 }
 
 void ObjectManager::AddOrUpdate(const ComplexPtr& obj) {
@@ -197,7 +220,7 @@ void ObjectManager::Update(const ComplexPtr& obj) {
   Pre(obj->Om().get() == this, 21);
   Pre(obj->id != 0, 22);
   if (!CheckLog(obj, stepUpdate)) return;
-  Store(obj, true);
+  Change([&] { Store(obj, true); });
 }
 
 void ObjectManager::Remove(const ComplexPtr& obj) {
@@ -205,11 +228,84 @@ void ObjectManager::Remove(const ComplexPtr& obj) {
   Pre(obj->Om().get() == this, 21);
   Pre(obj->id != 0, 22);
   if (!CheckLog(obj, stepRemove)) return;
-  obj->Trigger(stepRemove);  // dependent objects go first
-  obj->id = -obj->id;
-  Set(obj);
-  if (pm) pm->Notify(obj, true);
-  subject.Notify(obj);
+  Change([&] {
+    obj->Trigger(stepRemove);  // dependent objects go first
+    obj->id = -obj->id;
+    Set(obj);
+    if (pm) {
+      touched_.push_back(obj);
+      pm->Notify(obj, true);
+    }
+    subject.Notify(obj);
+  });
+}
+
+void ObjectManager::Change(const std::function<void()>& change) {
+  if (!pm) return change();
+  const bool outer = depth_ == 0;
+  if (outer) touched_.clear();
+  ++depth_;
+  pm->GroupBegin();
+  try {
+    change();
+  } catch (const NotStored&) {
+    --depth_;
+    try {
+      pm->GroupEnd();  // the store has dropped the group already
+    } catch (const NotStored&) {
+    }
+    if (outer) Revert();
+    throw;
+  } catch (...) {
+    // A trap inside the change: what it handed to the store is kept, as without groups.
+    --depth_;
+    try {
+      pm->GroupEnd();
+    } catch (const NotStored&) {
+      if (outer) Revert();
+    }
+    throw;
+  }
+  --depth_;
+  try {
+    pm->GroupEnd();
+  } catch (const NotStored&) {
+    if (outer) Revert();
+    throw;
+  }
+}
+
+// After the store refused a group: the objects the group touched take the state the
+// store holds; those the store does not hold leave memory.
+void ObjectManager::Revert() {
+  std::vector<ComplexPtr> touched;
+  touched.swap(touched_);
+  std::optional<ComplexArr> stored = pm->Stored();
+  if (!stored) {
+    RuduzedoLog::Error(u"RuduzedoObjects.ObjectManager.Revert",
+                       u"the store cannot tell what it holds; memory may differ from it");
+    return;
+  }
+  std::map<int32_t, ComplexPtr> byId;
+  for (const ComplexPtr& o : *stored) {
+    if (o && o->id > 0) byId[o->id] = o;
+  }
+  for (const ComplexPtr& t : touched) {
+    const int32_t id = t->id < 0 ? -t->id : t->id;
+    if (id == 0) continue;
+    auto it = byId.find(id);
+    if (it != byId.end() && it->second->Qualident() == t->Qualident()) {
+      t->Set(it->second);
+      t->id = id;
+      t->om = Self();
+      Set(t);  // back in memory, the same object the pages hold
+      continue;
+    }
+    auto mine = store_.find(id);
+    if (mine != store_.end() && mine->second == t) store_.erase(mine);
+    t->om.reset();
+    t->id = 0;
+  }
 }
 
 namespace {
@@ -259,10 +355,12 @@ ComplexArr ObjectManager::ArrCopyAdd(const ComplexArr& arr) {
     for (const ComplexPtr& c : copies) c->id = 0;
     return {};
   }
-  for (const ComplexPtr& c : copies) {
-    c->om = Self();
-    Store(c, false);
-  }
+  Change([&] {
+    for (const ComplexPtr& c : copies) {
+      c->om = Self();
+      Store(c, false);
+    }
+  });
   return copies;
 }
 

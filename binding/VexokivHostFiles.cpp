@@ -42,10 +42,28 @@ RuduzedoDates::Stamp StampOf(time_t t) {
                               tm.tm_min,         tm.tm_sec,     0};
 }
 
+// The kind of a failed write or sync, from its errno.
+VexohostFiles::File::Failure FailureOf(int err) {
+  using F = VexohostFiles::File::Failure;
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return F::noSpace;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return F::noPermission;
+    default:
+      return F::io;
+  }
+}
+
 bool WriteFully(int fd, const Byte* p, std::size_t n, off_t at) {
   while (n > 0) {
     ssize_t w = pwrite(fd, p, n, at);
     if (w < 0 && errno == EINTR) continue;
+    if (w == 0) errno = ENOSPC;  // nothing taken and no reason given: the device is full
     if (w <= 0) return false;
     p += w;
     at += w;
@@ -88,7 +106,18 @@ class DiskFile : public VexohostFiles::File, public std::enable_shared_from_this
     do {
       r = fdatasync(fd_);
     } while (r != 0 && errno == EINTR);
+    if (r != 0) failure_ = FailureOf(errno);
     return r == 0;
+  }
+  Failure LastFailure() const override { return failure_; }
+  bool Truncate(int len) override {
+    if (fd_ < 0 || readOnly_ || len < 0) return false;
+    pending_.clear();
+    ++generation;
+    if (ftruncate(fd_, len) != 0) return false;
+    writeFailed_ = false;
+    failure_ = Failure::none;
+    return true;
   }
 
   // Reads up to `len` bytes at `pos`; the number read.
@@ -117,6 +146,7 @@ class DiskFile : public VexohostFiles::File, public std::enable_shared_from_this
     if (pending_.empty()) return;
     if (fd_ >= 0 && !WriteFully(fd_, pending_.data(), pending_.size(), pendingPos_)) {
       writeFailed_ = true;
+      failure_ = FailureOf(errno);
     }
     pending_.clear();
   }
@@ -124,6 +154,7 @@ class DiskFile : public VexohostFiles::File, public std::enable_shared_from_this
   int fd_;
   bool readOnly_;
   bool writeFailed_ = false;  // sticky: later bytes would follow a gap
+  Failure failure_ = Failure::none;
   std::vector<Byte> pending_;
   int pendingPos_ = 0;
 };

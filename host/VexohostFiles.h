@@ -26,6 +26,14 @@ class File : public RuduzedoFiles::File {
     Flush();
     return true;
   }
+
+  // Why the last failed write or Sync failed; `none` while nothing failed.
+  enum class Failure { none, noSpace, noPermission, io };
+  virtual Failure LastFailure() const { return Failure::none; }
+  // Cuts the file to its first `len` bytes, dropping bytes written but not yet handed
+  // on, and forgets an earlier failure; false when the file cannot be cut (as files that
+  // are not on a device).
+  virtual bool Truncate(int /*len*/) { return false; }
 };
 using FilePtr = std::shared_ptr<File>;
 

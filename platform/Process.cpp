@@ -157,7 +157,7 @@ bool HasDesktop() {
   return false;
 }
 
-Opened OpenUrl(std::u16string_view url) {
+Opened OpenUrl(std::u16string_view url, bool say) {
   std::string u = ToUtf8(url);
   // Without a graphical session xdg-open finds no browser (or starts a text browser on
   // the program's own terminal), so the user would never learn the address.
@@ -166,6 +166,7 @@ Opened OpenUrl(std::u16string_view url) {
   const char* browser = std::getenv("BROWSER");
   if (browser != nullptr && *browser != '\0' && SpawnDetached({browser, u}, true))
     return Opened::browserVar;
+  if (!say) return Opened::printed;
   std::printf("Open %s in your browser\n", u.c_str());
   std::fflush(stdout);
   return Opened::printed;

@@ -42,7 +42,8 @@ bool HasDesktop();
 // Asks the desktop to open the URL: `xdg-open` when it is on the PATH and there is a
 // desktop, else the command named by $BROWSER; where neither exists the line "Open <url> in your
 // browser" goes to the standard output and the program goes on. Never waits for the browser.
-Opened OpenUrl(std::u16string_view url);
+// With `say` off that line is left out (the caller tells the user itself).
+Opened OpenUrl(std::u16string_view url, bool say = true);
 
 // UTF-8 <-> UTF-16 for the process edges (file names, arguments).
 std::string ToUtf8(std::u16string_view s);

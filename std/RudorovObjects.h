@@ -197,8 +197,8 @@ class ObjReader {
 // ---- File persistence ----
 
 // Keeps a manager's objects in an object file: every change is appended (and stored on
-// the device before Notify returns), and the file is rewritten compactly at
-// each start. Start-up renames the file to "<name>.input", reads it, writes a new file
+// the device before Notify returns, or at the end of its group), and the file is
+// rewritten compactly at each start. Start-up renames the file to "<name>.input", reads it, writes a new file
 // and only then deletes the input; an input left by an interrupted start is read
 // instead of the data file. When some lines cannot be read (unknown types, bad lines),
 // the file is not compacted but kept as it is, so nothing unread is ever dropped.
@@ -210,11 +210,19 @@ class PmFile : public RuduzedoObjects::PersistenceManager {
 
   // First call: the objects of the file; second call: rewrites the file (see above).
   ComplexArr Startup() override;
-  // Appends obj (a removal as its deletion record). Pre: obj not empty (20). Post: the
-  // line is stored (60; logged as an error first).
+  // Appends obj (a removal as its deletion record). Pre: obj not empty (20). Outside a
+  // group the line is stored on the device before Notify returns. A change that cannot
+  // be stored (full disk, no permission, I/O error, a data file that does not open) is
+  // logged and throws NotStored after the file is cut back to its last stored change,
+  // so it holds no part of the change or its group; the next change tries afresh.
   void Notify(const ComplexPtr& obj, bool update) override;
   void Flush() override;
   void Close() override;
+  void GroupBegin() override;
+  // Stores the lines of the outermost group on the device (NotStored as above).
+  void GroupEnd() override;
+  // The objects of the data file as it is now; none when it cannot be read.
+  std::optional<ComplexArr> Stored() override;
 
   // The name of the input file of a start-up.
   std::u16string InputName() const;
@@ -227,9 +235,15 @@ class PmFile : public RuduzedoObjects::PersistenceManager {
   void OpenForAppend();
   ComplexArr ReadFile(std::u16string_view name, bool& complete);
   void KeepUncompacted(const std::u16string& input);
+  void Commit();
+  [[noreturn]] void Refuse(RuduzedoObjects::NotStored::Reason reason);
 
   std::shared_ptr<VexohostFiles::File> file_;
   bool compact_ = true;
+  int stored_ = -1;     // length of the file up to its last stored change; -1: not open
+  int cutTo_ = -1;      // a length the file still has to be cut back to, -1: none
+  bool pending_ = false;  // lines written since the last stored change
+  int group_ = 0;       // nesting of GroupBegin
 };
 
 // Pre: the host file service is installed (20), name not empty (21).

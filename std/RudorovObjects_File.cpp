@@ -1,10 +1,14 @@
 // File persistence: the data file as a log of changes, compacted at each start.
 //
-// Durability: every Notify writes its line and has it stored on the device (File.Sync)
-// before it returns, so a save that was acknowledged outlives a crash of the program
-// and a power failure; a save that could not be stored traps instead of passing for
-// done. The start-up compaction stores the new file before it deletes the input.
+// Durability: every Notify (or group of them) writes its lines and has them stored on
+// the device (File.Sync) before it returns, so a save that was acknowledged outlives a
+// crash of the program and a power failure. A save that could not be stored is cut off
+// the file again and refused (NotStored), never passed for done. The start-up
+// compaction stores the new file before it deletes the input.
+#include <algorithm>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "base/RuduzedoLog.h"
 #include "base/RuduzedoStrings.h"
@@ -13,8 +17,8 @@
 namespace RudorovObjects {
 
 using Ruduzedo::Inv;
-using Ruduzedo::Post;
 using Ruduzedo::Pre;
+using RuduzedoObjects::NotStored;
 
 namespace {
 
@@ -99,6 +103,7 @@ ComplexArr PmFile::Startup() {
     ow.WriteArr(om->ArrGetAll());
     // The input goes only when the new file holds every byte written, on the device.
     Inv(file_->Sync() && file_->Len() == ow.wr->Pos(), 103);
+    stored_ = file_->Len();
     if (fs.FileExists(input)) fs.Delete(input);
     Inv(!fs.FileExists(input), 104);
     return {};
@@ -142,9 +147,15 @@ void PmFile::OpenForAppend() {
   } else {
     file_ = fs.FileNew(data);
   }
-  Inv(file_ != nullptr, 100);
+  if (!file_) Refuse(NotStored::Reason::unavailable);
+  if (cutTo_ >= 0) {
+    // A refused change could not be cut off when it was refused; nothing may follow it.
+    if (!file_->Truncate(cutTo_) || !file_->Sync()) Refuse(NotStored::Reason::io);
+    cutTo_ = -1;
+  }
   ow.ConnectTo(file_);
   int len = file_->Len();
+  stored_ = len;
   if (len > 0) {
     // A last line cut short must not swallow the next one.
     auto rd = file_->RdNew();
@@ -163,11 +174,88 @@ void PmFile::Notify(const ComplexPtr& obj, bool /*update*/) {
   if (readOnly_) return;
   if (!file_) OpenForAppend();
   ow.Write(obj);
-  if (!file_->Sync()) {
-    RuduzedoLog::Error(u"RudorovObjects.PmFile.Notify",
-                       pathAndName.Str() + u": the change could not be stored");
-    Post(false, 60);
+  pending_ = true;
+  if (group_ == 0) Commit();
+}
+
+void PmFile::GroupBegin() { ++group_; }
+
+void PmFile::GroupEnd() {
+  if (group_ == 0) return;
+  if (--group_ == 0) Commit();
+}
+
+void PmFile::Commit() {
+  if (!file_ || !pending_) return;
+  if (file_->Sync() && file_->Len() == ow.wr->Pos()) {
+    stored_ = file_->Len();
+    pending_ = false;
+    return;
   }
+  NotStored::Reason reason = NotStored::Reason::io;
+  switch (file_->LastFailure()) {
+    case VexohostFiles::File::Failure::noSpace:
+      reason = NotStored::Reason::noSpace;
+      break;
+    case VexohostFiles::File::Failure::noPermission:
+      reason = NotStored::Reason::noPermission;
+      break;
+    default:
+      break;
+  }
+  Refuse(reason);
+}
+
+// Cuts the file back to its last stored change, closes it (the next change opens it
+// afresh, so a disk with space again takes it) and throws.
+void PmFile::Refuse(NotStored::Reason reason) {
+  if (file_) {
+    if (pending_ && stored_ >= 0) {
+      const bool cut = file_->Truncate(stored_) && file_->Sync();
+      if (!cut) cutTo_ = stored_;
+    }
+    file_->Close();
+  }
+  file_ = nullptr;
+  ow.wr = nullptr;
+  pending_ = false;
+  stored_ = -1;
+  RuduzedoLog::Error(u"RudorovObjects.PmFile.Notify",
+                     pathAndName.Str() + u": the change could not be stored (" +
+                         RuduzedoStrings::FromUtf8(NotStored(reason).what()) + u")");
+  throw NotStored(reason);
+}
+
+std::optional<ComplexArr> PmFile::Stored() {
+  if (readOnly_) return std::nullopt;
+  const std::u16string data = pathAndName.Str();
+  VexohostFiles::Factory& fs = Files();
+  if (file_ && pending_) return std::nullopt;  // lines of an open group are not stored yet
+  RuduzedoFiles::FilePtr f = file_;
+  std::shared_ptr<VexohostFiles::File> opened;
+  if (!f) {
+    if (!fs.FileExists(data)) return ComplexArr{};
+    opened = fs.FileOpen(data, true);
+    if (!opened) return std::nullopt;
+    f = opened;
+  }
+  if (cutTo_ >= 0) {
+    // Only what precedes the refused change counts.
+    auto mem = RuduzedoFiles::MemFileNew();
+    std::vector<RuduzedoFiles::Byte> bytes(static_cast<std::size_t>(std::min(cutTo_, f->Len())));
+    if (!bytes.empty()) {
+      f->RdNew()->ReadBlock(std::span(bytes), 0, static_cast<int>(bytes.size()));
+      mem->WrNew()->WriteBlock(std::span<const RuduzedoFiles::Byte>(bytes), 0,
+                               static_cast<int>(bytes.size()));
+    }
+    f = mem;
+  }
+  ObjReader rd;
+  rd.strict = false;
+  rd.ConnectTo(f);
+  ComplexArr objs = rd.ReadAll();
+  if (opened) opened->Close();
+  return objs;
 }
 
 void PmFile::Flush() {
@@ -179,6 +267,8 @@ void PmFile::Close() {
   file_->Close();
   file_ = nullptr;
   ow.wr = nullptr;
+  stored_ = -1;
+  pending_ = false;
 }
 
 }  // namespace RudorovObjects

@@ -226,6 +226,43 @@ TEST_F(HostFilesTest, SyncReportsAWriteTheDiskRefused) {
   file->Close();
 }
 
+// A refused write says why, is cut off again, and the file then takes writes again.
+TEST_F(HostFilesTest, ARefusedWriteSaysWhyAndIsCutOff) {
+  FilePtr file = f->FileNew(u"Data.txt");
+  ASSERT_NE(file, nullptr);
+  WriteAll(file, "first line\n");
+  ASSERT_TRUE(file->Sync());
+  EXPECT_EQ(file->LastFailure(), VexohostFiles::File::Failure::none);
+
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 16;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto wr = file->WrNew();
+  wr->PosSet(file->Len());
+  std::vector<uint8_t> more(64, 'x');
+  wr->WriteBlock(more, 0, 64);
+  const bool synced = file->Sync();
+  const std::string cut = FileText(dir + "/Data.txt");
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldSignal);
+  EXPECT_FALSE(synced);
+  EXPECT_EQ(file->LastFailure(), VexohostFiles::File::Failure::noSpace);
+  EXPECT_EQ(cut, "first line\nxxxxx");  // what the limit let through
+
+  EXPECT_TRUE(file->Truncate(11));
+  EXPECT_EQ(FileText(dir + "/Data.txt"), "first line\n");
+  EXPECT_EQ(file->LastFailure(), VexohostFiles::File::Failure::none);
+  wr->PosSet(file->Len());
+  wr->WriteBlock(more, 0, 4);
+  EXPECT_TRUE(file->Sync());
+  EXPECT_EQ(FileText(dir + "/Data.txt"), "first line\nxxxx");
+  file->Close();
+  EXPECT_FALSE(file->Truncate(0));  // closed
+}
+
 TEST_F(HostFilesTest, TemporaryFilesAreAnonymous) {
   FilePtr t = f->Temp();
   ASSERT_NE(t, nullptr);

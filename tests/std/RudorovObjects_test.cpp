@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -95,6 +96,16 @@ class Kalkulation : public RudorovObjects::ComplexOf<Kalkulation> {
   }
 };
 
+// A group that takes its parts with it when it is removed.
+class Bund : public RudorovObjects::ComplexOf<Bund> {
+ public:
+  std::shared_ptr<RuduzedoObjects::RefMulti> teile;
+  void ListMembers(Members& m) override { m(u"teile", teile); }
+  void Trigger(int step) override {
+    if (step == RuduzedoObjects::stepRemove) teile->ObjRemoveAll(Om());
+  }
+};
+
 }  // namespace ObjTest
 
 namespace {
@@ -134,18 +145,29 @@ class TestFiles : public VexohostFiles::Factory {
     void Flush() override {}
     bool Sync() override {
       ++owner_->syncs;
+      if (owner_->failSync) failed_ = true;
       return !owner_->failSync;
+    }
+    Failure LastFailure() const override { return failed_ ? Failure::noSpace : Failure::none; }
+    bool Truncate(int len) override {
+      if (owner_->failTruncate) return false;
+      mem->len = std::min(len, mem->len);
+      failed_ = false;
+      return true;
     }
     std::shared_ptr<RuduzedoFiles::MemFile> mem;
 
    private:
     TestFiles* owner_;
+    bool failed_ = false;
   };
 
   std::map<std::u16string, std::shared_ptr<RuduzedoFiles::MemFile>> files;
   int syncs = 0;
   bool failRename = false;
-  bool failSync = false;
+  bool failSync = false;      // stands in for a full disk
+  bool failTruncate = false;  // and for a device that cannot even cut a file back
+  bool failOpen = false;
 
   static std::u16string Key(std::u16string_view name) {
     std::u16string k(name);
@@ -158,11 +180,13 @@ class TestFiles : public VexohostFiles::Factory {
   bool FileExists(std::u16string_view name) override { return files.contains(Key(name)); }
   VexohostFiles::FileInfoPtr FileList(std::u16string_view) override { return nullptr; }
   VexohostFiles::FilePtr FileNew(std::u16string_view name) override {
+    if (failOpen) return nullptr;
     auto m = RuduzedoFiles::MemFileNew();
     files[Key(name)] = m;
     return Wrap(m);
   }
-  VexohostFiles::FilePtr FileOpen(std::u16string_view name, bool) override {
+  VexohostFiles::FilePtr FileOpen(std::u16string_view name, bool shared) override {
+    if (failOpen && !shared) return nullptr;
     auto it = files.find(Key(name));
     return it == files.end() ? nullptr : Wrap(it->second);
   }
@@ -555,18 +579,24 @@ TEST_F(ObjectFiles, InterruptedStartIsRecoveredFromTheInput) {
 
 // A change that cannot be stored must not pass for saved, and a compaction that cannot
 // be stored must keep its input.
-TEST_F(ObjectFiles, StoringThatFailsTrapsAndKeepsTheInput) {
+TEST_F(ObjectFiles, StoringThatFailsIsRefusedAndACompactionThatFailsTrapsAndKeepsTheInput) {
   OmPtr om = Start();
   om->Add(NewPersonal(u"ZA", u"A", u"", u"", u""));
+  std::string before = files->Text(u"Data/Kalk.txt");
   files->failSync = true;
   int code = 0;
+  bool refused = false;
   try {
     om->Add(NewPersonal(u"ZA", u"B", u"", u"", u""));
+  } catch (const RuduzedoObjects::NotStored& e) {
+    refused = e.reason == RuduzedoObjects::NotStored::Reason::noSpace;
   } catch (const Ruduzedo::Trap& t) {
     code = t.Code();
   }
-  EXPECT_EQ(code, 60);
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(code, 0);
   EXPECT_EQ(logLines->Count(u"Data/Kalk.txt: the change could not be stored"), 1);
+  EXPECT_EQ(files->Text(u"Data/Kalk.txt"), before);  // no part of the refused line
 
   std::string stored = files->Text(u"Data/Kalk.txt");
   code = 0;
@@ -578,7 +608,144 @@ TEST_F(ObjectFiles, StoringThatFailsTrapsAndKeepsTheInput) {
   EXPECT_EQ(code, 103);
   EXPECT_EQ(files->Text(u"Data/Kalk.txt.input"), stored);
   files->failSync = false;
+  EXPECT_EQ(Start()->Count(), 1);
+}
+
+// Every kind of change against a store that refuses it: the data file keeps exactly
+// what it had, the objects in memory (the very instances the caller holds) get back
+// what the file holds, and once the store takes changes again the same change goes
+// through and a restart reads what memory shows.
+TEST_F(ObjectFiles, ARefusedChangeLeavesFileAndMemoryAsStoredAndGoesThroughLater) {
+  if (!RuduzedoObjects::Registered(u"ObjTest.Bund")) {
+    RuduzedoObjects::Register(std::make_shared<ObjTest::Bund>());
+  }
+  struct World {
+    OmPtr om;
+    std::shared_ptr<Personal> a, b, c;  // a and b stored, c not yet
+    std::shared_ptr<ObjTest::Bund> bund;  // holds a and b
+  };
+  struct Case {
+    const char* name;
+    std::function<void(World&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"add", [](World& w) { w.om->Add(w.c); }},
+      {"update",
+       [](World& w) {
+         w.a->name->StrSet(u"A geändert");
+         w.om->Update(w.a);
+       }},
+      {"remove", [](World& w) { w.om->Remove(w.b); }},
+      {"copies of a group", [](World& w) { w.om->ArrCopyAdd({w.a, w.b, w.bund}); }},
+      {"remove with its parts", [](World& w) { w.om->Remove(w.bund); }},
+      {"several changes as one",
+       [](World& w) {
+         w.om->Change([&] {
+           w.om->Add(w.c);
+           w.bund->teile->Add(w.c->id);
+           w.om->Update(w.bund);
+         });
+       }},
+  };
+  auto memory = [this](const OmPtr& om) { return WriteText(om->ArrGetAll()); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    files = std::make_shared<TestFiles>();
+    VexohostFiles::Set(files);
+    World w;
+    w.om = Start();
+    w.a = NewPersonal(u"ZA", u"A", u"1.00", u"", u"");
+    w.b = NewPersonal(u"ZFA", u"B", u"2.00", u"", u"");
+    w.c = NewPersonal(u"ZMF", u"C", u"3.00", u"", u"");
+    w.om->Add(w.a);
+    w.om->Add(w.b);
+    w.bund = std::static_pointer_cast<ObjTest::Bund>(ObjTest::Bund().New());
+    w.bund->teile->Add(w.a->id);
+    w.bund->teile->Add(w.b->id);
+    w.om->Add(w.bund);
+    const std::string file = files->Text(u"Data/Kalk.txt");
+    const std::string held = memory(w.om);
+
+    files->failSync = true;
+    bool refused = false;
+    try {
+      c.change(w);
+    } catch (const RuduzedoObjects::NotStored& e) {
+      refused = e.reason == RuduzedoObjects::NotStored::Reason::noSpace;
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(files->Text(u"Data/Kalk.txt"), file);
+    EXPECT_EQ(memory(w.om), held);
+    EXPECT_EQ(w.om->Get(w.a->id), w.a);
+    EXPECT_EQ(w.om->Get(w.b->id), w.b);
+    EXPECT_EQ(w.om->Get(w.bund->id), w.bund);
+    EXPECT_EQ(w.a->name->StrGet(), u"A");
+    EXPECT_EQ(w.c->id, 0);
+    EXPECT_FALSE(w.c->HasOm());
+
+    files->failSync = false;
+    c.change(w);
+    EXPECT_NE(files->Text(u"Data/Kalk.txt"), file);
+    const std::string now = memory(w.om);
+    EXPECT_NE(now, held);
+    EXPECT_EQ(memory(Start()), now);
+  }
+}
+
+TEST_F(ObjectFiles, ADataFileThatDoesNotOpenRefusesTheChange) {
+  std::shared_ptr<PmFile> pm;
+  OmPtr om = Start(&pm);
+  om->Add(NewPersonal(u"ZA", u"A", u"", u"", u""));
+  pm->Close();  // the next change opens the file again
+  files->failOpen = true;
+  auto b = NewPersonal(u"ZA", u"B", u"", u"", u"");
+  RuduzedoObjects::NotStored::Reason reason = RuduzedoObjects::NotStored::Reason::io;
+  EXPECT_THROW(
+      {
+        try {
+          om->Add(b);
+        } catch (const RuduzedoObjects::NotStored& e) {
+          reason = e.reason;
+          throw;
+        }
+      },
+      RuduzedoObjects::NotStored);
+  EXPECT_EQ(reason, RuduzedoObjects::NotStored::Reason::unavailable);
+  EXPECT_EQ(om->Count(), 1);
+  files->failOpen = false;
+  om->Add(b);
   EXPECT_EQ(Start()->Count(), 2);
+}
+
+// A refused change that cannot even be cut off again (the device fails that too):
+// memory still takes the state before it, and no change is stored behind the cut line
+// until the cut succeeds.
+TEST_F(ObjectFiles, ARefusedChangeThatCannotBeCutOffHoldsBackLaterChanges) {
+  OmPtr om = Start();
+  auto a = NewPersonal(u"ZA", u"A", u"", u"", u"");
+  om->Add(a);
+  const std::string file = files->Text(u"Data/Kalk.txt");
+  files->failSync = true;
+  files->failTruncate = true;
+  a->name->StrSet(u"A2");
+  EXPECT_THROW(om->Update(a), RuduzedoObjects::NotStored);
+  EXPECT_EQ(a->name->StrGet(), u"A");  // from the part of the file before the cut line
+  EXPECT_GT(files->Text(u"Data/Kalk.txt").size(), file.size());
+
+  files->failSync = false;
+  auto b = NewPersonal(u"ZA", u"B", u"", u"", u"");
+  EXPECT_THROW(om->Add(b), RuduzedoObjects::NotStored);
+  EXPECT_EQ(b->id, 0);
+
+  files->failTruncate = false;
+  om->Add(b);
+  const std::string now = files->Text(u"Data/Kalk.txt");
+  ASSERT_GT(now.size(), file.size());
+  EXPECT_EQ(now.substr(0, file.size()), file);
+  EXPECT_EQ(now.find("A2"), std::string::npos);
+  OmPtr again = Start();
+  EXPECT_EQ(again->Count(), 2);
+  EXPECT_EQ(std::static_pointer_cast<Personal>(again->Get(a->id))->name->StrGet(), u"A");
 }
 
 TEST_F(ObjectFiles, UnreadLinesAreNeverCompactedAway) {
