@@ -363,6 +363,7 @@ void DoGeneric(Rq& r) {
 
 void DoAuswertung(Rq& r) {
   Pre(r.d.ka != nullptr, 20);
+  if (!AuswertungPruefen(r)) return;
   auto a = AuswertungNew();
   const int pre = AppAuswertung::UmsatzArtVonPfad(Seg(r, 2));
   if (pre >= 0) a->umsatz->Incl(pre, pre);
@@ -371,6 +372,7 @@ void DoAuswertung(Rq& r) {
   const AppAuswertung::Result res =
       AppAuswertung::Auswerten(*r.d.ka, a->umsatz->FirstSelected(), a->typ->FirstSelected());
   TableFill(*a->tab, res.rows);
+  AuswertungErgaenzen(r, *a, res, a->umsatz->FirstSelected(), a->typ->FirstSelected());
   Frame(r, u"Auswertungen", u"/auswertung/q", u"post");
   Answer(r, a);
 }
