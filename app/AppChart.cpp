@@ -13,8 +13,8 @@ using RuduzedoStrings::IntToStr;
 
 // Columns: labels end at `labelEnde`, bars fill [balkenAnfang, balkenEnde], amounts
 // end at `betragEnde`, shares at `anteilEnde`.
-constexpr int labelEnde = 228, balkenAnfang = 238, balkenEnde = 528;
-constexpr int betragEnde = 630, anteilEnde = 706;
+constexpr int labelEnde = 262, balkenAnfang = 272, balkenEnde = 540;
+constexpr int betragEnde = 640, anteilEnde = 710;
 constexpr int kopf = 62, fuss = 8, balkenHoehe = 16;
 
 constexpr std::u16string_view farbeUmsatz = u"#FF9900";

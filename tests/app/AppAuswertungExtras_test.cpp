@@ -175,7 +175,7 @@ TEST(Chart, ADeficitIsARedBarLeftOfTheZeroLine) {
   EXPECT_LT(std::stoi(m[1].str()), zero);
   EXPECT_EQ(std::stoi(m[1].str()) + std::stoi(m[2].str()), zero);
   // Personalkosten, the longest bar, reaches the right end of the bar area.
-  EXPECT_NE(svg.find("width=\"" + std::to_string(528 - zero) + "\""), std::string::npos);
+  EXPECT_NE(svg.find("width=\"" + std::to_string(540 - zero) + "\""), std::string::npos);
 }
 
 TEST(XmlText, EscapesMarkupAndDropsControlCharacters) {

@@ -207,7 +207,7 @@ TEST_F(AppAuswertungSeiten, EvaluationHasSharesChartPrintHeaderAndCsvOfTheSameFi
                             "Raumkosten", "Übrige Betriebskosten", "Gerätekosten", "Sonstige Kosten",
                             "Betriebsergebnis", "Überdeckung (rechnerischer Gewinn)"}) {
     EXPECT_TRUE(svg.Has(std::string(">") + label + "</text>")) << label;
-    EXPECT_TRUE(svg.Has("class=\"betrag\" x=\"630\" y=\"")) << label;
+    EXPECT_TRUE(svg.Has("class=\"betrag\" x=\"640\" y=\"")) << label;
     const std::string amount = Match(svg.body, ">" + Quoted(label) +
                                                    "</text>\\s*<rect[^>]*/>\\s*<text class=\"betrag\"[^>]*>([^<]*)<");
     EXPECT_EQ(amount, rows.at(label)) << label;
