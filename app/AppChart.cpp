@@ -34,8 +34,8 @@ class Writer {
  public:
   std::u16string out;
 
-  void Open(std::u16string_view tag, std::initializer_list<std::pair<std::u16string_view,
-                                                                      std::u16string>> attrs,
+  void Open(std::u16string_view tag,
+            std::initializer_list<std::pair<std::u16string_view, std::u16string>> attrs,
             bool empty) {
     out += u"<";
     out += tag;
@@ -55,8 +55,12 @@ class Writer {
   }
   void Text(std::u16string_view tag, std::u16string_view cls, int x, int y,
             std::u16string_view anchor, std::u16string_view text) {
-    Open(tag, {{u"class", std::u16string(cls)}, {u"x", Num(x)}, {u"y", Num(y)},
-               {u"text-anchor", std::u16string(anchor)}}, false);
+    Open(tag,
+         {{u"class", std::u16string(cls)},
+          {u"x", Num(x)},
+          {u"y", Num(y)},
+          {u"text-anchor", std::u16string(anchor)}},
+         false);
     out += XmlText(text);
     Close(tag);
   }
@@ -69,10 +73,18 @@ std::u16string XmlText(std::u16string_view s) {
   out.reserve(s.size());
   for (char16_t c : s) {
     switch (c) {
-      case u'&': out += u"&amp;"; break;
-      case u'<': out += u"&lt;"; break;
-      case u'>': out += u"&gt;"; break;
-      case u'"': out += u"&quot;"; break;
+      case u'&':
+        out += u"&amp;";
+        break;
+      case u'<':
+        out += u"&lt;";
+        break;
+      case u'>':
+        out += u"&gt;";
+        break;
+      case u'"':
+        out += u"&quot;";
+        break;
       default:
         if (c >= 0x20 && c != 0xFFFE && c != 0xFFFF) out += c;
     }
@@ -108,7 +120,8 @@ std::u16string Svg(const std::vector<Balken>& balken, std::u16string_view untert
     hi = std::max(hi, b.wert);
   }
   if (hi == lo) hi = lo + 1;
-  const double scale = static_cast<double>(balkenEnde - balkenAnfang) / static_cast<double>(hi - lo);
+  const double scale =
+      static_cast<double>(balkenEnde - balkenAnfang) / static_cast<double>(hi - lo);
   auto xOf = [&](int64_t v) {
     return balkenAnfang + static_cast<int>(std::lround(static_cast<double>(v - lo) * scale));
   };
@@ -138,8 +151,13 @@ std::u16string Svg(const std::vector<Balken>& balken, std::u16string_view untert
   w.Open(u"desc", {}, false);
   w.out += XmlText(Textalternative(balken));
   w.Close(u"desc");
-  w.Open(u"rect", {{u"x", u"0"}, {u"y", u"0"}, {u"width", Num(breite)}, {u"height", Num(hoehe)},
-                   {u"fill", u"#FFFFFF"}}, true);
+  w.Open(u"rect",
+         {{u"x", u"0"},
+          {u"y", u"0"},
+          {u"width", Num(breite)},
+          {u"height", Num(hoehe)},
+          {u"fill", u"#FFFFFF"}},
+         true);
   w.Text(u"text", u"titel", 8, 20, u"start", titel);
   w.Text(u"text", u"untertitel", 8, 38, u"start", untertitel);
   w.Text(u"text", u"kopf", betragEnde, kopf - 8, u"end", u"Betrag in €");
@@ -153,15 +171,24 @@ std::u16string Svg(const std::vector<Balken>& balken, std::u16string_view untert
     w.Open(u"g", {{u"class", u"balken"}}, false);
     w.out += u"\r\n";
     w.Text(u"text", u"label", labelEnde, mitte + 5, u"end", b.label);
-    w.Open(u"rect", {{u"x", Num(std::min(x, zero))}, {u"y", Num(mitte - balkenHoehe / 2)},
-                     {u"width", Num(std::abs(x - zero))}, {u"height", Num(balkenHoehe)},
-                     {u"fill", std::u16string(Farbe(b))}}, true);
+    w.Open(u"rect",
+           {{u"x", Num(std::min(x, zero))},
+            {u"y", Num(mitte - balkenHoehe / 2)},
+            {u"width", Num(std::abs(x - zero))},
+            {u"height", Num(balkenHoehe)},
+            {u"fill", std::u16string(Farbe(b))}},
+           true);
     w.Text(u"text", u"betrag", betragEnde, mitte + 5, u"end", b.text);
     w.Text(u"text", u"anteil", anteilEnde, mitte + 5, u"end", b.anteil);
     w.Close(u"g");
   }
-  w.Open(u"line", {{u"x1", Num(zero)}, {u"y1", Num(kopf - 4)}, {u"x2", Num(zero)},
-                   {u"y2", Num(hoehe - fuss)}, {u"stroke", u"#16313F"}, {u"stroke-width", u"1"}},
+  w.Open(u"line",
+         {{u"x1", Num(zero)},
+          {u"y1", Num(kopf - 4)},
+          {u"x2", Num(zero)},
+          {u"y2", Num(hoehe - fuss)},
+          {u"stroke", u"#16313F"},
+          {u"stroke-width", u"1"}},
          true);
   w.Close(u"svg");
   return w.out;

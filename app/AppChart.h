@@ -26,11 +26,11 @@ constexpr int breite = 720, hoehe = 330;
 inline constexpr int balkenZeilen[] = {1, 4, 5, 6, 9, 10, 14, 17, 19, 27};
 
 struct Balken {
-  int nr = 0;               // the row of the evaluation
-  std::u16string label;     // as in the table
-  int64_t wert = 0;         // hundredths
-  std::u16string text;      // the amount as in the table
-  std::u16string anteil;    // the share of the revenue as in the table
+  int nr = 0;             // the row of the evaluation
+  std::u16string label;   // as in the table
+  int64_t wert = 0;       // hundredths
+  std::u16string text;    // the amount as in the table
+  std::u16string anteil;  // the share of the revenue as in the table
 };
 
 // The bars of an evaluation: the rows of `balkenZeilen` that it has.

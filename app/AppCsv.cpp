@@ -47,8 +47,8 @@ std::u16string Wert(int nr, int64_t v) {
 
 std::u16string Feld(std::u16string_view s) {
   std::u16string v(s);
-  if (!v.empty() && (v[0] == u'=' || v[0] == u'+' || v[0] == u'@' ||
-                     (v[0] == u'-' && !IstZahl(v)))) {
+  if (!v.empty() &&
+      (v[0] == u'=' || v[0] == u'+' || v[0] == u'@' || (v[0] == u'-' && !IstZahl(v)))) {
     v.insert(v.begin(), u'\'');
   }
   if (v.find_first_of(u";\"\r\n") == std::u16string::npos) return v;
@@ -84,9 +84,8 @@ std::u16string AnteilZahl(const AppAuswertung::Row& row) {
   return s;
 }
 
-Tabelle Auswertung(std::u16string_view kalkName, std::u16string_view art,
-                   std::u16string_view typ, std::u16string_view datum,
-                   const AppAuswertung::Result& res) {
+Tabelle Auswertung(std::u16string_view kalkName, std::u16string_view art, std::u16string_view typ,
+                   std::u16string_view datum, const AppAuswertung::Result& res) {
   Tabelle t;
   t.push_back({u"Kalkulation", std::u16string(kalkName)});
   t.push_back({u"Auswertung", std::u16string(art), std::u16string(typ)});
@@ -147,14 +146,29 @@ std::u16string Dateiname(std::u16string_view name) {
   };
   for (char16_t c : name) {
     switch (c) {
-      case u'ä': put(u"ae"); continue;
-      case u'ö': put(u"oe"); continue;
-      case u'ü': put(u"ue"); continue;
-      case u'Ä': put(u"Ae"); continue;
-      case u'Ö': put(u"Oe"); continue;
-      case u'Ü': put(u"Ue"); continue;
-      case u'ß': put(u"ss"); continue;
-      default: break;
+      case u'ä':
+        put(u"ae");
+        continue;
+      case u'ö':
+        put(u"oe");
+        continue;
+      case u'ü':
+        put(u"ue");
+        continue;
+      case u'Ä':
+        put(u"Ae");
+        continue;
+      case u'Ö':
+        put(u"Oe");
+        continue;
+      case u'Ü':
+        put(u"Ue");
+        continue;
+      case u'ß':
+        put(u"ss");
+        continue;
+      default:
+        break;
     }
     const bool keep = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
                       (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';

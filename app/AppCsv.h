@@ -35,9 +35,8 @@ std::u16string AnteilZahl(const AppAuswertung::Row& row);
 
 // The evaluation: a head of calculation name, evaluation and date, then one line per
 // table row (separators left out) with label, amount and share of revenue.
-Tabelle Auswertung(std::u16string_view kalkName, std::u16string_view art,
-                   std::u16string_view typ, std::u16string_view datum,
-                   const AppAuswertung::Result& res);
+Tabelle Auswertung(std::u16string_view kalkName, std::u16string_view art, std::u16string_view typ,
+                   std::u16string_view datum, const AppAuswertung::Result& res);
 // The comparison: a head line, the names, then one line per comparison line.
 Tabelle Vergleich(const std::vector<std::u16string>& namen, std::u16string_view art,
                   std::u16string_view typ, std::u16string_view datum,

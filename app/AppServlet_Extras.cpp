@@ -32,8 +32,7 @@ inline constexpr std::u16string_view msgLeer =
     u"Betriebseinnahmen, Betriebliche Aufwendungen und mindestens eine Person.";
 inline constexpr std::u16string_view msgAnzahl =
     u"Bitte wählen Sie zwei bis vier Kalkulationen für den Vergleich aus.";
-inline constexpr std::u16string_view msgDoppelt =
-    u"Bitte wählen Sie jede Kalkulation nur einmal.";
+inline constexpr std::u16string_view msgDoppelt = u"Bitte wählen Sie jede Kalkulation nur einmal.";
 inline constexpr std::u16string_view msgGeloescht =
     u"Eine der gewählten Kalkulationen gibt es nicht mehr. Bitte wählen Sie erneut.";
 inline constexpr std::u16string_view msgKalkLeer =
@@ -43,7 +42,8 @@ inline constexpr std::u16string_view msgKalkLeer =
 inline constexpr std::u16string_view vergleichHinweis =
     u"Wählen Sie zwei bis vier gespeicherte Kalkulationen und die Auswertung. Die "
     u"Differenz ist die erste gewählte Kalkulation minus die zweite.";
-inline constexpr std::u16string_view csvLinkText = u"Als CSV-Datei herunterladen (Tabellenkalkulation)";
+inline constexpr std::u16string_view csvLinkText =
+    u"Als CSV-Datei herunterladen (Tabellenkalkulation)";
 inline constexpr std::u16string_view anteilKopf = u"Anteil am Umsatz";
 inline constexpr std::u16string_view differenzKopf = u"Differenz (1. - 2.)";
 // The short names of the revenue kinds, as in the menu.
@@ -204,7 +204,8 @@ std::vector<KalkPtr> AlleKalkulationen(Rq& r) {
   for (const auto& o : AppTypes::KalkulationGetAll(r.s.om)) {
     if (auto k = std::dynamic_pointer_cast<AppTypes::Kalkulation>(o)) all.push_back(k);
   }
-  std::sort(all.begin(), all.end(), [](const KalkPtr& a, const KalkPtr& b) { return a->id < b->id; });
+  std::sort(all.begin(), all.end(),
+            [](const KalkPtr& a, const KalkPtr& b) { return a->id < b->id; });
   return all;
 }
 
@@ -325,8 +326,7 @@ bool AuswertungPruefen(Rq& r) {
   return false;
 }
 
-void AuswertungErgaenzen(Rq& r, Auswertung& a, const AppAuswertung::Result& res, int art,
-                         int typ) {
+void AuswertungErgaenzen(Rq& r, Auswertung& a, const AppAuswertung::Result& res, int art, int typ) {
   art = std::max(art, 0);
   typ = std::max(typ, 0);
   a.hParam->class_.Add(u"parameter");
@@ -355,10 +355,9 @@ void AuswertungErgaenzen(Rq& r, Auswertung& a, const AppAuswertung::Result& res,
   const std::u16string pfad = u"/" + ArtPfad(art) + u"/" + IntToStr(typ) + Sitzung(r);
   const std::vector<AppChart::Balken> balken = AppChart::BalkenVon(res);
   auto chart = Block(u"object", u"grafik", AppChart::Textalternative(balken));
-  chart->attr.Set(u"data=\"" + E::CData(App() + u"/grafik" + pfad, E::crlfSpace) +
-                  u"\" type=\"" + std::u16string(AppChart::svgContentType) + u"\" width=\"" +
-                  IntToStr(AppChart::breite) + u"\" height=\"" + IntToStr(AppChart::hoehe) +
-                  u"\"");
+  chart->attr.Set(u"data=\"" + E::CData(App() + u"/grafik" + pfad, E::crlfSpace) + u"\" type=\"" +
+                  std::u16string(AppChart::svgContentType) + u"\" width=\"" +
+                  IntToStr(AppChart::breite) + u"\" height=\"" + IntToStr(AppChart::hoehe) + u"\"");
   chart->title.Set(AppChart::titel);
   auto h = Block(u"h2", u"grafik", AppChart::titel);
   auto bild = Block(u"div", u"grafik", u"");

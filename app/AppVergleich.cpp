@@ -41,8 +41,10 @@ std::vector<Zeile> Vergleichen(const std::vector<AppAuswertung::Result>& results
       const AppAuswertung::Row* row = res.Find(nr);
       rows.push_back(row);
       if (!row) continue;
-      if (!first) first = row;
-      else if (row->label != first->label) labelsDiffer = true;
+      if (!first)
+        first = row;
+      else if (row->label != first->label)
+        labelsDiffer = true;
     }
     if (!first) continue;
     if (TrennerVor(nr) && !zeilen.empty()) {

@@ -101,9 +101,9 @@ TEST(Anteil, OneDecimalWithCommaRoundedHalfAwayFromZero) {
     int64_t value, gu;
     std::u16string_view text;
   } cases[] = {
-      {50, 100, u"50,0 %"},  {1, 3, u"33,3 %"},  {2, 3, u"66,7 %"},     {-1, 8, u"-12,5 %"},
-      {1, 2000, u"0,1 %"},   {-1, 2000, u"-0,1 %"}, {1, 2001, u"0,0 %"}, {300, 100, u"300,0 %"},
-      {0, 100, u"0,0 %"},    {5, 0, u""},         {5, -100, u""},
+      {50, 100, u"50,0 %"}, {1, 3, u"33,3 %"},     {2, 3, u"66,7 %"},   {-1, 8, u"-12,5 %"},
+      {1, 2000, u"0,1 %"},  {-1, 2000, u"-0,1 %"}, {1, 2001, u"0,0 %"}, {300, 100, u"300,0 %"},
+      {0, 100, u"0,0 %"},   {5, 0, u""},           {5, -100, u""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(AppAuswertung::Anteil(c.value, c.gu), c.text) << c.value << "/" << c.gu;
@@ -170,8 +170,9 @@ TEST(Chart, ADeficitIsARedBarLeftOfTheZeroLine) {
   ASSERT_TRUE(std::regex_search(svg, m, std::regex("<line x1=\"([0-9]+)\"")));
   const int zero = std::stoi(m[1].str());
   ASSERT_TRUE(std::regex_search(
-      svg, m, std::regex("<rect x=\"([0-9]+)\" y=\"[0-9]+\" width=\"([0-9]+)\" height=\"[0-9]+\" "
-                         "fill=\"#FF4B4B\"")));
+      svg, m,
+      std::regex("<rect x=\"([0-9]+)\" y=\"[0-9]+\" width=\"([0-9]+)\" height=\"[0-9]+\" "
+                 "fill=\"#FF4B4B\"")));
   EXPECT_LT(std::stoi(m[1].str()), zero);
   EXPECT_EQ(std::stoi(m[1].str()) + std::stoi(m[2].str()), zero);
   // Personalkosten, the longest bar, reaches the right end of the bar area.
@@ -205,7 +206,9 @@ TEST(Csv, FieldsAreQuotedWhereNeededAndNeverFormulas) {
 
 TEST(Csv, FileIsUtf8WithBomSemicolonsAndCrLf) {
   const std::string f = AppCsv::Datei({{u"Größe", u"1,5"}, {u"a;b"}, {}});
-  EXPECT_EQ(f, "\xEF\xBB\xBFGr\xC3\xB6\xC3\x9F" "e;1,5\r\n\"a;b\"\r\n\r\n");
+  EXPECT_EQ(f,
+            "\xEF\xBB\xBFGr\xC3\xB6\xC3\x9F"
+            "e;1,5\r\n\"a;b\"\r\n\r\n");
 }
 
 TEST(Csv, FileNamesKeepOnlySafeCharacters) {
@@ -230,18 +233,17 @@ TEST_F(Extras, EvaluationCsvHoldsTheTableFigures) {
   auto k = Example("Einzelpraxis2.txt");
   ASSERT_TRUE(k);
   const Result r = AppAuswertung::Auswerten(*k, AppAuswertung::umsatzIst, AppAuswertung::typOhne);
-  const std::string csv = AppCsv::Datei(
-      AppCsv::Auswertung(k->name->StrGet(), u"Ist-Umsatz / Betriebseinnahmen",
-                         u"ohne Erweiterungsinvestitionen", u"13.12.2026", r));
-  for (const char* line : {
-           "\xEF\xBB\xBF" "Kalkulation;Einzelpraxis 2 Behandlungsstühle\r\n",
-           "\r\nAuswertung;Ist-Umsatz / Betriebseinnahmen;ohne Erweiterungsinvestitionen\r\n",
-           "\r\nStand;13.12.2026\r\n",
-           "\r\nPosition;Betrag in €;Anteil am Umsatz in %\r\n",
-           "\r\nIst-Umsatz / Betriebseinnahmen;312012;100,0\r\n",
-           "\r\nUmsatz pro Behandlungsminute (ohne ges. abr. Mat);3,38;\r\n",
-           "\r\nKostenstruktur der Praxis;;\r\n",
-           "\r\nPersonalkosten;87732;28,1\r\n"}) {
+  const std::string csv =
+      AppCsv::Datei(AppCsv::Auswertung(k->name->StrGet(), u"Ist-Umsatz / Betriebseinnahmen",
+                                       u"ohne Erweiterungsinvestitionen", u"13.12.2026", r));
+  for (const char* line :
+       {"\xEF\xBB\xBF"
+        "Kalkulation;Einzelpraxis 2 Behandlungsstühle\r\n",
+        "\r\nAuswertung;Ist-Umsatz / Betriebseinnahmen;ohne Erweiterungsinvestitionen\r\n",
+        "\r\nStand;13.12.2026\r\n", "\r\nPosition;Betrag in €;Anteil am Umsatz in %\r\n",
+        "\r\nIst-Umsatz / Betriebseinnahmen;312012;100,0\r\n",
+        "\r\nUmsatz pro Behandlungsminute (ohne ges. abr. Mat);3,38;\r\n",
+        "\r\nKostenstruktur der Praxis;;\r\n", "\r\nPersonalkosten;87732;28,1\r\n"}) {
     EXPECT_NE(csv.find(line), std::string::npos) << line << "\n" << csv;
   }
   for (const char* line : {"\r\nMaterialkosten;16749;", "\r\n'= Betriebsausgaben;196446;63,0\r\n",
@@ -291,10 +293,7 @@ TEST_F(Extras, ComparisonSubtractsTheSecondFromTheFirstLineByLine) {
     for (const Row& row : ra.rows) rowsA += row.kind != Row::Kind::trenner;
     EXPECT_GE(lines, rowsA);
   }
-  EXPECT_EQ(TrapCode([&] {
-              AppVergleich::Vergleichen({AppAuswertung::Auswerten(*a, 0, 0)});
-            }),
-            20);
+  EXPECT_EQ(TrapCode([&] { AppVergleich::Vergleichen({AppAuswertung::Auswerten(*a, 0, 0)}); }), 20);
 }
 
 TEST(Vergleich, WorkRowCountsMoreWorkAsPlusAndUnlikeResultsGetOneLabel) {
@@ -329,8 +328,8 @@ TEST(Vergleich, WorkRowCountsMoreWorkAsPlusAndUnlikeResultsGetOneLabel) {
   EXPECT_EQ(zeilen[0].label, u"Über-/Unterdeckung");
   EXPECT_EQ(zeilen[0].differenz, u"-1.500");
   EXPECT_TRUE(zeilen[1].trenner);
-  EXPECT_EQ(zeilen[2].texte, (std::vector<std::u16string>{u"+2:05 Std. pro Woche",
-                                                           u"-30 Min. pro Woche", u"–"}));
+  EXPECT_EQ(zeilen[2].texte,
+            (std::vector<std::u16string>{u"+2:05 Std. pro Woche", u"-30 Min. pro Woche", u"–"}));
   EXPECT_EQ(zeilen[2].differenz, u"+2:35 Std. pro Woche");
   EXPECT_EQ(*zeilen[2].differenzWert, 155);
 }

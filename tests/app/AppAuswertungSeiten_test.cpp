@@ -14,7 +14,8 @@ using apptest::Browser;
 using apptest::Fields;
 using apptest::Reply;
 
-constexpr const char* msgAnzahl = "Bitte wählen Sie zwei bis vier Kalkulationen für den Vergleich aus.";
+constexpr const char* msgAnzahl =
+    "Bitte wählen Sie zwei bis vier Kalkulationen für den Vergleich aus.";
 constexpr const char* msgGeloescht = "Eine der gewählten Kalkulationen gibt es nicht mehr.";
 constexpr const char* msgArt = "Diese Auswertung gibt es nicht.";
 constexpr const char* msgLeer = "Für diese Kalkulation ist noch keine Auswertung möglich";
@@ -40,7 +41,9 @@ std::string Gruppiert(long long v) {
   return v < 0 ? "-" + out : out;
 }
 
-bool IsAmount(const std::string& s) { return std::regex_match(s, std::regex("-?[0-9]{1,3}(\\.[0-9]{3})*")); }
+bool IsAmount(const std::string& s) {
+  return std::regex_match(s, std::regex("-?[0-9]{1,3}(\\.[0-9]{3})*"));
+}
 
 // Label, amount and share cells of the evaluation table.
 std::map<std::string, std::string> Anteile(const std::string& page) {
@@ -103,10 +106,12 @@ class AppAuswertungSeiten : public apptest::Program {
         "Host: 127.0.0.1\r\nConnection: close\r\nAccept-Language: en-US,en;q=0.9\r\n";
     const std::string session = "session=" + std::to_string(b.session);
     if (form.empty()) {
-      return apptest::Exchange(port, "GET " + path + "?" + session + " HTTP/1.1\r\n" + head + "\r\n");
+      return apptest::Exchange(port,
+                               "GET " + path + "?" + session + " HTTP/1.1\r\n" + head + "\r\n");
     }
     std::string body = session;
-    for (const auto& [k, v] : form) body += "&" + apptest::UrlEncode(k) + "=" + apptest::UrlEncode(v);
+    for (const auto& [k, v] : form)
+      body += "&" + apptest::UrlEncode(k) + "=" + apptest::UrlEncode(v);
     return apptest::Exchange(port, "POST " + path + " HTTP/1.1\r\n" + head +
                                        "Content-Type: application/x-www-form-urlencoded\r\n"
                                        "Content-Length: " +
@@ -146,9 +151,11 @@ TEST_F(AppAuswertungSeiten, AnEnglishBrowserGetsGermanPagesNumbersAndMessages) {
   ASSERT_EQ(form.status, 200);
   EXPECT_TRUE(form.Has("value=\"Speichern\"")) << form.body;
   EXPECT_FALSE(form.Has("Save"));
-  EXPECT_TRUE(std::regex_search(form.body, std::regex("value=\"[0-9]{1,3}(\\.[0-9]{3})+(,[0-9]{2})?\"")))
+  EXPECT_TRUE(
+      std::regex_search(form.body, std::regex("value=\"[0-9]{1,3}(\\.[0-9]{3})+(,[0-9]{2})?\"")))
       << form.body;
-  EXPECT_FALSE(std::regex_search(form.body, std::regex("value=\"[0-9]{1,3}(,[0-9]{3})+(\\.[0-9]{2})?\"")));
+  EXPECT_FALSE(
+      std::regex_search(form.body, std::regex("value=\"[0-9]{1,3}(,[0-9]{3})+(\\.[0-9]{2})?\"")));
   Valid(form, "revenue form");
 
   // German input is read as German, and a wrong one is refused in German.
@@ -188,7 +195,8 @@ TEST_F(AppAuswertungSeiten, EvaluationHasSharesChartPrintHeaderAndCsvOfTheSameFi
 
   // Printed: the sheet says what it is; the print style sheet hides the rest.
   EXPECT_TRUE(ev.Has("<p>Kalkulation: Einzelpraxis 2 Behandlungsstühle</p>"));
-  EXPECT_TRUE(ev.Has("<p>Auswertung: Ist-Umsatz / Betriebseinnahmen, ohne Erweiterungsinvestitionen</p>"));
+  EXPECT_TRUE(
+      ev.Has("<p>Auswertung: Ist-Umsatz / Betriebseinnahmen, ohne Erweiterungsinvestitionen</p>"));
   EXPECT_TRUE(ev.Has("href=\"/docs/print.css\" media=\"print\""));
   EXPECT_TRUE(ev.Has("<h2 class=\"parameter\">Auswertungsparameter</h2>"));
   Reply css = b.Get("/docs/print.css");
@@ -197,28 +205,36 @@ TEST_F(AppAuswertungSeiten, EvaluationHasSharesChartPrintHeaderAndCsvOfTheSameFi
   EXPECT_TRUE(css.Has("#form select,"));
 
   // The chart: its own resource, valid SVG 1.1, the table's labels and amounts.
-  const std::string data = Match(ev.body, "<object class=\"grafik\" title=\"[^\"]*\" data=\"([^\"]*)\" type=\"image/svg\\+xml\"");
+  const std::string data =
+      Match(ev.body,
+            "<object class=\"grafik\" title=\"[^\"]*\" data=\"([^\"]*)\" type=\"image/svg\\+xml\"");
   ASSERT_EQ(data, "/app/grafik/1/0?session=" + std::to_string(b.session)) << ev.body;
-  Reply svg = apptest::Exchange(port, "GET " + data + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  Reply svg =
+      apptest::Exchange(port, "GET " + data + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
   ASSERT_EQ(svg.status, 200);
   EXPECT_EQ(svg.Header("Content-Type"), "image/svg+xml; charset=utf-8");
   EXPECT_EQ(SvgProblems(svg.body), "");
-  for (const char* label : {"Ist-Umsatz / Betriebseinnahmen", "Personalkosten", "Materialkosten",
-                            "Raumkosten", "Übrige Betriebskosten", "Gerätekosten", "Sonstige Kosten",
-                            "Betriebsergebnis", "Überdeckung (rechnerischer Gewinn)"}) {
+  for (const char* label :
+       {"Ist-Umsatz / Betriebseinnahmen", "Personalkosten", "Materialkosten", "Raumkosten",
+        "Übrige Betriebskosten", "Gerätekosten", "Sonstige Kosten", "Betriebsergebnis",
+        "Überdeckung (rechnerischer Gewinn)"}) {
     EXPECT_TRUE(svg.Has(std::string(">") + label + "</text>")) << label;
     EXPECT_TRUE(svg.Has("class=\"betrag\" x=\"640\" y=\"")) << label;
-    const std::string amount = Match(svg.body, ">" + Quoted(label) +
-                                                   "</text>\\s*<rect[^>]*/>\\s*<text class=\"betrag\"[^>]*>([^<]*)<");
+    const std::string amount =
+        Match(svg.body, ">" + Quoted(label) +
+                            "</text>\\s*<rect[^>]*/>\\s*<text class=\"betrag\"[^>]*>([^<]*)<");
     EXPECT_EQ(amount, rows.at(label)) << label;
   }
-  EXPECT_TRUE(ev.Has(">Kostenstruktur der Praxis: Ist-Umsatz / Betriebseinnahmen 312.012 € (100,0 %); Personalkosten 87.732 € (28,1 %);"))
+  EXPECT_TRUE(
+      ev.Has(">Kostenstruktur der Praxis: Ist-Umsatz / Betriebseinnahmen 312.012 € (100,0 %); "
+             "Personalkosten 87.732 € (28,1 %);"))
       << "text alternative";
 
   // The CSV download: the same figures, as a German spreadsheet reads them.
   const std::string csvPath = Match(ev.body, "<a href=\"(/app/csv/[^\"]*)\">");
   ASSERT_EQ(csvPath, "/app/csv/1/0?session=" + std::to_string(b.session));
-  Reply csv = apptest::Exchange(port, "GET " + csvPath + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  Reply csv = apptest::Exchange(
+      port, "GET " + csvPath + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
   ASSERT_EQ(csv.status, 200);
   EXPECT_EQ(csv.Header("Content-Type"), "text/csv; charset=utf-8");
   EXPECT_EQ(csv.Header("Content-Disposition"),
@@ -232,7 +248,8 @@ TEST_F(AppAuswertungSeiten, EvaluationHasSharesChartPrintHeaderAndCsvOfTheSameFi
     std::string share = shares[label];
     share = share.substr(0, share.size() - 2);  // without " %"
     EXPECT_TRUE(csv.Has("\r\n" + name + ";" + std::to_string(Zahl(amount)) + ";" + share + "\r\n"))
-        << label << "\n" << csv.body;
+        << label << "\n"
+        << csv.body;
     ++compared;
   }
   EXPECT_GE(compared, 15);
@@ -246,7 +263,8 @@ TEST_F(AppAuswertungSeiten, EvaluationHasSharesChartPrintHeaderAndCsvOfTheSameFi
   Valid(mit, "evaluation with investments");
   Reply csv3 = b.Get("/app/csv/3/1");
   EXPECT_EQ(csv3.Header("Content-Disposition"),
-            "attachment; filename=Einzelpraxis_2_Behandlungsstuehle_Norvo-Soll-Umsatz_mit_Erweiterung.csv");
+            "attachment; "
+            "filename=Einzelpraxis_2_Behandlungsstuehle_Norvo-Soll-Umsatz_mit_Erweiterung.csv");
   EXPECT_TRUE(csv3.Has("\r\nNorvo-Soll-Umsatz;308661;100,0\r\n")) << csv3.body;
 }
 
@@ -260,8 +278,8 @@ TEST_F(AppAuswertungSeiten, UnknownKindsAndEmptyCalculationsGetAGermanMessage) {
   EXPECT_TRUE(bad.Has(msgArt)) << bad.body;
   EXPECT_FALSE(bad.Has("Kennzahlen"));
   Valid(bad, "unknown kind");
-  for (const char* path : {"/app/grafik/9/0", "/app/grafik/1/2", "/app/csv/0/0", "/app/csv/1/x",
-                           "/app/grafik"}) {
+  for (const char* path :
+       {"/app/grafik/9/0", "/app/grafik/1/2", "/app/csv/0/0", "/app/csv/1/x", "/app/grafik"}) {
     Reply r = b.Get(path);
     EXPECT_EQ(r.status, 404) << path;
     EXPECT_TRUE(r.Has(msgArt)) << path << r.body;
@@ -320,15 +338,18 @@ TEST_F(AppAuswertungSeiten, ComparisonOfTheTwoExamplesShowsColumnsAndDifferences
   EXPECT_EQ(table.at("Personalkosten")[0], "87.732");
 
   const std::string csvPath = Match(cmp.body, "<a href=\"(/app/vergleich/csv/[^\"]*)\">");
-  EXPECT_EQ(csvPath, "/app/vergleich/csv/1/0/" + id2 + "/" + id3 + "?session=" + std::to_string(b.session));
-  Reply csv = apptest::Exchange(port, "GET " + csvPath + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(csvPath,
+            "/app/vergleich/csv/1/0/" + id2 + "/" + id3 + "?session=" + std::to_string(b.session));
+  Reply csv = apptest::Exchange(
+      port, "GET " + csvPath + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
   ASSERT_EQ(csv.status, 200);
   EXPECT_EQ(csv.Header("Content-Disposition"),
             "attachment; filename=Vergleich_Einzelpraxis_2_Behandlungsstuehle_Einzelpraxis_3_"
             "Behandlungsstuehle.csv");
   EXPECT_EQ(csv.body.rfind(bom, 0), 0u);
-  EXPECT_TRUE(csv.Has("\r\nPosition;Einzelpraxis 2 Behandlungsstühle;Einzelpraxis 3 "
-                      "Behandlungsstühle;Differenz (1. - 2.)\r\n"));
+  EXPECT_TRUE(
+      csv.Has("\r\nPosition;Einzelpraxis 2 Behandlungsstühle;Einzelpraxis 3 "
+              "Behandlungsstühle;Differenz (1. - 2.)\r\n"));
   const long long p3 = Zahl(rows3.at("Personalkosten"));
   EXPECT_TRUE(csv.Has("\r\nPersonalkosten;87732;" + std::to_string(p3) + ";" +
                       std::to_string(87732 - p3) + "\r\n"))
@@ -379,14 +400,14 @@ TEST_F(AppAuswertungSeiten, ComparisonRefusesBadChoicesWithGermanMessagesAndChan
             five[4]}) {
     EXPECT_EQ(b.Get(path).status, 404) << path;
   }
-  EXPECT_EQ(b.Get("/app/vergleich/csv/1/0/" + five[0] + "/" + five[1] + "/" + five[2] + "/" +
-                  five[3])
-                .status,
-            200);
+  EXPECT_EQ(
+      b.Get("/app/vergleich/csv/1/0/" + five[0] + "/" + five[1] + "/" + five[2] + "/" + five[3])
+          .status,
+      200);
 
   // A calculation deleted after the form was shown.
-  Reply del = b.Post("/app/kalkulation/edit/q",
-                     {{"c-id", five[4]}, {"c-name", "x"}, {"c-delete", "x"}});
+  Reply del =
+      b.Post("/app/kalkulation/edit/q", {{"c-id", five[4]}, {"c-name", "x"}, {"c-delete", "x"}});
   EXPECT_TRUE(del.Has("Kalkulation gelöscht")) << del.body;
   b.Get("/app/kalkulation/select/" + five[0]);
   const std::string afterDelete = Data();
