@@ -1,5 +1,6 @@
 #include "app/AppAuswertung.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "base/RuduzedoMath.h"
@@ -35,13 +36,15 @@ constexpr std::u16string_view imErstenJahr = u"im ersten Jahr";
 // The rows of one evaluation, in table order.
 class Rows {
  public:
-  explicit Rows(std::vector<Row>& rows) : rows_(rows) {}
+  // Every amount row also shows its share of the revenue `gu`.
+  Rows(std::vector<Row>& rows, int64_t gu) : rows_(rows), gu_(gu) {}
 
   Row& Betrag(int nr, std::u16string_view label, int64_t wert, std::u16string_view stil) {
     Row& r = Add(nr, label, stil);
     r.wert = wert;
     r.text = AppAuswertung::Betrag(wert);
     r.zelle = betragStil;
+    r.anteil = Anteil(wert, gu_);
     return r;
   }
   Row& Detail(int nr, std::u16string_view label, int64_t wert) {
@@ -72,6 +75,7 @@ class Rows {
     return rows_.back();
   }
   std::vector<Row>& rows_;
+  int64_t gu_;
 };
 
 std::u16string Farbstil(std::u16string_view farbe) {
@@ -104,10 +108,23 @@ int UmsatzArtVonPfad(std::u16string_view segment) {
   return nichtsGewaehlt;
 }
 
-std::u16string Betrag(int64_t value) {
+int64_t Euro(int64_t value) {
   int64_t units = value / cents;
   if (value % cents != 0 && value < 0) --units;  // floor, also below zero
-  return RuduzedoMath::CurToStr(units, 0, u'.', u',');
+  return units;
+}
+
+std::u16string Betrag(int64_t value) { return RuduzedoMath::CurToStr(Euro(value), 0, u'.', u','); }
+
+int64_t AnteilPromille(int64_t value, int64_t gu) {
+  if (gu <= 0) return 0;
+  const double tenths = static_cast<double>(value) * 1000.0 / static_cast<double>(gu);
+  return static_cast<int64_t>(tenths < 0 ? -std::floor(-tenths + 0.5) : std::floor(tenths + 0.5));
+}
+
+std::u16string Anteil(int64_t value, int64_t gu) {
+  if (gu <= 0) return {};
+  return RuduzedoMath::CurToStr(AnteilPromille(value, gu), 1, u'.', u',') + u" %";
 }
 
 std::u16string Minutensatz(int64_t value) { return RuduzedoMath::CurToStr(value, 2, u'.', u','); }
@@ -160,7 +177,7 @@ Result Auswerten(AppTypes::Kalkulation& k, const ComplexPtr& umsatz, const Compl
       break;
   }
 
-  Rows rows(res.rows);
+  Rows rows(res.rows, res.gu);
   rows.Betrag(1, h, res.gu, stilUmsatz);
   Row& rate = rows.Text(2, u"Umsatz pro Behandlungsminute " + n, Minutensatz(res.upm), stilMinute);
   rate.wert = res.upm;

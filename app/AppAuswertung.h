@@ -58,6 +58,7 @@ struct Row {
   std::u16string zelle;  // style of the amount cell; "" = none
   std::u16string stil;   // style of the row; "" = none
   int64_t wert = 0;      // the amount in hundredths (minutes per week in row 28)
+  std::u16string anteil;  // share of the revenue ("35,4 %"); "" for rows without one
 };
 
 struct Result {
@@ -82,8 +83,15 @@ Result Auswerten(AppTypes::Kalkulation& k, const AppTypes::ComplexPtr& umsatz,
 // As above with the revenue and cost objects the calculation refers to.
 Result Auswerten(AppTypes::Kalkulation& k, int art, int typ);
 
+// Whole currency units as the amount cells show them: floor(value / 100).
+int64_t Euro(int64_t value);
 // An amount cell: floor(value / 100) with "." grouping, e.g. 123456789 -> "1.234.567".
 std::u16string Betrag(int64_t value);
+// `value` as a share of the revenue `gu`, in percent with one decimal and a decimal
+// comma, e.g. "35,4 %"; rounded half away from zero. "" when gu is not positive.
+std::u16string Anteil(int64_t value, int64_t gu);
+// The same share in tenths of a percent; 0 when gu is not positive.
+int64_t AnteilPromille(int64_t value, int64_t gu);
 // A minute rate: two decimals, "," and "." grouping, e.g. 338 -> "3,38".
 std::u16string Minutensatz(int64_t value);
 // Minutes per week: "59 Min. pro Woche", "1:00 Std. pro Woche", "2:05 Std. pro Woche".

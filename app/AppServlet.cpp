@@ -35,6 +35,7 @@ E3::MenuListPtr NavMenu(const Data& d) {
   menu->Add(1, u"Ist-Umsatz", app + u"/auswertung/1");
   menu->Add(1, u"Ziel-Umsatz", app + u"/auswertung/2");
   menu->Add(1, u"Norvo-Soll-Umsatz", app + u"/auswertung/3");
+  menu->Add(1, u"Vergleich", app + u"/vergleich");
   return menu;
 }
 
@@ -84,6 +85,10 @@ void Servlet::Do(const RuduzedoWebUtil::ServletMsgPtr& m) {
   h->form->method.Clear();
   h->doc->head.title.Set(pageTitle);
 
+  // The calculator speaks German only: its texts, the framework's buttons and messages
+  // and every number and date follow this, whatever the browser prefers.
+  if (m->rq) m->rq->acceptLanguage = language;
+
   DataPtr d = std::dynamic_pointer_cast<Data>(m->data);
   if (!d) {
     d = std::make_shared<Data>();
@@ -127,6 +132,10 @@ ServletPtr ServletNew(const RudorovWebElements::HeadPtr& head,
   s->QualidentSet(servletName);
   s->h = head;
   s->t = tail;
+  // Printed, a page is a clean sheet: no navigation, no form controls.
+  RuduzedoWebElements::DocBegin::Css& print = head->doc->head.link.css[1];
+  print.href.Set(printCss);
+  print.media.Set(u"print");
   s->om = om;
   return s;
 }
@@ -161,6 +170,9 @@ void Dispatch(Rq& r) {
   if (seg1 == u"personal") return seg2 == u"edit" ? PersonalEditPage(r) : PersonalList(r);
   if (seg1 == u"erweiterung") return seg2 == u"edit" ? ErweiterungEditPage(r) : ErweiterungList(r);
   if (seg1 == u"auswertung") return DoAuswertung(r);
+  if (seg1 == u"grafik") return Grafik(r);
+  if (seg1 == u"csv") return CsvAuswertung(r);
+  if (seg1 == u"vergleich") return Vergleich(r);
   if (seg1 == u"export") return Export(r);
   if (seg1 == u"beispiel") return Beispiel(r);
   r.m->RespondError(RuduzedoWebUtil::sNotFound, msgUnknown);

@@ -16,6 +16,10 @@
 //   /app/personal[/edit/<id>|q]           staff list / edit / store one person
 //   /app/erweiterung[/edit/<id>|q]        investment list / edit / store one investment
 //   /app/auswertung/1|2|3|q               evaluation (revenue kind 1..3 preselected)
+//   /app/grafik/1|2|3/0|1                 the evaluation's chart (SVG), kind and type
+//   /app/csv/1|2|3/0|1                    the evaluation as a CSV download
+//   /app/vergleich[/q]                    comparison of saved calculations
+//   /app/vergleich/csv/1|2|3/0|1/<id>/... the comparison as a CSV download
 //   /app/export/...                       the selected calculation as a download
 //   /app/beispiel[/<name>]                example list / load an example
 //
@@ -52,12 +56,15 @@ using RudorovWebElements::ElemMembers;
 
 inline constexpr std::u16string_view servletName = u"app";
 inline constexpr std::u16string_view pageTitle = u"Praxoria";
+// The one language of every page, whatever the browser's Accept-Language.
+inline constexpr std::u16string_view language = u"de";
 constexpr std::size_t headingCap = 256;
 
 // Where the application's packed files lie.
 inline constexpr std::u16string_view includeDir = u"App/HtInclude/";
 inline constexpr std::u16string_view exampleDir = u"App/Beispiele/";
 inline constexpr std::u16string_view infoFile = u"App/Rsrc/Kosten.html";
+inline constexpr std::u16string_view printCss = u"/docs/print.css";
 // Example names are path elements: letters, digits, "_" and "-", at most this long.
 constexpr std::size_t exampleNameMax = 64;
 

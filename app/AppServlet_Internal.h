@@ -89,6 +89,17 @@ void KalkCopy(Rq& r);
 // The selected calculation's objects as exported: what it refers to, in field and id
 // order, then the calculation itself.
 RuduzedoObjects::ComplexArr Bundle(Rq& r, const RuduzedoObjects::ComplexPtr& ka);
+// The evaluation's chart, its CSV download and the comparison of calculations.
+void Grafik(Rq& r);
+void CsvAuswertung(Rq& r);
+void Vergleich(Rq& r);
+// False, with a page that says why, when the path names no evaluation or the selected
+// calculation has nothing to evaluate yet.
+bool AuswertungPruefen(Rq& r);
+// Adds to the evaluation page `a` what goes beyond the figures table: the share
+// column, the print header, the chart and the download link.
+void AuswertungErgaenzen(Rq& r, Auswertung& a, const AppAuswertung::Result& res, int art,
+                         int typ);
 
 // Reads the objects of `file` and adds copies to the manager when they form at least
 // one consistent calculation; the last calculation added becomes the selection. False

@@ -504,6 +504,7 @@ void DoGeneric(Rq& r) {
 
 void DoAuswertung(Rq& r) {
   Pre(r.d.ka != nullptr, 20);
+  if (!AuswertungPruefen(r)) return;
   auto a = AuswertungNew();
   const int pre = AppAuswertung::UmsatzArtVonPfad(Seg(r, 2));
   if (pre >= 0) a->umsatz->Incl(pre, pre);
@@ -514,6 +515,7 @@ void DoAuswertung(Rq& r) {
   TableFill(*a->tab, res.rows);
   a->erklaerung->string.Set(
       AppAuswertung::Erklaerung(a->umsatz->FirstSelected(), res.minuten != 0));
+  AuswertungErgaenzen(r, *a, res, a->umsatz->FirstSelected(), a->typ->FirstSelected());
   Frame(r, u"Auswertungen", u"/auswertung/q", u"post");
   Answer(r, a);
 }

@@ -117,11 +117,52 @@ async function listedNames(page) {
 
 // The evaluation table as label -> amount; labels without their indentation.
 async function evaluationRows(page) {
-  const rows = await page.locator('table.auswertung tr').evaluateAll((trs) =>
-    trs.filter((tr) => tr.cells.length === 2)
-      .map((tr) => [tr.cells[0].textContent.replace(/\u00a0/g, ' ').trim(),
-        tr.cells[1].textContent.trim()]));
-  return new Map(rows);
+  return new Map((await tableCells(page, 'table.auswertung')).map((c) => [c[0], c[1]]));
+}
+
+// The rows of the table as arrays of cell texts; separator rows left out.
+async function tableCells(page, selector) {
+  return page.locator(`${selector} tbody tr`).evaluateAll((trs) =>
+    trs.filter((tr) => tr.cells.length >= 2)
+      .map((tr) => [...tr.cells].map((td) => td.textContent.replace(/\u00a0/g, ' ').trim())));
+}
+
+// "312.012" -> 312012.
+const whole = (s) => Number(s.replace(/\./g, ''));
+const isAmount = (s) => /^-?\d{1,3}(\.\d{3})*$/.test(s);
+
+// The labels, amounts and shares of the chart in the page's object element.
+async function chartBars(page) {
+  const chart = page.locator('object.grafik');
+  await chart.waitFor();
+  await page.waitForFunction(() => {
+    const d = document.querySelector('object.grafik')?.contentDocument;
+    return d && d.querySelectorAll('g.balken').length > 0;
+  }, null, { timeout: pageLimitMs });
+  return chart.evaluate((o) => [...o.contentDocument.querySelectorAll('g.balken')].map((g) => [
+    g.querySelector('text.label').textContent, g.querySelector('text.betrag').textContent,
+    g.querySelector('text.anteil').textContent]));
+}
+
+// A download started by `action`: its suggested name and its bytes.
+async function downloaded(page, action, saveAs) {
+  const [download] = await Promise.all([
+    page.waitForEvent('download', { timeout: pageLimitMs }),
+    action(),
+  ]);
+  const file = path.join(outDir, saveAs);
+  await download.saveAs(file);
+  return { name: download.suggestedFilename(), bytes: fs.readFileSync(file) };
+}
+
+// The lines of a German spreadsheet CSV file as arrays of fields (no quoted fields
+// expected in these files).
+function csvLines(bytes) {
+  assert.deepEqual([...bytes.subarray(0, 3)], [0xEF, 0xBB, 0xBF], 'UTF-8 byte-order mark');
+  const text = bytes.subarray(3).toString('utf8');
+  assert.ok(text.endsWith('\r\n'), 'CRLF line ends');
+  assert.ok(!/[^\r]\n/.test(text), 'every line ends with CRLF');
+  return text.slice(0, -2).split('\r\n').map((l) => l.split(';'));
 }
 
 async function navTo(page, linkText, target) {
@@ -167,7 +208,8 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
       headless: true,
       args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
         '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-      locale: 'de-DE',
+      // A browser set to English: the calculator must still speak German throughout.
+      locale: 'en-US',
       acceptDownloads: true,
       viewport: { width: 1280, height: 900 },
       timeout: startLimitMs,
@@ -178,6 +220,10 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
     const broken = [];
     page.on('response', (r) => { if (r.status() >= 400) broken.push(`${r.status()} ${r.url()}`); });
     page.on('pageerror', (e) => broken.push(`script error: ${e.message}`));
+    const languages = new Set();
+    page.on('request', (r) => {
+      if (r.resourceType() === 'document') languages.add(r.headers()['accept-language'] ?? '');
+    });
 
     // One step after another; once one fails, the rest would only repeat its fault.
     let failed = false;
@@ -194,6 +240,8 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
 
     await step('the start page welcomes and offers a new calculation', async () => {
       await go(page, () => page.goto(base + '/'), { heading: 'Startseite' });
+      assert.deepEqual([...languages].map((l) => l.slice(0, 2)), ['en'],
+        'the browser asks for English pages');
       assert.equal(await headingText(page), 'Startseite');
       assert.match(await page.locator('#form').innerText(),
         /Ihre Daten bleiben auf diesem Computer/);
@@ -346,6 +394,7 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
       await shot(page, '12-kalkulation-liste');
     });
 
+    const exampleRows = new Map();
     await step('both examples load', async () => {
       for (const [i, example] of examples.entries()) {
         const n = i + 2;
@@ -357,6 +406,7 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
         const rows = await evaluationRows(page);
         assert.match(rows.get('Ist-Umsatz / Betriebseinnahmen') ?? '', /^[\d.]+$/);
         if (n === 2) assert.equal(rows.get('Ist-Umsatz / Betriebseinnahmen'), '312.012');
+        exampleRows.set(example, rows);
         await shot(page, `13-beispiel-${n}`);
       }
       await navTo(page, 'Kalkulation öffnen', { heading: 'Kalkulation Auswahl' });
@@ -392,6 +442,115 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
         /alle behandelnden Personen zusammen/, 'the evaluation explains itself');
     });
 
+    await step('the evaluation shows a chart that matches its table', async () => {
+      await navTo(page, 'Ist-Umsatz', { url: /\/app\/auswertung\/1/ });
+      const cells = await tableCells(page, 'table.auswertung');
+      const table = new Map(cells.map((c) => [c[0], c]));
+      assert.equal(table.get('Kostenstruktur der Praxis')[2], 'Anteil am Umsatz');
+      assert.equal(table.get('Ist-Umsatz / Betriebseinnahmen')[2], '100,0 %');
+      const bars = await chartBars(page);
+      assert.deepEqual(bars.map((b) => b[0]), ['Ist-Umsatz / Betriebseinnahmen', 'Personalkosten',
+        'Materialkosten', 'Raumkosten', 'Übrige Betriebskosten', 'Gerätekosten',
+        'Sonstige Kosten', 'Betriebsergebnis', table.has('Überdeckung (rechnerischer Gewinn)')
+          ? 'Überdeckung (rechnerischer Gewinn)' : 'Unterdeckung (rechnerischer Verlust)']);
+      for (const [label, amount, share] of bars) {
+        assert.deepEqual([amount, share], table.get(label).slice(1, 3), label);
+      }
+      assert.ok(await page.locator('object.grafik').isVisible(), 'the chart shows');
+      const box = await page.locator('object.grafik').boundingBox();
+      assert.ok(box.width >= 600 && box.height >= 250, JSON.stringify(box));
+      await shot(page, '15-auswertung-grafik');
+      await page.locator('div.grafik').screenshot({ path: path.join(outDir, '16-grafik.png') });
+    });
+
+    await step('the evaluation prints as one A4 page without navigation', async () => {
+      await page.selectOption('#c-typ', '1');
+      await go(page, () => page.click('#c-ok'), { url: /\/app\/auswertung\/q/ });
+      await chartBars(page);
+      await page.emulateMedia({ media: 'print' });
+      assert.ok(!(await page.locator('#nav').isVisible()), 'no navigation on paper');
+      assert.ok(!(await page.locator('#c-typ').isVisible()), 'no parameter form on paper');
+      assert.ok(!(await page.locator('#c-ok').isVisible()));
+      const head = await page.locator('div.druckkopf').innerText();
+      assert.match(head, new RegExp(`Kalkulation: ${examples[1]}`));
+      assert.match(head, /Auswertung: Ist-Umsatz \/ Betriebseinnahmen, mit Erweiterungsinvestitionen/);
+      assert.match(head, /Stand: \d{2}\.\d{2}\.\d{4}/);
+      assert.ok(await page.locator('table.auswertung').isVisible());
+      assert.ok(await page.locator('object.grafik').isVisible());
+      await shot(page, '17-druckansicht');
+      // Back to the browser's own media choice, so that printing uses the print sheet.
+      await page.emulateMedia({ media: null });
+      const pdf = await page.pdf({ path: path.join(outDir, 'auswertung.pdf'),
+        preferCSSPageSize: true, printBackground: true });
+      const pages = pdf.toString('latin1').match(/\/Type\s*\/Page(?!s)/g) ?? [];
+      assert.equal(pages.length, 1, 'one sheet');
+      // A4 portrait is 595 x 842 points.
+      const box = /\/MediaBox\s*\[\s*0 0 ([\d.]+) ([\d.]+)\s*\]/.exec(pdf.toString('latin1'));
+      assert.ok(box && Math.abs(box[1] - 595) < 2 && Math.abs(box[2] - 842) < 2,
+        `A4 portrait: ${box?.[0]}`);
+    });
+
+    await step('the evaluation downloads as CSV with the same numbers', async () => {
+      await navTo(page, 'Ist-Umsatz', { url: /\/app\/auswertung\/1/ });
+      const cells = await tableCells(page, 'table.auswertung');
+      const csv = await downloaded(page,
+        () => page.getByText('Als CSV-Datei herunterladen').click(), 'auswertung.csv');
+      assert.equal(csv.name, 'Einzelpraxis_3_Behandlungsstuehle_Ist-Umsatz.csv');
+      const lines = csvLines(csv.bytes);
+      assert.deepEqual(lines[0], ['Kalkulation', examples[1]]);
+      const byLabel = new Map(lines.map((l) => [l[0].replace(/^'/, ''), l]));
+      let compared = 0;
+      for (const [label, amount, share] of cells) {
+        if (!isAmount(amount)) continue;
+        assert.deepEqual(byLabel.get(label).slice(1),
+          [String(whole(amount)), share.replace(/ %$/, '')], label);
+        compared += 1;
+      }
+      assert.ok(compared >= 15, `${compared} lines compared`);
+      assert.equal(byLabel.get(cells[1][0])[1], cells[1][1], 'the minute rate, decimal comma');
+    });
+
+    await step('two examples are compared side by side', async () => {
+      await navTo(page, 'Vergleich', { heading: 'Vergleich' });
+      await shot(page, '18-vergleich-auswahl');
+      for (const box of await page.locator('ul.kalkwahl input').all()) await box.uncheck();
+      await page.getByLabel(examples[0], { exact: true }).check();
+      await go(page, () => page.click('#c-ok'),
+        { status: 'Bitte wählen Sie zwei bis vier Kalkulationen für den Vergleich aus.' });
+      assert.ok(await page.getByLabel(examples[0], { exact: true }).isChecked(),
+        'the choice is kept');
+      await page.getByLabel(examples[1], { exact: true }).check();
+      await go(page, () => page.click('#c-ok'), { url: /\/app\/vergleich\/q/ });
+      assert.equal(await statusText(page), '');
+      const head = await page.locator('table.vergleich thead th').allInnerTexts();
+      assert.deepEqual(head, ['Position', examples[0], examples[1], 'Differenz (1. - 2.)']);
+      const cells = await tableCells(page, 'table.vergleich');
+      const [a, b] = [exampleRows.get(examples[0]), exampleRows.get(examples[1])];
+      let compared = 0;
+      for (const [label, x, y, diff] of cells) {
+        if (!isAmount(x) || !isAmount(y)) continue;
+        assert.equal(x, a.get(label), label);
+        assert.equal(y, b.get(label), label);
+        assert.equal(whole(diff), whole(x) - whole(y), `${label}: ${x} - ${y} = ${diff}`);
+        compared += 1;
+      }
+      assert.ok(compared >= 15, `${compared} lines compared`);
+      assert.equal(cells.find((c) => c[0] === 'Personalkosten')[1], '87.732');
+      await shot(page, '19-vergleich');
+
+      const csv = await downloaded(page,
+        () => page.getByText('Als CSV-Datei herunterladen').click(), 'vergleich.csv');
+      assert.equal(csv.name,
+        'Vergleich_Einzelpraxis_2_Behandlungsstuehle_Einzelpraxis_3_Behandlungsstuehle.csv');
+      const lines = new Map(csvLines(csv.bytes).map((l) => [l[0].replace(/^'/, ''), l]));
+      assert.deepEqual(lines.get('Position'), ['Position', ...examples, 'Differenz (1. - 2.)']);
+      for (const [label, x, y, diff] of cells) {
+        if (!isAmount(x) || !isAmount(y)) continue;
+        assert.deepEqual(lines.get(label).slice(1), [x, y, diff].map((v) => String(whole(v))),
+          label);
+      }
+    });
+
     await step('a calculation is deleted after it asked', async () => {
       const victim = examples[0];
       const question =
@@ -402,7 +561,7 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
       assert.equal(await page.inputValue('#c-name'), victim);
       await go(page, () => page.click('#c-delete'), { status: question });
       assert.equal(await statusText(page), question);
-      await shot(page, '15-kalkulation-loeschen-frage');
+      await shot(page, '20-kalkulation-loeschen-frage');
       // "Nein" keeps it and returns to the form.
       await go(page, () => page.getByRole('button', { name: 'Nein, Objekt behalten' }).click(),
         { heading: 'Kalkulation - bearbeiten' });
@@ -418,7 +577,7 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
       const left = await listedNames(page);
       assert.ok(!left.includes(victim), left.join(' | '));
       assert.equal(left.length, 4);
-      await shot(page, '16-kalkulation-geloescht');
+      await shot(page, '21-kalkulation-geloescht');
     });
 
     await step('no page or resource failed to load', async () => {

@@ -1,0 +1,183 @@
+#include "app/AppCsv.h"
+
+#include "base/RuduzedoStrings.h"
+
+namespace AppCsv {
+
+namespace {
+
+using RuduzedoStrings::IntToStr;
+
+bool IstZahl(std::u16string_view s) {
+  std::size_t i = 0;
+  if (i < s.size() && s[i] == u'-') ++i;
+  if (i == s.size()) return false;
+  bool digit = false, comma = false;
+  for (; i < s.size(); ++i) {
+    if (s[i] >= u'0' && s[i] <= u'9') {
+      digit = true;
+    } else if (s[i] == u',' && !comma) {
+      comma = true;
+    } else {
+      return false;
+    }
+  }
+  return digit;
+}
+
+// `v` hundredths with two decimals and a decimal comma.
+std::u16string ZweiStellen(int64_t v) {
+  std::u16string sign = v < 0 ? u"-" : u"";
+  const uint64_t a = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+  std::u16string cents = IntToStr(static_cast<int64_t>(a % 100));
+  if (cents.size() < 2) cents = u"0" + cents;
+  return sign + IntToStr(static_cast<int64_t>(a / 100)) + u"," + cents;
+}
+
+std::u16string Label(const AppAuswertung::Row& row) { return row.label; }
+
+// A figure of row `nr` in hundredths: the minute rate with two decimals, amounts in
+// whole units as the table shows them.
+std::u16string Wert(int nr, int64_t v) {
+  if (nr == 2) return ZweiStellen(v);
+  return IntToStr(AppAuswertung::Euro(v));
+}
+
+}  // namespace
+
+std::u16string Feld(std::u16string_view s) {
+  std::u16string v(s);
+  if (!v.empty() &&
+      (v[0] == u'=' || v[0] == u'+' || v[0] == u'@' || (v[0] == u'-' && !IstZahl(v)))) {
+    v.insert(v.begin(), u'\'');
+  }
+  if (v.find_first_of(u";\"\r\n") == std::u16string::npos) return v;
+  std::u16string q = u"\"";
+  for (char16_t c : v) {
+    if (c == u'"') q += u'"';
+    q += c;
+  }
+  return q + u"\"";
+}
+
+std::string Datei(const Tabelle& t) {
+  std::u16string text;
+  for (const auto& row : t) {
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      if (i > 0) text += u';';
+      text += Feld(row[i]);
+    }
+    text += u"\r\n";
+  }
+  return std::string(bom) + RuduzedoStrings::ToUtf8(text);
+}
+
+std::u16string Zahl(const AppAuswertung::Row& row) {
+  if (row.nr == 3 || row.nr == 28) return row.text;
+  return Wert(row.nr, row.wert);
+}
+
+std::u16string AnteilZahl(const AppAuswertung::Row& row) {
+  if (row.anteil.empty()) return {};
+  std::u16string s = row.anteil;
+  if (s.size() > 2 && s.compare(s.size() - 2, 2, u" %") == 0) s.resize(s.size() - 2);
+  return s;
+}
+
+Tabelle Auswertung(std::u16string_view kalkName, std::u16string_view art, std::u16string_view typ,
+                   std::u16string_view datum, const AppAuswertung::Result& res) {
+  Tabelle t;
+  t.push_back({u"Kalkulation", std::u16string(kalkName)});
+  t.push_back({u"Auswertung", std::u16string(art), std::u16string(typ)});
+  t.push_back({u"Stand", std::u16string(datum)});
+  t.push_back({});
+  t.push_back({u"Position", u"Betrag in €", u"Anteil am Umsatz in %"});
+  for (const AppAuswertung::Row& row : res.rows) {
+    if (row.kind == AppAuswertung::Row::Kind::trenner) continue;
+    if (row.nr == 3) {
+      t.push_back({Label(row), u"", u""});
+      continue;
+    }
+    t.push_back({Label(row), Zahl(row), AnteilZahl(row)});
+  }
+  return t;
+}
+
+Tabelle Vergleich(const std::vector<std::u16string>& namen, std::u16string_view art,
+                  std::u16string_view typ, std::u16string_view datum,
+                  const std::vector<AppVergleich::Zeile>& zeilen) {
+  Tabelle t;
+  t.push_back({u"Vergleich", std::u16string(art), std::u16string(typ)});
+  t.push_back({u"Stand", std::u16string(datum)});
+  t.push_back({});
+  std::vector<std::u16string> kopf{u"Position"};
+  for (const std::u16string& n : namen) kopf.push_back(n);
+  kopf.push_back(u"Differenz (1. - 2.)");
+  t.push_back(kopf);
+  for (const AppVergleich::Zeile& z : zeilen) {
+    if (z.trenner) continue;
+    std::vector<std::u16string> row{z.label};
+    if (z.nr == 3) {
+      row.resize(namen.size() + 2);
+      t.push_back(row);
+      continue;
+    }
+    if (z.nr == 28) {
+      for (const std::u16string& s : z.texte) row.push_back(s);
+      row.push_back(z.differenz);
+      t.push_back(row);
+      continue;
+    }
+    for (const std::optional<int64_t>& w : z.werte) row.push_back(w ? Wert(z.nr, *w) : u"");
+    row.push_back(z.differenzWert ? Wert(z.nr, *z.differenzWert) : u"");
+    t.push_back(row);
+  }
+  return t;
+}
+
+std::u16string Dateiname(std::u16string_view name) {
+  std::u16string out;
+  auto put = [&out](std::u16string_view s) {
+    for (char16_t c : s) {
+      if (c == u'_' && (out.empty() || out.back() == u'_')) continue;
+      if (c == u'.' && out.empty()) continue;
+      out += c;
+    }
+  };
+  for (char16_t c : name) {
+    switch (c) {
+      case u'ä':
+        put(u"ae");
+        continue;
+      case u'ö':
+        put(u"oe");
+        continue;
+      case u'ü':
+        put(u"ue");
+        continue;
+      case u'Ä':
+        put(u"Ae");
+        continue;
+      case u'Ö':
+        put(u"Oe");
+        continue;
+      case u'Ü':
+        put(u"Ue");
+        continue;
+      case u'ß':
+        put(u"ss");
+        continue;
+      default:
+        break;
+    }
+    const bool keep = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                      (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
+    put(keep ? std::u16string_view(&c, 1) : u"_");
+  }
+  if (out.size() > nameMax) out.resize(nameMax);
+  while (!out.empty() && (out.back() == u'_' || out.back() == u'.')) out.pop_back();
+  if (out.empty()) out = u"Kalkulation";
+  return out + u".csv";
+}
+
+}  // namespace AppCsv

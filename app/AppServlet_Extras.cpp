@@ -1,0 +1,427 @@
+// What the evaluation offers beyond its table: the share of revenue of every line, the
+// chart, the print header and the CSV download; and the comparison of saved
+// calculations side by side.
+#include <algorithm>
+#include <set>
+
+#include "app/AppChart.h"
+#include "app/AppCsv.h"
+#include "app/AppServlet_Internal.h"
+#include "app/AppVergleich.h"
+#include "base/RuduzedoLocale.h"
+#include "base/RuduzedoStrings.h"
+#include "base/RuduzedoWebHttp.h"
+#include "base/Trap.h"
+#include "host/VexohostUtil.h"
+
+namespace AppServlet::detail {
+
+namespace E2 = RuduzedoWebElements2;
+using RuduzedoStrings::IntToStr;
+using KalkPtr = std::shared_ptr<AppTypes::Kalkulation>;
+
+namespace {
+
+inline constexpr std::u16string_view contentPrefix = u"c";
+
+inline constexpr std::u16string_view msgArtUnbekannt =
+    u"Diese Auswertung gibt es nicht. Bitte wählen Sie Ist-Umsatz, Ziel-Umsatz oder "
+    u"Norvo-Soll-Umsatz im Menü.";
+inline constexpr std::u16string_view msgLeer =
+    u"Für diese Kalkulation ist noch keine Auswertung möglich: Bitte erfassen Sie "
+    u"Betriebseinnahmen, Betriebliche Aufwendungen und mindestens eine Person.";
+inline constexpr std::u16string_view msgAnzahl =
+    u"Bitte wählen Sie zwei bis vier Kalkulationen für den Vergleich aus.";
+inline constexpr std::u16string_view msgDoppelt = u"Bitte wählen Sie jede Kalkulation nur einmal.";
+inline constexpr std::u16string_view msgGeloescht =
+    u"Eine der gewählten Kalkulationen gibt es nicht mehr. Bitte wählen Sie erneut.";
+inline constexpr std::u16string_view msgKalkLeer =
+    u"Die Kalkulation \u201E^0\u201C enthält noch keine Daten für eine Auswertung: Bitte "
+    u"erfassen Sie dort Betriebseinnahmen, Betriebliche Aufwendungen und mindestens eine "
+    u"Person.";
+inline constexpr std::u16string_view vergleichHinweis =
+    u"Wählen Sie zwei bis vier gespeicherte Kalkulationen und die Auswertung. Die "
+    u"Differenz ist die erste gewählte Kalkulation minus die zweite.";
+inline constexpr std::u16string_view csvLinkText =
+    u"Als CSV-Datei herunterladen (Tabellenkalkulation)";
+inline constexpr std::u16string_view anteilKopf = u"Anteil am Umsatz";
+inline constexpr std::u16string_view differenzKopf = u"Differenz (1. - 2.)";
+// The short names of the revenue kinds, as in the menu.
+inline constexpr std::u16string_view artKurz[] = {u"Ist-Umsatz", u"Ziel-Umsatz",
+                                                  u"Norvo-Soll-Umsatz"};
+
+std::u16string App() { return u"/" + std::u16string(servletName); }
+std::u16string Sitzung(const Rq& r) { return u"?session=" + IntToStr(r.m->session); }
+
+// Path forms of revenue kind ("1".."3") and type ("0", "1"); -1 for anything else.
+int ArtVon(std::u16string_view seg) { return AppAuswertung::UmsatzArtVonPfad(seg); }
+int TypVon(std::u16string_view seg) {
+  if (seg == u"0") return AppAuswertung::typOhne;
+  if (seg == u"1") return AppAuswertung::typMit;
+  return -1;
+}
+std::u16string ArtPfad(int art) { return IntToStr(art + 1); }
+
+std::u16string ArtText(int art) { return std::u16string(AppAuswertung::umsatzOptionen[art]); }
+std::u16string TypText(int typ) { return std::u16string(AppAuswertung::typOptionen[typ]); }
+
+std::u16string Name(AppTypes::Kalkulation& k) {
+  k.Fields();
+  return k.name->StrGet();
+}
+
+// Today in the page's language; "" without a clock.
+std::u16string Datum() {
+  if (!VexohostUtil::clock) return {};
+  RuduzedoDates::Date d;
+  VexohostUtil::clock->LocalDate(d);
+  return d.StrGet(language);
+}
+
+bool Auswertbar(AppTypes::Kalkulation& k) { return k.HasOm() && k.AuswertungSinnvoll(); }
+
+E::GenericPtr Block(std::u16string_view tag, std::u16string_view cls, std::u16string_view text) {
+  auto g = E::GenericNew();
+  g->tag = tag;
+  if (!cls.empty()) g->class_.Set(cls);
+  if (!text.empty()) g->string.Set(E::CData(text, E::crlfSpace));
+  return g;
+}
+
+// A paragraph holding one link.
+E::GenericPtr LinkAbsatz(std::u16string_view cls, const std::u16string& href,
+                         std::u16string_view text) {
+  auto a = Block(u"a", u"", text);
+  a->attr.Set(u"href=\"" + E::CData(href, E::crlfSpace) + u"\"");
+  auto p = Block(u"p", cls, u"");
+  p->child = a;
+  return p;
+}
+
+// A page of the evaluation menu that only says why it cannot be shown.
+void Meldung(Rq& r, std::u16string_view heading, std::u16string_view cls, std::u16string_view msg) {
+  Frame(r, heading, u"", u"get");
+  Status(r, cls, msg);
+  Answer(r, Block(u"p", u"doku", msg));
+}
+
+// A file to download, or a resource of the page (no file name).
+void Datei(Rq& r, std::u16string_view type, std::u16string_view subtype,
+           std::u16string_view fileName, const std::string& bytes) {
+  auto mf = RuduzedoFiles::MemFileNew();
+  auto w = mf->WrNew();
+  for (char c : bytes) w->Write(static_cast<RuduzedoFiles::Byte>(c));
+  auto rs = std::make_shared<RuduzedoWebHttp::Response>();
+  rs->statusCode = RuduzedoWebHttp::sOk;
+  rs->reasonPhrase = RuduzedoWebHttp::StatusMsg(RuduzedoWebHttp::sOk);
+  rs->contentType.type = type;
+  rs->contentType.subtype = subtype;
+  rs->contentType.param[0].attribute = u"charset";
+  rs->contentType.param[0].value = u"utf-8";
+  if (!fileName.empty()) {
+    rs->contentDisposition.type = u"attachment";
+    rs->contentDisposition.param[0].attribute = u"filename";
+    rs->contentDisposition.param[0].value.SetCut(fileName);
+  }
+  rs->body.file = mf;
+  rs->body.pos = 0;
+  rs->body.len = mf->Len();
+  rs->contentLength = mf->Len();
+  r.m->Respond(rs);
+}
+
+// Revenue kind and type of a download path (segments `at`, `at` + 1) and the selected
+// calculation's evaluation; false, answered with the reason, when there is none.
+bool DownloadWahl(Rq& r, int at, int& art, int& typ) {
+  art = ArtVon(Seg(r, at));
+  typ = TypVon(Seg(r, at + 1));
+  if (art < 0 || typ < 0) {
+    r.m->RespondError(RuduzedoWebUtil::sNotFound, msgArtUnbekannt);
+    return false;
+  }
+  return true;
+}
+
+// ---- The comparison's form ----
+
+class VergleichForm : public RudorovWebElements::Container {
+ public:
+  E::GenericPtr hinweis;
+  E::SelectPtr umsatz, typ;
+  E2::SelectListPtr kalk;
+  E::SubmitButtonPtr ok;
+  E::GenericPtr hTabelle;
+  E2::TablePtr tab;
+  E::GenericPtr download;
+
+  void ListElems(ElemMembers& m) override {
+    m(u"hinweis", hinweis);
+    m(u"umsatz", umsatz);
+    m(u"typ", typ);
+    m(u"kalk", kalk);
+    m(u"ok", ok);
+    m(u"hTabelle", hTabelle);
+    m(u"tab", tab);
+    m(u"download", download);
+  }
+  void SetDefaultExt() override {
+    hinweis->tag = u"p";
+    hinweis->class_.Set(u"doku");
+    hinweis->string.Set(E::CData(vergleichHinweis, E::crlfSpace));
+    umsatz->label->string.Set(u"Auswertung");
+    if (umsatz->Len() == 0) {
+      for (std::size_t i = 0; i < std::size(AppAuswertung::umsatzOptionen); ++i) {
+        umsatz->Add(AppAuswertung::umsatzOptionen[i], IntToStr(static_cast<int64_t>(i)));
+      }
+    }
+    typ->label->string.Set(u"Typ");
+    if (typ->Len() == 0) {
+      for (std::size_t i = 0; i < std::size(AppAuswertung::typOptionen); ++i) {
+        typ->Add(AppAuswertung::typOptionen[i], IntToStr(static_cast<int64_t>(i)));
+      }
+    }
+    kalk->multiple = true;
+    kalk->labelOutside = true;
+    kalk->class_.Set(u"kalkwahl");
+    kalk->label->string.Set(u"Kalkulationen");
+    ok->value.Set(u"vergleichen");
+    hTabelle->tag = u"h2";
+    tab->class_.Set(u"auswertung vergleich");
+  }
+};
+
+std::shared_ptr<VergleichForm> VergleichNew() {
+  auto c = std::make_shared<VergleichForm>();
+  c->Allocate();
+  c->SetDefault();
+  c->Clear();
+  return c;
+}
+
+// Every calculation of the manager, oldest first.
+std::vector<KalkPtr> AlleKalkulationen(Rq& r) {
+  std::vector<KalkPtr> all;
+  for (const auto& o : AppTypes::KalkulationGetAll(r.s.om)) {
+    if (auto k = std::dynamic_pointer_cast<AppTypes::Kalkulation>(o)) all.push_back(k);
+  }
+  std::sort(all.begin(), all.end(),
+            [](const KalkPtr& a, const KalkPtr& b) { return a->id < b->id; });
+  return all;
+}
+
+// The calculations named by the submitted ids, in their order; "" when they can be
+// compared, else the message why not.
+std::u16string Waehlen(Rq& r, const std::vector<std::u16string>& ids, std::vector<KalkPtr>& out) {
+  out.clear();
+  std::vector<std::u16string> given;
+  for (const std::u16string& s : ids) {
+    if (!s.empty()) given.push_back(s);
+  }
+  if (given.size() < AppVergleich::minKalk || given.size() > AppVergleich::maxKalk) {
+    return std::u16string(msgAnzahl);
+  }
+  std::set<int32_t> seen;
+  for (const std::u16string& s : given) {
+    const int32_t id = IdOf(s);
+    auto k = std::dynamic_pointer_cast<AppTypes::Kalkulation>(id > 0 ? r.s.om->Get(id) : nullptr);
+    if (!k) return std::u16string(msgGeloescht);
+    if (!seen.insert(id).second) return std::u16string(msgDoppelt);
+    out.push_back(k);
+  }
+  for (const KalkPtr& k : out) {
+    if (!Auswertbar(*k)) return RuduzedoLocale::ParamStr(msgKalkLeer, Name(*k));
+  }
+  return {};
+}
+
+std::vector<AppAuswertung::Result> Auswerten(const std::vector<KalkPtr>& ks, int art, int typ) {
+  std::vector<AppAuswertung::Result> results;
+  for (const KalkPtr& k : ks) results.push_back(AppAuswertung::Auswerten(*k, art, typ));
+  return results;
+}
+
+void Cell(const E2::TdPtr& td, std::u16string_view text, std::u16string_view style) {
+  td->string.Set(E::CData(text, E::crlfSpace));
+  if (!style.empty()) td->style.Set(style);
+}
+
+void VergleichTabelle(E2::Table& tab, const std::vector<std::u16string>& namen,
+                      const std::vector<AppVergleich::Zeile>& zeilen) {
+  const int n = static_cast<int>(namen.size());
+  tab.tbody = E2::TbodyNew();
+  tab.thead = E2::TheadNew();
+  auto th = [&tab](int col, std::u16string_view text) {
+    E2::TdPtr td = tab.Th(0, col);
+    td->th = true;
+    Cell(td, text, u"");
+  };
+  th(0, u"Position");
+  for (int i = 0; i < n; ++i) th(i + 1, namen[static_cast<std::size_t>(i)]);
+  th(n + 1, differenzKopf);
+  for (std::size_t i = 0; i < zeilen.size(); ++i) {
+    const AppVergleich::Zeile& z = zeilen[i];
+    const int row = static_cast<int>(i);
+    if (z.trenner) {
+      E2::TdPtr td = tab.Td(row, 0);
+      td->string.Set(u"&nbsp;");
+      td->colspan = n + 2;
+      td->style.Set(AppAuswertung::trennStil);
+      continue;
+    }
+    if (!z.stil.empty()) tab.tbody->Tr(row)->style.Set(z.stil);
+    tab.Td(row, 0)->string.Set((z.einzug ? std::u16string(AppAuswertung::einzugMarkup) : u"") +
+                               E::CData(z.label, E::crlfSpace));
+    for (int i2 = 0; i2 < n; ++i2) {
+      Cell(tab.Td(row, i2 + 1), z.texte[static_cast<std::size_t>(i2)], AppAuswertung::betragStil);
+    }
+    Cell(tab.Td(row, n + 1), z.differenz, AppAuswertung::betragStil);
+  }
+}
+
+std::u16string VergleichCsvPfad(const Rq& r, int art, int typ, const std::vector<KalkPtr>& ks) {
+  std::u16string p = App() + u"/vergleich/csv/" + ArtPfad(art) + u"/" + IntToStr(typ);
+  for (const KalkPtr& k : ks) p += u"/" + IntToStr(k->id);
+  return p + Sitzung(r);
+}
+
+std::vector<std::u16string> Namen(const std::vector<KalkPtr>& ks) {
+  std::vector<std::u16string> namen;
+  for (const KalkPtr& k : ks) namen.push_back(Name(*k));
+  return namen;
+}
+
+void VergleichCsv(Rq& r) {
+  int art = 0, typ = 0;
+  if (!DownloadWahl(r, 3, art, typ)) return;
+  std::vector<std::u16string> ids;
+  for (int i = 5; i < static_cast<int>(r.m->param.size()); ++i) ids.push_back(Seg(r, i));
+  std::vector<KalkPtr> ks;
+  const std::u16string msg = Waehlen(r, ids, ks);
+  if (!msg.empty()) return r.m->RespondError(RuduzedoWebUtil::sNotFound, msg);
+  const std::vector<std::u16string> namen = Namen(ks);
+  const auto zeilen = AppVergleich::Vergleichen(Auswerten(ks, art, typ));
+  std::u16string dateiname = u"Vergleich";
+  for (const std::u16string& n : namen) dateiname += u"_" + n;
+  Datei(r, u"text", u"csv", AppCsv::Dateiname(dateiname),
+        AppCsv::Datei(AppCsv::Vergleich(namen, ArtText(art), TypText(typ), Datum(), zeilen)));
+}
+
+}  // namespace
+
+// ---- The evaluation page ----
+
+bool AuswertungPruefen(Rq& r) {
+  const std::u16string seg2 = Seg(r, 2);
+  if (!seg2.empty() && seg2 != u"q" && ArtVon(seg2) < 0) {
+    Meldung(r, u"Auswertungen", u"error", msgArtUnbekannt);
+    return false;
+  }
+  if (Auswertbar(*r.d.ka)) return true;
+  // After storing the costs the evaluation follows: say that they were stored.
+  if (r.forwards > 0) {
+    Meldung(r, u"Auswertungen", u"warn", u"Objekt gespeichert. " + std::u16string(msgLeer));
+  } else {
+    Meldung(r, u"Auswertungen", u"error", msgLeer);
+  }
+  return false;
+}
+
+void AuswertungErgaenzen(Rq& r, Auswertung& a, const AppAuswertung::Result& res, int art, int typ) {
+  art = std::max(art, 0);
+  typ = std::max(typ, 0);
+  a.hParam->class_.Add(u"parameter");
+  E2::Table& tab = *a.tab;
+  for (std::size_t i = 0; i < res.rows.size(); ++i) {
+    const AppAuswertung::Row& row = res.rows[i];
+    const int n = static_cast<int>(i);
+    if (row.kind == AppAuswertung::Row::Kind::trenner) {
+      tab.Td(n, 0)->colspan = 3;
+      continue;
+    }
+    Cell(tab.Td(n, 2), row.nr == 3 ? anteilKopf : std::u16string_view(row.anteil),
+         AppAuswertung::betragStil);
+  }
+
+  // Shown only in print: what the sheet is, for whom and from when.
+  auto kopf = Block(u"div", u"druckkopf", u"");
+  auto name = Block(u"p", u"", u"Kalkulation: " + Name(*r.d.ka));
+  auto art2 = Block(u"p", u"", u"Auswertung: " + ArtText(art) + u", " + TypText(typ));
+  auto datum = Block(u"p", u"", u"Stand: " + Datum());
+  kopf->child = name;
+  name->suffix = art2;
+  art2->suffix = datum;
+  tab.prefix = kopf;
+
+  const std::u16string pfad = u"/" + ArtPfad(art) + u"/" + IntToStr(typ) + Sitzung(r);
+  const std::vector<AppChart::Balken> balken = AppChart::BalkenVon(res);
+  auto chart = Block(u"object", u"grafik", AppChart::Textalternative(balken));
+  chart->attr.Set(u"data=\"" + E::CData(App() + u"/grafik" + pfad, E::crlfSpace) + u"\" type=\"" +
+                  std::u16string(AppChart::svgContentType) + u"\" width=\"" +
+                  IntToStr(AppChart::breite) + u"\" height=\"" + IntToStr(AppChart::hoehe) + u"\"");
+  chart->title.Set(AppChart::titel);
+  auto h = Block(u"h2", u"grafik", AppChart::titel);
+  auto bild = Block(u"div", u"grafik", u"");
+  h->suffix = chart;
+  bild->child = h;
+  bild->suffix = LinkAbsatz(u"download", App() + u"/csv" + pfad, csvLinkText);
+  tab.suffix = bild;
+}
+
+// ---- Resources and downloads of the evaluation ----
+
+void Grafik(Rq& r) {
+  int art = 0, typ = 0;
+  if (!DownloadWahl(r, 2, art, typ)) return;
+  if (!Auswertbar(*r.d.ka)) return r.m->RespondError(RuduzedoWebUtil::sNotFound, msgLeer);
+  const AppAuswertung::Result res = AppAuswertung::Auswerten(*r.d.ka, art, typ);
+  const std::u16string svg =
+      AppChart::Svg(AppChart::BalkenVon(res), ArtText(art) + u", " + TypText(typ));
+  Datei(r, u"image", u"svg+xml", u"", RuduzedoStrings::ToUtf8(svg));
+}
+
+void CsvAuswertung(Rq& r) {
+  int art = 0, typ = 0;
+  if (!DownloadWahl(r, 2, art, typ)) return;
+  if (!Auswertbar(*r.d.ka)) return r.m->RespondError(RuduzedoWebUtil::sNotFound, msgLeer);
+  const AppAuswertung::Result res = AppAuswertung::Auswerten(*r.d.ka, art, typ);
+  const std::u16string name = Name(*r.d.ka);
+  Datei(r, u"text", u"csv",
+        AppCsv::Dateiname(name + u"_" + std::u16string(artKurz[art]) +
+                          (typ == AppAuswertung::typMit ? u"_mit_Erweiterung" : u"")),
+        AppCsv::Datei(AppCsv::Auswertung(name, ArtText(art), TypText(typ), Datum(), res)));
+}
+
+// ---- The comparison ----
+
+void Vergleich(Rq& r) {
+  if (Seg(r, 2) == u"csv") return VergleichCsv(r);
+  auto c = VergleichNew();
+  for (const KalkPtr& k : AlleKalkulationen(r)) c->kalk->Add(Name(*k), IntToStr(k->id));
+  Frame(r, u"Vergleich", u"/vergleich/q", u"post");
+  if (Seg(r, 2) != u"q" || !r.m->query) {
+    c->umsatz->Incl(0, 0);
+    c->typ->Incl(0, 0);
+    c->kalk->InclValue(IntToStr(r.d.ka->id));
+    return Answer(r, c);
+  }
+  c->QuerySet(r.m->query, contentPrefix, r.languages);
+  const int art = c->umsatz->FirstSelected(), typ = c->typ->FirstSelected();
+  if (art < 0 || typ < 0) {
+    Status(r, u"error", msgArtUnbekannt);
+    return Answer(r, c);
+  }
+  std::vector<KalkPtr> ks;
+  const std::u16string msg = Waehlen(r, c->kalk->queryValues, ks);
+  if (!msg.empty()) {
+    Status(r, u"error", msg);
+    return Answer(r, c);
+  }
+  const std::vector<std::u16string> namen = Namen(ks);
+  VergleichTabelle(*c->tab, namen, AppVergleich::Vergleichen(Auswerten(ks, art, typ)));
+  c->hTabelle->string.Set(E::CData(ArtText(art) + u", " + TypText(typ), E::crlfSpace));
+  c->download->tag = u"div";
+  c->download->child = LinkAbsatz(u"download", VergleichCsvPfad(r, art, typ, ks), csvLinkText);
+  Answer(r, c);
+}
+
+}  // namespace AppServlet::detail

@@ -1,0 +1,420 @@
+// The evaluation pages over HTTP as a browser sees them: German whatever the browser
+// prefers, the share column, the chart, the print style sheet, the CSV downloads and
+// the comparison of calculations, with what bad input gets.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include "tests/app/AppProgram.h"
+
+namespace {
+
+using apptest::Browser;
+using apptest::Fields;
+using apptest::Reply;
+
+constexpr const char* msgAnzahl =
+    "Bitte wählen Sie zwei bis vier Kalkulationen für den Vergleich aus.";
+constexpr const char* msgGeloescht = "Eine der gewählten Kalkulationen gibt es nicht mehr.";
+constexpr const char* msgArt = "Diese Auswertung gibt es nicht.";
+constexpr const char* msgLeer = "Für diese Kalkulation ist noch keine Auswertung möglich";
+constexpr const char* bom = "\xEF\xBB\xBF";
+
+// "312.012" -> 312012.
+long long Zahl(const std::string& s) {
+  std::string d;
+  for (char c : s) {
+    if (c != '.') d += c;
+  }
+  return std::stoll(d);
+}
+
+// 312012 -> "312.012", -1500 -> "-1.500".
+std::string Gruppiert(long long v) {
+  std::string digits = std::to_string(v < 0 ? -v : v);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += '.';
+    out += digits[i];
+  }
+  return v < 0 ? "-" + out : out;
+}
+
+bool IsAmount(const std::string& s) {
+  return std::regex_match(s, std::regex("-?[0-9]{1,3}(\\.[0-9]{3})*"));
+}
+
+// Label, amount and share cells of the evaluation table.
+std::map<std::string, std::string> Anteile(const std::string& page) {
+  std::map<std::string, std::string> rows;
+  static const std::regex re(
+      "<td(?: title=\"[^\"]*\")?>(?:&nbsp;)*([^<]*)</td>\\s*<td[^>]*>[^<]*</td>\\s*"
+      "<td[^>]*>([^<]*)</td>");
+  for (std::sregex_iterator it(page.begin(), page.end(), re), end; it != end; ++it) {
+    rows[(*it)[1].str()] = (*it)[2].str();
+  }
+  return rows;
+}
+
+// Label and the calculations' and difference cells of the comparison table.
+std::map<std::string, std::vector<std::string>> Vergleich(const std::string& page) {
+  std::map<std::string, std::vector<std::string>> rows;
+  static const std::regex re(
+      "<td>(?:&nbsp;)*([^<]*)</td>\\s*<td[^>]*>([^<]*)</td>\\s*<td[^>]*>([^<]*)</td>\\s*"
+      "<td[^>]*>([^<]*)</td>\\s*</tr>");
+  for (std::sregex_iterator it(page.begin(), page.end(), re), end; it != end; ++it) {
+    rows[(*it)[1].str()] = {(*it)[2].str(), (*it)[3].str(), (*it)[4].str()};
+  }
+  return rows;
+}
+
+std::string Quoted(const std::string& text) {
+  static const std::regex special("[.^$|()\\[\\]{}*+?\\\\]");
+  return std::regex_replace(text, special, "\\$&");
+}
+
+std::string Match(const std::string& s, const std::string& re) {
+  std::smatch m;
+  return std::regex_search(s, m, std::regex(re)) ? m[1].str() : std::string();
+}
+
+class AppAuswertungSeiten : public apptest::Program {
+ protected:
+  void SetUp() override {
+    Program::SetUp();
+    port = Start();
+    ASSERT_GT(port, 0) << apptest::FileText(dir / "out.txt") << apptest::FileText(dir / "err.txt");
+  }
+
+  void Valid(const Reply& r, const std::string& what) {
+    EXPECT_EQ(apptest::XhtmlProblems(r.body, dir), "") << what << "\n" << r.body;
+  }
+
+  std::string SvgProblems(const std::string& svg) {
+    if (std::system("command -v xmllint >/dev/null 2>&1") != 0) return {};
+    const auto file = dir / "chart.svg", out = dir / "chart.txt";
+    std::ofstream(file, std::ios::binary) << svg;
+    const std::string cmd =
+        "xmllint --noout --valid --nonet '" + file.string() + "' >'" + out.string() + "' 2>&1";
+    return std::system(cmd.c_str()) == 0 ? std::string() : apptest::FileText(out);
+  }
+
+  // A request as a browser that prefers English sends it, in the session of `b`.
+  Reply English(const Browser& b, const std::string& path, const Fields& form = {}) {
+    const std::string head =
+        "Host: 127.0.0.1\r\nConnection: close\r\nAccept-Language: en-US,en;q=0.9\r\n";
+    const std::string session = "session=" + std::to_string(b.session);
+    if (form.empty()) {
+      return apptest::Exchange(port,
+                               "GET " + path + "?" + session + " HTTP/1.1\r\n" + head + "\r\n");
+    }
+    std::string body = session;
+    for (const auto& [k, v] : form)
+      body += "&" + apptest::UrlEncode(k) + "=" + apptest::UrlEncode(v);
+    return apptest::Exchange(port, "POST " + path + " HTTP/1.1\r\n" + head +
+                                       "Content-Type: application/x-www-form-urlencoded\r\n"
+                                       "Content-Length: " +
+                                       std::to_string(body.size()) + "\r\n\r\n" + body);
+  }
+
+  // The ids of the calculations offered for comparison, by name (the last of a name).
+  std::map<std::string, std::vector<std::string>> Angebot(Browser& b) {
+    Reply page = b.Get("/app/vergleich");
+    std::map<std::string, std::vector<std::string>> ids;
+    static const std::regex re(
+        "<input type=\"checkbox\" name=\"c-kalk\" id=\"(c-kalk-[0-9]+)\"(?: checked=\"checked\")? "
+        "value=\"([0-9]+)\" /><label for=\"c-kalk-[0-9]+\">([^<]*)</label>");
+    for (std::sregex_iterator it(page.body.begin(), page.body.end(), re), end; it != end; ++it) {
+      ids[(*it)[3].str()].push_back((*it)[2].str());
+    }
+    return ids;
+  }
+
+  Reply Vergleiche(Browser& b, const std::vector<std::string>& ids, const std::string& umsatz = "0",
+                   const std::string& typ = "0") {
+    Fields f{{"c-umsatz", umsatz}, {"c-typ", typ}};
+    for (const std::string& id : ids) f.push_back({"c-kalk", id});
+    f.push_back({"c-ok", "vergleichen"});
+    return b.Post("/app/vergleich/q", f);
+  }
+
+  int port = 0;
+};
+
+TEST_F(AppAuswertungSeiten, AnEnglishBrowserGetsGermanPagesNumbersAndMessages) {
+  Browser b(port);
+  b.Get("/app");
+  b.Get("/app/beispiel/Einzelpraxis2");
+
+  Reply form = English(b, "/app/umsatz");
+  ASSERT_EQ(form.status, 200);
+  EXPECT_TRUE(form.Has("value=\"Speichern\"")) << form.body;
+  EXPECT_FALSE(form.Has("Save"));
+  EXPECT_TRUE(
+      std::regex_search(form.body, std::regex("value=\"[0-9]{1,3}(\\.[0-9]{3})+(,[0-9]{2})?\"")))
+      << form.body;
+  EXPECT_FALSE(
+      std::regex_search(form.body, std::regex("value=\"[0-9]{1,3}(,[0-9]{3})+(\\.[0-9]{2})?\"")));
+  Valid(form, "revenue form");
+
+  // German input is read as German, and a wrong one is refused in German.
+  const std::string before = Data();
+  Reply wrong = English(b, "/app/umsatz/q", {{"c-edit-v-c-jahr", "1,234"}, {"c-edit-s", "x"}});
+  EXPECT_TRUE(wrong.Has("0 oder 2 Nachkommastellen")) << wrong.body;
+  EXPECT_TRUE(wrong.Has("Bitte korrigieren Sie die Fehler"));
+  EXPECT_FALSE(wrong.Has("decimal"));
+  EXPECT_EQ(Data(), before);
+  Reply saved = English(b, "/app/umsatz/q", {{"c-edit-v-c-jahr", "316.749,50"}, {"c-edit-s", "x"}});
+  EXPECT_TRUE(saved.Has("Objekt gespeichert")) << saved.body;
+
+  Reply ev = English(b, "/app/auswertung/1");
+  auto rows = apptest::Rows(ev.body);
+  EXPECT_EQ(rows["Ist-Umsatz / Betriebseinnahmen"], "316.749");
+  EXPECT_TRUE(ev.Has("neu berechnen"));
+  EXPECT_TRUE(std::regex_search(ev.body, std::regex("Stand: [0-9]{2}\\.[0-9]{2}\\.[0-9]{4}")));
+  Valid(ev, "evaluation for an English browser");
+}
+
+TEST_F(AppAuswertungSeiten, EvaluationHasSharesChartPrintHeaderAndCsvOfTheSameFigures) {
+  Browser b(port);
+  b.Get("/app");
+  b.Get("/app/beispiel/Einzelpraxis2");
+  Reply ev = b.Get("/app/auswertung/1");
+  ASSERT_EQ(ev.status, 200);
+  Valid(ev, "evaluation");
+  const auto rows = apptest::Rows(ev.body);
+  EXPECT_EQ(rows.at("Personalkosten"), "87.732");  // the worked example still holds
+  EXPECT_EQ(rows.at("= Betriebsausgaben"), "196.446");
+  auto shares = Anteile(ev.body);
+  EXPECT_EQ(shares["Kostenstruktur der Praxis"], "Anteil am Umsatz");
+  EXPECT_EQ(shares["Ist-Umsatz / Betriebseinnahmen"], "100,0 %");
+  EXPECT_EQ(shares["Personalkosten"], "28,1 %");
+  EXPECT_EQ(shares["Betriebsergebnis"], "37,0 %");
+  EXPECT_TRUE(ev.Has("colspan=\"3\""));
+
+  // Printed: the sheet says what it is; the print style sheet hides the rest.
+  EXPECT_TRUE(ev.Has("<p>Kalkulation: Einzelpraxis 2 Behandlungsstühle</p>"));
+  EXPECT_TRUE(
+      ev.Has("<p>Auswertung: Ist-Umsatz / Betriebseinnahmen, ohne Erweiterungsinvestitionen</p>"));
+  EXPECT_TRUE(ev.Has("href=\"/docs/print.css\" media=\"print\""));
+  EXPECT_TRUE(ev.Has("<h2 class=\"parameter\">Auswertungsparameter</h2>"));
+  Reply css = b.Get("/docs/print.css");
+  EXPECT_EQ(css.status, 200);
+  EXPECT_TRUE(css.Has("size: A4 portrait")) << css.body;
+  EXPECT_TRUE(css.Has("#form select,"));
+
+  // The chart: its own resource, valid SVG 1.1, the table's labels and amounts.
+  const std::string data =
+      Match(ev.body,
+            "<object class=\"grafik\" title=\"[^\"]*\" data=\"([^\"]*)\" type=\"image/svg\\+xml\"");
+  ASSERT_EQ(data, "/app/grafik/1/0?session=" + std::to_string(b.session)) << ev.body;
+  Reply svg =
+      apptest::Exchange(port, "GET " + data + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  ASSERT_EQ(svg.status, 200);
+  EXPECT_EQ(svg.Header("Content-Type"), "image/svg+xml; charset=utf-8");
+  EXPECT_EQ(SvgProblems(svg.body), "");
+  for (const char* label :
+       {"Ist-Umsatz / Betriebseinnahmen", "Personalkosten", "Materialkosten", "Raumkosten",
+        "Übrige Betriebskosten", "Gerätekosten", "Sonstige Kosten", "Betriebsergebnis",
+        "Überdeckung (rechnerischer Gewinn)"}) {
+    EXPECT_TRUE(svg.Has(std::string(">") + label + "</text>")) << label;
+    EXPECT_TRUE(svg.Has("class=\"betrag\" x=\"640\" y=\"")) << label;
+    const std::string amount =
+        Match(svg.body, ">" + Quoted(label) +
+                            "</text>\\s*<rect[^>]*/>\\s*<text class=\"betrag\"[^>]*>([^<]*)<");
+    EXPECT_EQ(amount, rows.at(label)) << label;
+  }
+  EXPECT_TRUE(
+      ev.Has(">Kostenstruktur der Praxis: Ist-Umsatz / Betriebseinnahmen 312.012 € (100,0 %); "
+             "Personalkosten 87.732 € (28,1 %);"))
+      << "text alternative";
+
+  // The CSV download: the same figures, as a German spreadsheet reads them.
+  const std::string csvPath = Match(ev.body, "<a href=\"(/app/csv/[^\"]*)\">");
+  ASSERT_EQ(csvPath, "/app/csv/1/0?session=" + std::to_string(b.session));
+  Reply csv = apptest::Exchange(
+      port, "GET " + csvPath + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  ASSERT_EQ(csv.status, 200);
+  EXPECT_EQ(csv.Header("Content-Type"), "text/csv; charset=utf-8");
+  EXPECT_EQ(csv.Header("Content-Disposition"),
+            "attachment; filename=Einzelpraxis_2_Behandlungsstuehle_Ist-Umsatz.csv");
+  EXPECT_EQ(csv.body.rfind(bom, 0), 0u);
+  EXPECT_EQ(csv.body.find('\n'), csv.body.find("\r\n") + 1);
+  int compared = 0;
+  for (const auto& [label, amount] : rows) {
+    if (!IsAmount(amount)) continue;
+    const std::string name = label[0] == '=' ? "'" + label : label;
+    std::string share = shares[label];
+    share = share.substr(0, share.size() - 2);  // without " %"
+    EXPECT_TRUE(csv.Has("\r\n" + name + ";" + std::to_string(Zahl(amount)) + ";" + share + "\r\n"))
+        << label << "\n"
+        << csv.body;
+    ++compared;
+  }
+  EXPECT_GE(compared, 15);
+  EXPECT_TRUE(csv.Has("\r\nUmsatz pro Behandlungsminute (ohne ges. abr. Mat);3,38;\r\n"));
+
+  // Another kind and type reach chart and download through the form.
+  Reply mit = b.Post("/app/auswertung/q", {{"c-typ", "1"}, {"c-umsatz", "2"}, {"c-ok", "x"}});
+  EXPECT_TRUE(mit.Has("data=\"/app/grafik/3/1?session=")) << mit.body;
+  EXPECT_TRUE(mit.Has("href=\"/app/csv/3/1?session="));
+  EXPECT_TRUE(mit.Has("<p>Auswertung: Norvo-Soll-Umsatz, mit Erweiterungsinvestitionen</p>"));
+  Valid(mit, "evaluation with investments");
+  Reply csv3 = b.Get("/app/csv/3/1");
+  EXPECT_EQ(csv3.Header("Content-Disposition"),
+            "attachment; "
+            "filename=Einzelpraxis_2_Behandlungsstuehle_Norvo-Soll-Umsatz_mit_Erweiterung.csv");
+  EXPECT_TRUE(csv3.Has("\r\nNorvo-Soll-Umsatz;308661;100,0\r\n")) << csv3.body;
+}
+
+TEST_F(AppAuswertungSeiten, UnknownKindsAndEmptyCalculationsGetAGermanMessage) {
+  Browser b(port);
+  b.Get("/app");
+  b.Get("/app/beispiel/Einzelpraxis2");
+  const std::string before = Data();
+  Reply bad = b.Get("/app/auswertung/7");
+  EXPECT_EQ(bad.status, 200);
+  EXPECT_TRUE(bad.Has(msgArt)) << bad.body;
+  EXPECT_FALSE(bad.Has("Kennzahlen"));
+  Valid(bad, "unknown kind");
+  for (const char* path :
+       {"/app/grafik/9/0", "/app/grafik/1/2", "/app/csv/0/0", "/app/csv/1/x", "/app/grafik"}) {
+    Reply r = b.Get(path);
+    EXPECT_EQ(r.status, 404) << path;
+    EXPECT_TRUE(r.Has(msgArt)) << path << r.body;
+  }
+  EXPECT_TRUE(b.Get("/app/auswertung").Has("Kennzahlen"));  // after the cost form
+
+  b.Get("/app/kalkulation/edit/0");
+  b.Post("/app/kalkulation/edit/q", {{"c-id", "0"}, {"c-name", "Leer"}, {"c-save", "x"}});
+  Reply leer = b.Get("/app/auswertung/1");
+  EXPECT_TRUE(leer.Has(msgLeer)) << leer.body;
+  EXPECT_FALSE(leer.Has("Kennzahlen"));
+  Valid(leer, "empty calculation");
+  EXPECT_EQ(b.Get("/app/grafik/1/0").status, 404);
+  EXPECT_EQ(b.Get("/app/csv/1/0").status, 404);
+  // Storing the costs of an incomplete calculation says both.
+  Reply costs = b.Post("/app/kosten/q", {{"c-edit-v-c-raum-miete", "24000"}, {"c-edit-s", "x"}});
+  EXPECT_TRUE(costs.Has("Objekt gespeichert. Für diese Kalkulation")) << costs.body;
+  EXPECT_NE(Data(), before);  // the costs, not the refused evaluations
+}
+
+TEST_F(AppAuswertungSeiten, ComparisonOfTheTwoExamplesShowsColumnsAndDifferences) {
+  Browser b(port);
+  b.Get("/app");
+  b.Get("/app/beispiel/Einzelpraxis2");
+  Reply menu = b.Get("/app/auswertung/1");
+  EXPECT_TRUE(menu.Has("/app/vergleich?session=")) << "menu entry";
+  const auto rows2 = apptest::Rows(menu.body);
+  b.Get("/app/beispiel/Einzelpraxis3");
+  const auto rows3 = apptest::Rows(b.Get("/app/auswertung/1").body);
+
+  Reply form = b.Get("/app/vergleich");
+  Valid(form, "comparison form");
+  auto ids = Angebot(b);
+  ASSERT_EQ(ids["Einzelpraxis 2 Behandlungsstühle"].size(), 1u) << form.body;
+  ASSERT_EQ(ids["Einzelpraxis 3 Behandlungsstühle"].size(), 1u);
+  const std::string id2 = ids["Einzelpraxis 2 Behandlungsstühle"][0];
+  const std::string id3 = ids["Einzelpraxis 3 Behandlungsstühle"][0];
+  EXPECT_TRUE(form.Has("checked=\"checked\" value=\"" + id3 + "\""));  // the selected one
+
+  const std::string before = Data();
+  Reply cmp = Vergleiche(b, {id2, id3});
+  Valid(cmp, "comparison");
+  EXPECT_TRUE(cmp.Has("<th>Einzelpraxis 2 Behandlungsstühle</th>")) << cmp.body;
+  EXPECT_TRUE(cmp.Has("<th>Differenz (1. - 2.)</th>"));
+  const auto table = Vergleich(cmp.body);
+  int checked = 0;
+  for (const auto& [label, a] : rows2) {
+    if (!IsAmount(a) || !rows3.count(label) || !table.count(label)) continue;
+    const auto& cells = table.at(label);
+    EXPECT_EQ(cells[0], a) << label;
+    EXPECT_EQ(cells[1], rows3.at(label)) << label;
+    EXPECT_EQ(cells[2], Gruppiert(Zahl(a) - Zahl(rows3.at(label)))) << label;
+    ++checked;
+  }
+  EXPECT_GE(checked, 14);
+  EXPECT_EQ(table.at("Personalkosten")[0], "87.732");
+
+  const std::string csvPath = Match(cmp.body, "<a href=\"(/app/vergleich/csv/[^\"]*)\">");
+  EXPECT_EQ(csvPath,
+            "/app/vergleich/csv/1/0/" + id2 + "/" + id3 + "?session=" + std::to_string(b.session));
+  Reply csv = apptest::Exchange(
+      port, "GET " + csvPath + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  ASSERT_EQ(csv.status, 200);
+  EXPECT_EQ(csv.Header("Content-Disposition"),
+            "attachment; filename=Vergleich_Einzelpraxis_2_Behandlungsstuehle_Einzelpraxis_3_"
+            "Behandlungsstuehle.csv");
+  EXPECT_EQ(csv.body.rfind(bom, 0), 0u);
+  EXPECT_TRUE(
+      csv.Has("\r\nPosition;Einzelpraxis 2 Behandlungsstühle;Einzelpraxis 3 "
+              "Behandlungsstühle;Differenz (1. - 2.)\r\n"));
+  const long long p3 = Zahl(rows3.at("Personalkosten"));
+  EXPECT_TRUE(csv.Has("\r\nPersonalkosten;87732;" + std::to_string(p3) + ";" +
+                      std::to_string(87732 - p3) + "\r\n"))
+      << csv.body;
+  EXPECT_EQ(Data(), before);
+}
+
+TEST_F(AppAuswertungSeiten, ComparisonRefusesBadChoicesWithGermanMessagesAndChangesNothing) {
+  Browser b(port);
+  b.Get("/app");
+  for (int i = 0; i < 5; ++i) b.Get("/app/beispiel/Einzelpraxis2");
+  b.Get("/app/kalkulation/edit/0");
+  b.Post("/app/kalkulation/edit/q", {{"c-id", "0"}, {"c-name", "Leer <&>"}, {"c-save", "x"}});
+  b.Get("/app/beispiel/Einzelpraxis3");
+  auto ids = Angebot(b);
+  const auto& five = ids["Einzelpraxis 2 Behandlungsstühle"];
+  ASSERT_EQ(five.size(), 5u);
+  ASSERT_EQ(ids["Leer &lt;&amp;&gt;"].size(), 1u);
+  const std::string leer = ids["Leer &lt;&amp;&gt;"][0];
+  const std::string before = Data();
+
+  struct Case {
+    std::vector<std::string> ids;
+    std::string umsatz, message;
+  } cases[] = {
+      {{}, "0", msgAnzahl},
+      {{five[0]}, "0", msgAnzahl},
+      {five, "0", msgAnzahl},
+      {{five[0], "99999"}, "0", msgGeloescht},
+      {{five[0], "abc"}, "0", msgGeloescht},
+      {{five[0], five[0]}, "0", "Bitte wählen Sie jede Kalkulation nur einmal."},
+      {{five[0], leer}, "0", "Die Kalkulation „Leer &lt;&amp;&gt;“ enthält noch keine Daten"},
+      {{five[0], five[1]}, "7", msgArt},
+  };
+  for (const Case& c : cases) {
+    Reply r = Vergleiche(b, c.ids, c.umsatz);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_TRUE(r.Has(c.message)) << c.message << "\n" << r.body;
+    EXPECT_TRUE(r.Has("class=\"status error\"")) << c.message;
+    EXPECT_FALSE(r.Has("Differenz (1. - 2.)")) << c.message;
+    Valid(r, c.message);
+  }
+  // The downloads check the same.
+  for (const std::string& path :
+       {"/app/vergleich/csv/1/0/" + five[0], "/app/vergleich/csv/1/0/" + five[0] + "/99999",
+        "/app/vergleich/csv/4/0/" + five[0] + "/" + five[1],
+        "/app/vergleich/csv/1/0/" + five[0] + "/" + five[1] + "/" + five[2] + "/" + five[3] + "/" +
+            five[4]}) {
+    EXPECT_EQ(b.Get(path).status, 404) << path;
+  }
+  EXPECT_EQ(
+      b.Get("/app/vergleich/csv/1/0/" + five[0] + "/" + five[1] + "/" + five[2] + "/" + five[3])
+          .status,
+      200);
+
+  // A calculation deleted after the form was shown.
+  Reply del =
+      b.Post("/app/kalkulation/edit/q", {{"c-id", five[4]}, {"c-name", "x"}, {"c-delete", "x"}});
+  EXPECT_TRUE(del.Has("Kalkulation gelöscht")) << del.body;
+  b.Get("/app/kalkulation/select/" + five[0]);
+  const std::string afterDelete = Data();
+  Reply gone = Vergleiche(b, {five[0], five[4]});
+  EXPECT_TRUE(gone.Has(msgGeloescht)) << gone.body;
+  EXPECT_EQ(Data(), afterDelete);
+  EXPECT_NE(before, afterDelete);
+}
+
+}  // namespace
