@@ -24,6 +24,7 @@ struct Rq {
   // The warnings the previous answer of the session showed (Data::warned); the
   // session's own record is emptied when a request starts.
   std::u16string warned = {};
+  bool refused = false;  // the data file did not take a change; the status says why
 };
 
 // What a shown warning covers: the form (`page`), the object it edits and every value
@@ -34,8 +35,6 @@ std::u16string WarnKey(std::u16string_view page, int32_t id,
 // previous answer warned about exactly these values. Otherwise the warnings are shown
 // (again) and `key` is remembered for the next request.
 bool WarningsAccepted(Rq& r, bool force, const std::u16string& key);
-  bool refused = false;  // the data file did not take a change; the status says why
-};
 
 // Runs `change` (calls of the manager) as one group: stored whole or not at all. When
 // the data file does not take it, the status says why (class "error"), `refused` is
