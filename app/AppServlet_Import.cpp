@@ -2,6 +2,7 @@
 // it is stored, so that a file either adds whole, independent calculations whose values
 // the forms would have accepted, or nothing.
 #include <unordered_map>
+#include <utility>
 
 #include "app/AppServlet.h"
 #include "base/RuduzedoMath.h"
@@ -97,9 +98,12 @@ C::ContainerPtr FormOf(std::u16string_view qualident) {
 std::u16string FormText(const O::Simple& f) {
   auto* c = dynamic_cast<const RuduzedoObjects2::Currency*>(&f);
   if (!c || c->null) return f.StrGet();
-  char16_t tSep = 0, dSep = 0;
-  RuduzedoMath::CurSep(formLanguages, tSep, dSep);
-  return RuduzedoMath::CurToStr(c->val, 2, tSep, dSep);
+  static const std::pair<char16_t, char16_t> sep = [] {
+    std::pair<char16_t, char16_t> s;
+    RuduzedoMath::CurSep(formLanguages, s.first, s.second);
+    return s;
+  }();
+  return RuduzedoMath::CurToStr(c->val, 2, sep.first, sep.second);
 }
 
 E::LabelPtr ErrorLabel(const E::ElementPtr& e) {

@@ -181,9 +181,9 @@ void BM_ImportRead(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_ImportRead)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->Arg(100)
+    ->Arg(300)
+    ->Arg(AppServlet::importObjectsMax - 1)  // the most a file may hold
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 

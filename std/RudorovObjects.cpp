@@ -400,8 +400,10 @@ ObjectPtr ObjReader::CellField(RuduzedoObjects::Complex& obj, const RuduzedoObje
 
 ComplexPtr ObjReader::ObjectLine(const std::vector<std::u16string>& cells, bool& bad) {
   bad = false;
+  // A line of empty cells is no object; finding that out must not cost a New.
+  if (AllEmpty(cells)) return nullptr;
   if (names.empty()) {
-    if (!AllEmpty(cells)) ++skipped;
+    ++skipped;
     return nullptr;
   }
   auto obj = std::dynamic_pointer_cast<RuduzedoObjects::Complex>(sample_->New());
