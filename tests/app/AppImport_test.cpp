@@ -277,6 +277,9 @@ TEST_F(ImportHttp, RefusedFilesStoreNothingAndNameTheLineAndField) {
        "Zeile 6, Feld „typ“: Wert „XYZ“:"},
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tA\t1e308\t200\t"),
        "Zeile 6, Feld „kosten“: ungültiger Wert „1e308“"},
+      // What the note quotes is shown escaped.
+      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\t<script>alert(1)</script>\tA"),
+       "Zeile 6, Feld „typ“: Wert „&lt;script&gt;alert(1)&lt;/script&gt;“:"},
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tInhaber\t1000.00\t200\t30.000",
               "70\tStuhl\t10000.00\t3\t5000.00\t4.500",
               "52\t" + std::string(200, 'x') + "\t50\t60\t51\t70"),
@@ -288,6 +291,7 @@ TEST_F(ImportHttp, RefusedFilesStoreNothingAndNameTheLineAndField) {
         << up.body;
     EXPECT_TRUE(up.Has("<div class=\"status error\">" + note)) << note << "\n" << up.body;
     EXPECT_TRUE(up.Has("Kalkulation Auswahl"));
+    EXPECT_FALSE(up.Has("<script>"));
     EXPECT_EQ(apptest::XhtmlProblems(up.body, dir), "") << note;
   }
   EXPECT_EQ(Data(), before);
