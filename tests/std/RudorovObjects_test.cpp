@@ -542,6 +542,24 @@ TEST_F(ObjectFiles, StrictValuesFailOnAValueItsFieldDoesNotTake) {
   }
 }
 
+// A header that cannot be read names no columns: the lines below it are skipped, not
+// read as objects of the header before it.
+TEST_F(ObjectFiles, LinesBelowAnUnreadableHeaderAreSkipped) {
+  ObjReader lenient;
+  lenient.strict = false;
+  ComplexArr objs = ReadText(
+      "ObjTest.Personal.0\tname\n1\tA\n"
+      "ObjTest.Kalku\\lation.0\tname\n2\tB\n"
+      "ObjTest.Personal.0\tname\n3\tC\n",
+      &lenient);
+  ASSERT_EQ(objs.size(), 2u);
+  EXPECT_EQ(objs[0]->id, 1);
+  EXPECT_EQ(objs[1]->id, 3);
+  EXPECT_EQ(lenient.skipped, 2);
+  EXPECT_EQ(lenient.problem.fault, ObjReader::Fault::escape);
+  EXPECT_EQ(lenient.problem.line, 3);
+}
+
 TEST_F(ObjectFiles, LinesAreCountedWithEveryKindOfLineEnd) {
   ObjReader rd;
   files->Put(u"in.txt", "ObjTest.Personal.0\tname\r\n1\tA\n\n2\tB\r3\tC\r\n\r\n4\tD");
