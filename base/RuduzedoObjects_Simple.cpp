@@ -124,7 +124,14 @@ std::u16string RefMulti::StrGet() const {
 // hold lists of any length).
 void RefMulti::StrSet(std::u16string_view str) {
   Clear();
+  // Short lists are searched; a long one gets a set of the ids seen.
+  constexpr size_t searchMax = 32;
   std::unordered_set<int32_t> seen;
+  auto isNew = [this, &seen](int32_t i) {
+    if (id.size() < searchMax) return std::find(id.begin(), id.end(), i) == id.end();
+    if (seen.empty()) seen.insert(id.begin(), id.end());
+    return seen.insert(i).second;
+  };
   size_t pos = 0;
   while (pos <= str.size()) {
     size_t end = str.find(u',', pos);
@@ -133,7 +140,7 @@ void RefMulti::StrSet(std::u16string_view str) {
     RuduzedoStrings::KillChar(item, u' ');
     if (RuduzedoStrings::IntValid(item)) {
       int32_t i = RuduzedoStrings::Int(item);
-      if (i > 0 && seen.insert(i).second) id.push_back(i);
+      if (i > 0 && isNew(i)) id.push_back(i);
     }
     pos = end + 1;
   }
