@@ -81,6 +81,7 @@ void Data::Write(E::Param& p, std::u16string_view idPrefix) {
 void Servlet::Do(const RuduzedoWebUtil::ServletMsgPtr& m) {
   Pre(m != nullptr, 20);
   h->Clear();
+  h->postStatus = nullptr;  // a note beside the status belongs to one answer
   h->form->enctype.Clear();
   h->form->method.Clear();
   h->doc->head.title.Set(pageTitle);
@@ -189,6 +190,15 @@ void Status(Rq& r, std::u16string_view cls, std::u16string_view text) {
   r.s.h->status->string.Set(E::CData(text, E::crlfSpace));
   r.s.h->status->class_.Remove(RudorovWebElements::statusWords);
   r.s.h->status->class_.Add(cls);
+}
+
+void Note(Rq& r, std::u16string_view cls, std::u16string_view markup) {
+  auto note = E::GenericNew();
+  note->tag = u"div";
+  note->class_.Set(u"status");
+  note->class_.Add(cls);
+  note->string.Set(markup);
+  r.s.h->postStatus = note;
 }
 
 void Answer(Rq& r, const E::ElementPtr& content) { r.m->RespondElem(r.s.h, content, r.s.t); }

@@ -71,6 +71,15 @@ constexpr std::size_t exampleNameMax = 64;
 // Every amount input without a stated maximum stops here, so that sums of amounts can
 // never overflow.
 constexpr int64_t amountMax = 10'000'000'000;  // 100,000,000.00
+// Likewise every whole or real number input (square metres, percentages): products of
+// such numbers and amounts stay far inside 64 bits.
+constexpr double numberMax = 1'000'000;
+
+// A calculation file holds at most this many objects: far more than any practice has
+// staff and investments, and few enough that reading, checking and storing an upload
+// stays short while the server serves nobody else (each object stored is one write to
+// the device).
+constexpr int importObjectsMax = 1'000;
 
 // The class word of buttons that remove something.
 inline constexpr std::u16string_view dangerClass = u"danger";
@@ -288,6 +297,35 @@ std::shared_ptr<Auswertung> AuswertungNew();
 
 // Writes the rows of an evaluation into the two-column table `tab` (emptied first).
 void TableFill(RuduzedoWebElements2::Table& tab, const std::vector<AppAuswertung::Row>& rows);
+
+// ---- Import ----
+
+// Why a calculation file was refused: its line (1-based; 0 for the file as a whole),
+// the field concerned (the name in the file's header; empty for the whole line) and
+// what is wrong, as German markup.
+struct ImportProblem {
+  int line = 0;
+  std::u16string field;
+  std::u16string what;
+};
+// The note shown beside "Datei Import fehlgeschlagen", as markup: "Zeile 7, Feld
+// „afa“: &gt;= 1".
+std::u16string ImportNote(const ImportProblem& p);
+
+// The objects of a calculation file (an upload or an example), in file order, checked
+// as a whole so that storing their copies can neither corrupt nor reach other data:
+// - every line reads as written: no invalid escape, no text too long for its field, no
+//   value its field does not take (see RudorovObjects::Takes);
+// - every object has a positive id that no other line of the file has, and there are
+//   at most `importObjectsMax` objects;
+// - every reference of a calculation names an object of the file of the type it
+//   expects, every other object is named by exactly one such reference, and there is
+//   at least one calculation;
+// - every value passes the checks of the form field it is edited with, as if the
+//   object were saved in its edit form (warnings pass), and the form would store it
+//   unchanged.
+// Empty, with `problem` set, when the file is refused. Takes time linear in its size.
+RuduzedoObjects::ComplexArr ImportRead(const RuduzedoFiles::FilePtr& file, ImportProblem& problem);
 
 // Defines the stored types "AppServlet.Umsatz" and "AppServlet.Kosten" from their
 // containers (version 0). Needs the simple field types registered.

@@ -91,14 +91,14 @@ void Limits(E::Currency& e, const AppTypes::Limits& l) {
 
 void Limits(E::Integer& e, const AppTypes::Limits& l) {
   e.min = static_cast<int32_t>(Lo(l.min, e.min));
-  e.max = static_cast<int32_t>(Lo(l.max, e.max));
+  e.max = static_cast<int32_t>(Lo(l.max, numberMax));
   e.softMin = static_cast<int32_t>(Lo(l.softMin, e.min));
   e.softMax = static_cast<int32_t>(Lo(l.softMax, e.max));
 }
 
 void Limits(E::Real& e, const AppTypes::Limits& l) {
   e.min = Lo(l.min, e.min);
-  e.max = Lo(l.max, e.max);
+  e.max = Lo(l.max, numberMax);
   e.softMin = Lo(l.softMin, e.min);
   e.softMax = Lo(l.softMax, e.max);
 }
@@ -112,6 +112,7 @@ void Apply(const E::ElementPtr& elem, const FieldDef& def) {
     in->mandatory = def.mandatory;
     if (def.width > 0) in->size = def.width;
   }
+  if (auto sel = std::dynamic_pointer_cast<E::SelectBase>(elem)) sel->mandatory = def.mandatory;
 }
 
 // Applies the definitions to the container's fields of the same (object) name.

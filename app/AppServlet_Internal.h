@@ -51,6 +51,8 @@ void Dispatch(Rq& r);
 void Frame(Rq& r, std::u16string_view heading, std::u16string_view action,
            std::u16string_view method);
 void Status(Rq& r, std::u16string_view cls, std::u16string_view text);
+// A second line below the status, styled like a status of class `cls`; markup.
+void Note(Rq& r, std::u16string_view cls, std::u16string_view markup);
 void Answer(Rq& r, const E::ElementPtr& content);
 
 // A decimal id of a path segment or form field; 0 for anything else.
@@ -100,9 +102,9 @@ bool AuswertungPruefen(Rq& r);
 void AuswertungErgaenzen(Rq& r, Auswertung& a, const AppAuswertung::Result& res, int art,
                          int typ);
 
-// Reads the objects of `file` and adds copies to the manager when they form at least
-// one consistent calculation; the last calculation added becomes the selection. False
-// (and nothing stored, the selection cleared) otherwise.
+// Reads the objects of `file` and adds copies to the manager when the file passes
+// `ImportRead`; the last calculation added becomes the selection. False (nothing
+// stored, the selection cleared, the reason as a note beside the status) otherwise.
 bool Import(Rq& r, const RuduzedoFiles::FilePtr& file);
 
 }  // namespace AppServlet::detail

@@ -313,59 +313,6 @@ void ObjList(Rq& r, std::u16string_view heading, std::u16string_view path,
   Answer(r, page);
 }
 
-// ---- Import ----
-
-bool InRange(const O::ComplexPtr& o, const std::vector<AppTypes::FieldDef>& defs) {
-  constexpr double numberMax = 1'000'000;
-  for (const AppTypes::FieldDef& d : defs) {
-    if (d.kind == AppTypes::FieldKind::text) continue;
-    const bool amount = d.kind == AppTypes::FieldKind::currency;
-    const double v =
-        amount ? static_cast<double>(AppTypes::AmountOf(o, d.path)) : AppTypes::NumberOf(o, d.path);
-    const double hi = d.limits.max ? *d.limits.max
-                      : amount     ? static_cast<double>(amountMax)
-                                   : numberMax;
-    if (!(v >= 0 && v <= hi)) return false;  // NaN fails too
-  }
-  return true;
-}
-
-// A group read from a file is taken only when its values lie within what the forms
-// accept and every reference of a calculation names an object of the right type:
-// the figures rely on both.
-bool Consistent(const O::ComplexArr& arr) {
-  std::unordered_map<int32_t, O::ComplexPtr> byId;
-  bool anyKalk = false;
-  for (const O::ComplexPtr& o : arr) {
-    if (!o) continue;
-    byId[o->id] = o;
-    const std::u16string q = o->Qualident();
-    if (q == AppTypes::kalkulationQualident) anyKalk = true;
-    if (q == AppTypes::umsatzQualident && !InRange(o, AppTypes::UmsatzFields())) return false;
-    if (q == AppTypes::kostenQualident && !InRange(o, AppTypes::KostenFields())) return false;
-    if (q == personalKind.qualident && !InRange(o, AppTypes::PersonalFields())) return false;
-    if (q == erweiterungKind.qualident && !InRange(o, AppTypes::ErweiterungFields())) return false;
-  }
-  auto typed = [&byId](int32_t id, std::u16string_view q) {
-    auto it = byId.find(id);
-    return id <= 0 || it == byId.end() || it->second->Qualident() == q;
-  };
-  for (const O::ComplexPtr& o : arr) {
-    auto k = std::dynamic_pointer_cast<AppTypes::Kalkulation>(o);
-    if (!k) continue;
-    k->Fields();
-    if (!typed(k->umsatz->id, AppTypes::umsatzQualident)) return false;
-    if (!typed(k->kosten->id, AppTypes::kostenQualident)) return false;
-    for (int32_t id : k->personal->id) {
-      if (!typed(id, personalKind.qualident)) return false;
-    }
-    for (int32_t id : k->erweiterung->id) {
-      if (!typed(id, erweiterungKind.qualident)) return false;
-    }
-  }
-  return anyKalk;
-}
-
 // ---- Evaluation ----
 
 void PreselectFromQuery(const E::SelectPtr& sel, const RuduzedoTrees::TreePtr& query,
@@ -521,14 +468,15 @@ void DoAuswertung(Rq& r) {
 }
 
 bool Import(Rq& r, const RuduzedoFiles::FilePtr& file) {
-  RudorovObjects::ObjReader rd;
-  rd.ConnectTo(file);
-  O::ComplexArr arr = rd.ReadAll();
-  const bool failed = rd.failed;
+  ImportProblem problem;
+  O::ComplexArr arr = ImportRead(file, problem);
   if (auto hf = std::dynamic_pointer_cast<VexohostFiles::File>(file)) hf->Close();
   const std::shared_ptr<AppTypes::Kalkulation> selected = r.d.ka;
   r.d.ka = nullptr;
-  if (failed || arr.empty() || !Consistent(arr)) return false;
+  if (arr.empty()) {
+    Note(r, u"error", ImportNote(problem));
+    return false;
+  }
   O::ComplexArr added;
   if (!Kept(r, [&] { added = r.s.om->ArrCopyAdd(arr); })) {
     r.d.ka = selected;  // nothing was imported: the user goes on where they were

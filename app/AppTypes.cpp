@@ -274,7 +274,7 @@ const std::vector<FieldDef>& KostenFields() {
 
 const std::vector<FieldDef>& PersonalFields() {
   static const std::vector<FieldDef> f = {
-      {u"typ", FieldKind::text, u"", {}},
+      {u"typ", FieldKind::text, u"", {}, true},  // one of the categories
       {u"name", FieldKind::text, u"", {}, true},
       Cur(u"kosten", {.min = 0, .softMax = Amount(120'000)}),
       {u"tage", FieldKind::integer, u"", {.min = 0, .max = 365, .softMax = 230}},

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 #include "base/RuduzedoCrypt.h"
 #include "base/RuduzedoObjects.h"
@@ -119,17 +120,32 @@ std::u16string RefMulti::StrGet() const {
   return s;
 }
 
+// The same as Add for each id in turn, in time linear in the number of ids (a file may
+// hold lists of any length).
 void RefMulti::StrSet(std::u16string_view str) {
   Clear();
+  // Short lists are searched; a long one gets a set of the ids seen.
+  constexpr size_t searchMax = 32;
+  std::unordered_set<int32_t> seen;
+  auto isNew = [this, &seen](int32_t i) {
+    if (id.size() < searchMax) return std::find(id.begin(), id.end(), i) == id.end();
+    if (seen.empty()) seen.insert(id.begin(), id.end());
+    return seen.insert(i).second;
+  };
   size_t pos = 0;
   while (pos <= str.size()) {
     size_t end = str.find(u',', pos);
     if (end == std::u16string_view::npos) end = str.size();
     std::u16string item(str.substr(pos, end - pos));
     RuduzedoStrings::KillChar(item, u' ');
-    if (RuduzedoStrings::IntValid(item)) Add(RuduzedoStrings::Int(item));
+    if (RuduzedoStrings::IntValid(item)) {
+      int32_t i = RuduzedoStrings::Int(item);
+      if (i > 0 && isNew(i)) id.push_back(i);
+    }
     pos = end + 1;
   }
+  // Grown in steps, as Add grows it.
+  id.resize((id.size() + growStep - 1) / growStep * growStep, 0);
 }
 
 void RefMulti::Add(int32_t i) {

@@ -14,7 +14,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/AppServlet.h"
 #include "app/AppStartup.h"
+#include "base/RuduzedoFiles.h"
 #include "bench/Counted.h"
 #include "binding/VexokivConfig.h"
 #include "binding/VexokivHostFiles.h"
@@ -149,5 +151,40 @@ void BM_AppCostForm(benchmark::State& state) {
   Page(state, "/app/kosten", "Betriebliche Aufwendungen");
 }
 BENCHMARK(BM_AppCostForm);
+
+// Reading an upload for import: a calculation whose staff list names n persons, each on
+// a line of its own, checked as a whole (ids, references, the forms' checks of every
+// value). The time must grow linearly with n.
+void BM_ImportRead(benchmark::State& state) {
+  TheApp();  // the modules, with the calculator's types and forms
+  const int n = static_cast<int>(state.range(0));
+  std::string text = "AppTypes.Personal.0\ttyp\tname\tkosten\ttage\twoStd\n", ids;
+  for (int i = 1; i <= n; ++i) {
+    text += std::to_string(i) + "\tZFA\tPerson " + std::to_string(i) + "\t27450.00\t215\t\n";
+    ids += (i > 1 ? "," : "") + std::to_string(i);
+  }
+  text += "AppTypes.Kalkulation.0\tname\tpersonal\n" + std::to_string(n + 1) + "\tViele\t" + ids +
+          "\r\n";
+  auto file = RuduzedoFiles::MemFileNew();
+  auto wr = file->WrNew();
+  for (char c : text) wr->Write(static_cast<RuduzedoFiles::Byte>(c));
+  for (auto _ : state) {
+    BenchTypes::Counted counted;
+    AppServlet::ImportProblem problem;
+    if (AppServlet::ImportRead(file, problem).size() != static_cast<std::size_t>(n + 1)) {
+      state.SkipWithError("the file was refused");
+      return;
+    }
+  }
+  state.SetComplexityN(n);
+  state.SetItemsProcessed(state.iterations() * n);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ImportRead)
+    ->Arg(100)
+    ->Arg(300)
+    ->Arg(AppServlet::importObjectsMax - 1)  // the most a file may hold
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 }  // namespace

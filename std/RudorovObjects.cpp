@@ -1,5 +1,6 @@
 #include "std/RudorovObjects.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <map>
@@ -244,9 +245,11 @@ void ObjReader::ConnectTo(const RuduzedoFiles::FilePtr& file) {
   lastObj.clear();
   failed = false;
   skipped = 0;
+  problem = {};
   buf_.clear();
   bufPos_ = 0;
   lastWasCr_ = false;
+  line_ = 0;
 }
 
 bool ObjReader::Fill() {
@@ -266,7 +269,10 @@ bool ObjReader::ReadLine(std::string& line, bool& tooLong) {
   tooLong = false;
   bool any = false;
   for (;;) {
-    if (bufPos_ >= static_cast<int>(buf_.size()) && !Fill()) return any;
+    if (bufPos_ >= static_cast<int>(buf_.size()) && !Fill()) {
+      line_ += any ? 1 : 0;
+      return any;
+    }
     uint8_t b = buf_[bufPos_++];
     if (lastWasCr_) {
       lastWasCr_ = false;
@@ -275,9 +281,13 @@ bool ObjReader::ReadLine(std::string& line, bool& tooLong) {
     any = true;
     if (b == '\r') {
       lastWasCr_ = true;
+      ++line_;
       return true;
     }
-    if (b == '\n') return true;
+    if (b == '\n') {
+      ++line_;
+      return true;
+    }
     if (line.size() < static_cast<std::size_t>(maxLineBytes)) {
       line.push_back(static_cast<char>(b));
     } else {
@@ -292,6 +302,7 @@ void ObjReader::Header(const std::vector<std::u16string>& cells) {
   sample_ = nullptr;
   sampleFields_ = nullptr;
   columns_.clear();
+  if (cells.empty()) return;
   const std::u16string& cell = cells[0];
   std::u16string q = cell;
   std::size_t end = cell.size(), i = end;
@@ -331,25 +342,48 @@ void ObjReader::Header(const std::vector<std::u16string>& cells) {
 
 namespace {
 
-// `type` and `field` name the cell in log lines.
-void SetSimple(RuduzedoObjects::Simple& s, const std::u16string& type, const std::u16string& field,
-               const std::u16string& text) {
-  try {
-    s.StrSet(text);
-  } catch (const Ruduzedo::Trap& t) {
-    if (t.Code() != Ruduzedo::trapStringTooLong) throw;
-    s.Clear();
-    RuduzedoLog::Warn(readTag, type + u"." + field + u" text too long: " + Quote(text));
-    return;
-  }
-  // The numeric and calendar types end cleared (empty text form) when the text does
-  // not parse.
-  if (s.StrGet().empty()) {
-    RuduzedoLog::Warn(readTag, type + u"." + field + u" invalid value: " + Quote(text));
-  }
+// Decimal digits naming an id >= 0 that fits 32 bits.
+bool IdText(std::u16string_view t) {
+  if (t.empty() || !std::all_of(t.begin(), t.end(), IsDigit)) return false;
+  t.remove_prefix(std::min(t.find_first_not_of(u'0'), t.size() - 1));
+  return t.size() < 10 || (t.size() == 10 && t <= u"2147483647");
 }
 
 }  // namespace
+
+bool Takes(const RuduzedoObjects::Simple& s, std::u16string_view text) {
+  if (dynamic_cast<const RuduzedoObjects::Reference*>(&s)) return IdText(text);
+  if (auto* m = dynamic_cast<const RuduzedoObjects::RefMulti*>(&s)) {
+    std::size_t items = 0, pos = 0;
+    while (pos <= text.size()) {
+      std::size_t end = std::min(text.find(u',', pos), text.size());
+      std::u16string item(text.substr(pos, end - pos));
+      RuduzedoStrings::KillChar(item, u' ');
+      if (!IdText(item)) return false;
+      items += RuduzedoStrings::IntL(item) > 0 ? 1 : 0;
+      pos = end + 1;
+    }
+    return static_cast<std::size_t>(m->Count()) == items;  // no id twice
+  }
+  // The numeric and calendar types end cleared (empty text form) when the text does
+  // not parse.
+  return !s.StrGet().empty();
+}
+
+void ObjReader::Fail(Fault fault, std::u16string_view type, std::u16string_view field,
+                     std::u16string_view text) {
+  static constexpr std::u16string_view what[] = {u"", u"invalid escape", u"line too long",
+                                                 u"text too long", u"invalid value"};
+  std::u16string where = type.empty() ? std::u16string() : std::u16string(type);
+  if (!field.empty()) where += u"." + std::u16string(field);
+  RuduzedoLog::Error(std::u16string(readTag) + u" line " + RuduzedoStrings::IntToStr(line_) +
+                     u": " + (where.empty() ? u"" : where + u" ") +
+                     std::u16string(what[static_cast<int>(fault)]) +
+                     (text.empty() ? u"" : u": " + Quote(text)));
+  lineFault_ = fault;
+  if (problem.fault != Fault::none) return;
+  problem = {fault, line_, std::u16string(type), std::u16string(field), Quote(text)};
+}
 
 // The field a cell of column col goes to: the same position as in the sample when the
 // object's table agrees there, else whatever the object's own lookup answers.
@@ -364,9 +398,12 @@ ObjectPtr ObjReader::CellField(RuduzedoObjects::Complex& obj, const RuduzedoObje
   return obj.Field(names[col]);
 }
 
-ComplexPtr ObjReader::ObjectLine(const std::vector<std::u16string>& cells) {
+ComplexPtr ObjReader::ObjectLine(const std::vector<std::u16string>& cells, bool& bad) {
+  bad = false;
+  // A line of empty cells is no object; finding that out must not cost a New.
+  if (AllEmpty(cells)) return nullptr;
   if (names.empty()) {
-    if (!AllEmpty(cells)) ++skipped;
+    ++skipped;
     return nullptr;
   }
   auto obj = std::dynamic_pointer_cast<RuduzedoObjects::Complex>(sample_->New());
@@ -389,7 +426,22 @@ ComplexPtr ObjReader::ObjectLine(const std::vector<std::u16string>& cells) {
     if (!fields) fields = obj->Fields();
     ObjectPtr f = CellField(*obj, fields, i);
     if (auto* s = dynamic_cast<RuduzedoObjects::Simple*>(f.get())) {
-      SetSimple(*s, names[0], names[i], cells[i]);
+      try {
+        s->StrSet(cells[i]);
+      } catch (const Ruduzedo::Trap& t) {
+        // Cutting or dropping the text would lose it for good once the object is stored.
+        if (t.Code() != Ruduzedo::trapStringTooLong) throw;
+        Fail(Fault::textTooLong, names[0], names[i], cells[i]);
+        bad = true;
+        return nullptr;
+      }
+      if (Takes(*s, cells[i])) continue;
+      if (strictValues) {
+        Fail(Fault::value, names[0], names[i], cells[i]);
+        bad = true;
+        return nullptr;
+      }
+      RuduzedoLog::Warn(readTag, names[0] + u"." + names[i] + u" invalid value: " + Quote(cells[i]));
     } else if (auto* c = dynamic_cast<RuduzedoObjects::Complex*>(f.get())) {
       c->IdSet(RuduzedoStrings::Int(cells[i]));
     }
@@ -410,6 +462,7 @@ ComplexPtr ObjReader::Read() {
   std::vector<std::u16string> cells;
   bool tooLong = false;
   while (!failed && ReadLine(bytes, tooLong)) {
+    lineFault_ = Fault::none;
     std::u16string line = RuduzedoStrings::FromUtf8(bytes);
     bool bad = tooLong;
     cells.clear();
@@ -423,21 +476,26 @@ ComplexPtr ObjReader::Read() {
       pos = tab + 1;
     }
     if (bad) {
-      RuduzedoLog::Error(std::u16string(readTag) +
-                         (tooLong ? u" line too long" : u" invalid escape: ") +
-                         (tooLong ? std::u16string() : Quote(line)));
-      if (strict) {
-        failed = true;
-        return nullptr;
-      }
-      ++skipped;
-      continue;
+      Fail(tooLong ? Fault::lineTooLong : Fault::escape, u"", u"", tooLong ? u"" : line);
+      // A header that cannot be read must not leave the previous one to name the
+      // columns of the lines that follow: those are skipped instead.
+      const std::u16string_view first = std::u16string_view(line).substr(0, line.find(u'\t'));
+      if (!first.empty() && !RuduzedoStrings::IntValid(first)) Header({});
     }
-    if (!cells[0].empty() && !RuduzedoStrings::IntValid(cells[0])) {
+    if (!bad && !cells[0].empty() && !RuduzedoStrings::IntValid(cells[0])) {
       Header(cells);
       continue;
     }
-    if (ComplexPtr obj = ObjectLine(cells)) return obj;
+    ComplexPtr obj = bad ? nullptr : ObjectLine(cells, bad);
+    if (!bad) {
+      if (obj) return obj;
+      continue;
+    }
+    if (strict || lineFault_ == Fault::value) {
+      failed = true;
+      return nullptr;
+    }
+    ++skipped;
   }
   return nullptr;
 }

@@ -4,9 +4,11 @@
 // objects in such a file.
 //
 // Object files are also user input (uploads, hand-edited files): reading one never
-// traps. Unknown types and unknown fields are skipped with a log line, a value that
-// does not parse leaves its field cleared, a text too long for a bounded field leaves
-// it empty, and an invalid escape fails the whole read (`ObjReader::failed`).
+// traps. Unknown types and unknown fields are skipped with a log line and a value that
+// does not parse leaves its field cleared (unless `ObjReader::strictValues`). A line
+// that cannot be read as written (an invalid escape, a line over the length limit, a
+// text too long for its bounded field) fails the whole read (`ObjReader::failed`), or
+// in lenient mode is skipped and counted, never read in part.
 
 #include <array>
 #include <concepts>
@@ -155,13 +157,27 @@ class ObjReader {
   int version = 0;                    // version of the current header
   std::u16string lastObj;             // qualident of the last object read
 
-  // An invalid escape makes the read fail, unless `strict` is off: then the line is
-  // skipped and counted. Object lines of unknown types are counted as skipped too.
+  // A line that cannot be read makes the read fail, unless `strict` is off: then the
+  // line is skipped and counted. Object lines of unknown types are counted as skipped
+  // too. With `strictValues` a value its field does not take (see `Takes`) fails the
+  // read as well, whatever `strict` says.
   bool strict = true;
+  bool strictValues = false;
   bool failed = false;
   int skipped = 0;
 
-  // A new reader of the file; resets the state above (except `strict`).
+  // What went wrong with the first line that failed the read or was skipped.
+  enum class Fault { none, escape, lineTooLong, textTooLong, value };
+  struct Problem {
+    Fault fault = Fault::none;
+    int line = 0;            // 1-based
+    std::u16string type;     // the qualident of the line's object, when known
+    std::u16string field;    // the field concerned; empty for the whole line
+    std::u16string text;     // the cell (cut to 64 characters)
+  };
+  Problem problem;
+
+  // A new reader of the file; resets the state above (except the two modes).
   void ConnectTo(const RuduzedoFiles::FilePtr& file);
   // The next object of the file; none at the end or when the read failed.
   // Pre: a reader is connected (20).
@@ -170,11 +186,16 @@ class ObjReader {
   // negative id deletes. Empty when there is none or the read failed.
   ComplexArr ReadAll();
 
+  // The number of the line last read, 1-based; 0 before the first.
+  int Line() const { return line_; }
+
  private:
   // Bytes read ahead from `rd`.
   std::vector<uint8_t> buf_;
   int bufPos_ = 0;
   bool lastWasCr_ = false;
+  int line_ = 0;
+  Fault lineFault_ = Fault::none;  // of the line being read
   // Where each header column's value goes (index as in `names`), found once per header
   // so that a line of F cells costs F lookups, not F²/2 name comparisons: a position in
   // the type's field table, or one of these.
@@ -189,7 +210,12 @@ class ObjReader {
   bool ReadLine(std::string& line, bool& tooLong);
   bool Fill();
   void Header(const std::vector<std::u16string>& cells);
-  ComplexPtr ObjectLine(const std::vector<std::u16string>& cells);
+  // The object of the line; none for a line without one, or when a cell failed (then
+  // `Fail` has been called).
+  ComplexPtr ObjectLine(const std::vector<std::u16string>& cells, bool& bad);
+  // Records the first problem and logs it with its line.
+  void Fail(Fault fault, std::u16string_view type, std::u16string_view field,
+            std::u16string_view text);
   RuduzedoObjects::ObjectPtr CellField(RuduzedoObjects::Complex& obj,
                                        const RuduzedoObjects::Fields& fields, std::size_t col);
 };
@@ -257,5 +283,11 @@ std::u16string Escape(std::u16string_view s);
 // The inverse; "\n" also gives LF. False for a backslash followed by anything else
 // (or by nothing).
 bool Unescape(std::u16string_view s, std::u16string& out);
+
+// Whether field `s`, after StrSet(text) of a non-empty text, holds that text as its value
+// rather than the cleared state a text that does not parse leaves: a number, amount or
+// date must have parsed; a reference must be a decimal id >= 0; a reference list a
+// comma-separated list of such ids (spaces allowed) naming no id twice.
+bool Takes(const RuduzedoObjects::Simple& s, std::u16string_view text);
 
 }  // namespace RudorovObjects

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/RuduzedoLog.h"
+#include "base/RuduzedoStrings.h"
 #include "base/Trap.h"
 
 namespace {
@@ -304,6 +305,31 @@ TEST_F(Objects, RefMultiRules) {
   EXPECT_EQ(m.Count(), 3);
   m.StrSet(u"");
   EXPECT_EQ(m.Count(), 0);
+}
+
+// A list read from text holds what adding its ids one by one gives, slot for slot; a
+// long list is read in one pass (the benchmarks time it).
+TEST_F(Objects, RefMultiTextOfAnyLengthReadsLikeAddingEachId) {
+  const std::u16string small = u"5, 3,0,5,-2,x,,7,3,9,11,13";
+  RefMulti added;
+  for (int32_t i : {5, 3, 0, 5, -2, 7, 3, 9, 11, 13}) added.Add(i);
+  RefMulti read;
+  read.StrSet(small);
+  EXPECT_EQ(read.id, added.id);
+  EXPECT_EQ(read.id.size(), 8u);  // grown in steps of 4
+
+  constexpr int n = 200000;
+  std::u16string text;
+  std::vector<int32_t> expected;
+  for (int i = 1; i <= n; ++i) {
+    const int32_t id = i % 10 == 0 ? i - 5 : i;  // every tenth repeats an earlier id
+    text += RuduzedoStrings::IntToStr(id) + u",";
+    if (i % 10 != 0) expected.push_back(id);
+  }
+  read.StrSet(text);
+  EXPECT_EQ(read.Count(), static_cast<int>(expected.size()));
+  expected.resize((expected.size() + 3) / 4 * 4, 0);
+  EXPECT_EQ(read.id, expected);
 }
 
 // ---- Complex ----

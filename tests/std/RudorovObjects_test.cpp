@@ -471,22 +471,126 @@ TEST_F(ObjectFiles, LineEndsOfEveryKind) {
 }
 
 TEST_F(ObjectFiles, BadValuesAreSkippedFieldByField) {
-  std::string longName(200, 'x');
   ComplexArr objs = ReadText(
       "ObjTest.Personal.0\ttyp\tname\tkosten\ttage\twoStd\n"
-      "1\t" +
-      std::string(70, 't') + "\t" + longName + "\t12,5\tviele\t1e400\n" +
-      "2\tZA\tGut\t100\t5\t1.5\n" + "-2147483648\tZA\tMin\n");
+      "1\tZA\tEins\t12,5\tviele\t1e400\n"
+      "2\tZA\tGut\t100\t5\t1.5\n"
+      "-2147483648\tZA\tMin\n");
   ASSERT_EQ(objs.size(), 2u);
   auto p = std::static_pointer_cast<Personal>(objs[0]);
-  EXPECT_EQ(p->typ->StrGet(), u"");   // 70 characters do not fit String64
-  EXPECT_EQ(p->name->StrGet(), u"");  // nor 200 String128
-  EXPECT_EQ(p->kosten->val, 1250);    // the rest of the line is read
+  EXPECT_EQ(p->name->StrGet(), u"Eins");
+  EXPECT_EQ(p->kosten->val, 1250);  // the rest of the line is read
   EXPECT_TRUE(p->tage->null);
   EXPECT_TRUE(p->woStd->null);
-  EXPECT_EQ(logLines->Count(u"text too long"), 2);
   EXPECT_EQ(logLines->Count(u"ObjTest.Personal.tage invalid value: viele"), 1);
   EXPECT_EQ(std::static_pointer_cast<Personal>(objs[1])->name->StrGet(), u"Gut");
+}
+
+// A text as long as its field's capacity or longer is not cut or dropped: that would
+// lose it for good once the object is stored again. Its line fails the read, or is
+// skipped in lenient mode, and the log says which line.
+TEST_F(ObjectFiles, TextTooLongForItsFieldFailsItsLine) {
+  const std::string text = "ObjTest.Personal.0\ttyp\tname\tkosten\r\n"
+                           "1\tZA\tEins\t1\r\n"
+                           "2\tZA\t" + std::string(128, 'x') + "\t2\r\n"
+                           "3\t" + std::string(64, 't') + "\tDrei\t3\r\n"
+                           "4\tZA\t" + std::string(127, 'y') + "\t4\r\n";
+  ObjReader strict;
+  EXPECT_TRUE(ReadText(text, &strict).empty());
+  EXPECT_TRUE(strict.failed);
+  EXPECT_EQ(strict.problem.fault, ObjReader::Fault::textTooLong);
+  EXPECT_EQ(strict.problem.line, 3);
+  EXPECT_EQ(strict.problem.type, u"ObjTest.Personal");
+  EXPECT_EQ(strict.problem.field, u"name");
+  EXPECT_EQ(strict.problem.text, std::u16string(64, u'x'));  // cut for the log
+
+  ObjReader lenient;
+  lenient.strict = false;
+  ComplexArr objs = ReadText(text, &lenient);
+  ASSERT_EQ(objs.size(), 2u);
+  EXPECT_EQ(objs[0]->id, 1);
+  EXPECT_EQ(objs[1]->id, 4);  // 127 characters fit String128
+  EXPECT_EQ(std::static_pointer_cast<Personal>(objs[1])->name->StrGet(), std::u16string(127, u'y'));
+  EXPECT_EQ(lenient.skipped, 2);
+  EXPECT_EQ(lenient.problem.line, 3);  // the first
+  EXPECT_EQ(logLines->Count(u"line 3: ObjTest.Personal.name text too long"), 2);  // both reads
+  EXPECT_EQ(logLines->Count(u"line 4: ObjTest.Personal.typ text too long"), 1);
+}
+
+// Uploads must not lose what their fields cannot take: with `strictValues` the first such
+// value fails the read and names its line and field.
+TEST_F(ObjectFiles, StrictValuesFailOnAValueItsFieldDoesNotTake) {
+  struct Case {
+    std::string header, cell;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"ObjTest.Personal.0\tkosten", "12.50", true},
+      {"ObjTest.Personal.0\tkosten", "1e308", false},
+      {"ObjTest.Personal.0\tkosten", "nan", false},
+      {"ObjTest.Personal.0\tkosten", "abc", false},
+      {"ObjTest.Personal.0\tkosten", "12345678901234567890", false},
+      {"ObjTest.Personal.0\ttage", "217", true},
+      {"ObjTest.Personal.0\ttage", "2147483648", false},
+      {"ObjTest.Personal.0\ttage", "1.5", false},
+      {"ObjTest.Personal.0\twoStd", "35.080", true},
+      {"ObjTest.Personal.0\twoStd", "nan", false},
+      {"ObjTest.Personal.0\twoStd", "1e400", false},
+      {"ObjTest.Kalkulation.0\tumsatz", "0", true},
+      {"ObjTest.Kalkulation.0\tumsatz", "48", true},
+      {"ObjTest.Kalkulation.0\tumsatz", "-48", false},
+      {"ObjTest.Kalkulation.0\tumsatz", "x48", false},
+      {"ObjTest.Kalkulation.0\tumsatz", "99999999999", false},
+      {"ObjTest.Kalkulation.0\tpersonal", "0", true},
+      {"ObjTest.Kalkulation.0\tpersonal", "250, 251,252", true},
+      {"ObjTest.Kalkulation.0\tpersonal", "51,51", false},
+      {"ObjTest.Kalkulation.0\tpersonal", "51,,52", false},
+      {"ObjTest.Kalkulation.0\tpersonal", "51,-3", false},
+      {"ObjTest.Kalkulation.0\tpersonal", "51;52", false},
+  };
+  for (const Case& c : cases) {
+    const std::string text = c.header + "\n1\t\n2\t" + c.cell + "\n";
+    ObjReader plain;
+    EXPECT_EQ(ReadText(text, &plain).size(), 2u) << c.cell;  // read as before
+    ObjReader rd;
+    rd.strictValues = true;
+    rd.strict = false;  // decides alone
+    ComplexArr objs = ReadText(text, &rd);
+    EXPECT_EQ(rd.failed, !c.taken) << c.cell;
+    if (c.taken) continue;
+    EXPECT_TRUE(objs.empty()) << c.cell;
+    EXPECT_EQ(rd.problem.fault, ObjReader::Fault::value) << c.cell;
+    EXPECT_EQ(rd.problem.line, 3) << c.cell;
+    EXPECT_EQ(rd.problem.field, RuduzedoStrings::FromUtf8(c.header.substr(c.header.find('\t') + 1)));
+    EXPECT_EQ(rd.problem.text, RuduzedoStrings::FromUtf8(c.cell));
+  }
+}
+
+// A header that cannot be read names no columns: the lines below it are skipped, not
+// read as objects of the header before it.
+TEST_F(ObjectFiles, LinesBelowAnUnreadableHeaderAreSkipped) {
+  ObjReader lenient;
+  lenient.strict = false;
+  ComplexArr objs = ReadText(
+      "ObjTest.Personal.0\tname\n1\tA\n"
+      "ObjTest.Kalku\\lation.0\tname\n2\tB\n"
+      "ObjTest.Personal.0\tname\n3\tC\n",
+      &lenient);
+  ASSERT_EQ(objs.size(), 2u);
+  EXPECT_EQ(objs[0]->id, 1);
+  EXPECT_EQ(objs[1]->id, 3);
+  EXPECT_EQ(lenient.skipped, 2);
+  EXPECT_EQ(lenient.problem.fault, ObjReader::Fault::escape);
+  EXPECT_EQ(lenient.problem.line, 3);
+}
+
+TEST_F(ObjectFiles, LinesAreCountedWithEveryKindOfLineEnd) {
+  ObjReader rd;
+  files->Put(u"in.txt", "ObjTest.Personal.0\tname\r\n1\tA\n\n2\tB\r3\tC\r\n\r\n4\tD");
+  rd.ConnectTo(files->FileOpen(u"in.txt", true));
+  std::vector<int> lines;
+  while (ComplexPtr o = rd.Read()) lines.push_back(rd.Line());
+  EXPECT_EQ(lines, (std::vector<int>{2, 4, 5, 7}));
 }
 
 TEST_F(ObjectFiles, InvalidEscapeFailsTheWholeRead) {
@@ -764,6 +868,21 @@ TEST_F(ObjectFiles, UnreadLinesAreNeverCompactedAway) {
   EXPECT_EQ(now.substr(0, original.size()), original);  // kept as it was ...
   EXPECT_EQ(now.substr(original.size()),                // ... with the change appended
             "\r\nObjTest.Personal.0\ttyp\tname\tkosten\ttage\twoStd\r\n8\tZFA\tAcht\t\t\t\r\n");
+}
+
+TEST_F(ObjectFiles, ATextTooLongKeepsTheDataFileUncompacted) {
+  const std::string original = "ObjTest.Personal.0\ttyp\tname\r\n"
+                               "6\tZA\tSechs\r\n"
+                               "7\tZA\t" + std::string(300, 'n') + "\r\n";
+  files->Put(u"Data/Kalk.txt", original);
+  OmPtr om = Start();
+  EXPECT_EQ(om->Count(), 1);  // object 7 is not taken without its name
+  EXPECT_EQ(files->Text(u"Data/Kalk.txt"), original);
+  EXPECT_FALSE(files->FileExists(u"Data/Kalk.txt.input"));
+  EXPECT_EQ(logLines->Count(u"line 3: ObjTest.Personal.name text too long"), 1);
+  EXPECT_EQ(logLines->Count(u"1 lines not read; the file is kept uncompacted"), 1);
+  om->Add(NewPersonal(u"ZFA", u"Acht", u"", u"", u""));
+  EXPECT_EQ(files->Text(u"Data/Kalk.txt").substr(0, original.size()), original);
 }
 
 TEST_F(ObjectFiles, FailedRenameReadsInPlaceAndAppends) {

@@ -1,0 +1,302 @@
+// Importing calculation files: a file adds whole, independent calculations whose values
+// the forms would have accepted, or nothing; a refusal names the line and field.
+#include "app/AppServlet.h"
+
+#include <gtest/gtest.h>
+
+#include "app/AppElem.h"
+#include "base/RuduzedoFiles.h"
+#include "base/RuduzedoLog.h"
+#include "base/RuduzedoObjects2.h"
+#include "base/RuduzedoStrings.h"
+#include "base/RuduzedoTexts.h"
+#include "base/RuduzedoWebElements3.h"
+#include "base/RuduzedoWebElementsForms.h"
+#include "tests/app/AppProgram.h"
+
+namespace {
+
+namespace O = RuduzedoObjects;
+using AppServlet::ImportProblem;
+using apptest::Browser;
+using apptest::Reply;
+
+// One calculation with revenue, costs, a person and an investment, each below its header:
+// the revenue is line 2, the costs line 4, the person 6, the investment 8, the
+// calculation 10.
+std::string Bundle(const std::string& umsatz = "50\t1000.00\t3.38",
+                   const std::string& kosten = "60\t16749.00\t20",
+                   const std::string& person = "51\tZA\tInhaber\t1000.00\t200\t30.000",
+                   const std::string& invest = "70\tStuhl\t10000.00\t3\t5000.00\t4.500",
+                   const std::string& kalk = "52\tPraxis\t50\t60\t51\t70") {
+  return "AppServlet.Umsatz.0\tjahr\tmin\n" + umsatz +
+         "\n"
+         "AppServlet.Kosten.0\tmaterial.praxis\tmaterial.gesAbrMat\n" +
+         kosten +
+         "\n"
+         "AppTypes.Personal.0\ttyp\tname\tkosten\ttage\twoStd\n" +
+         person +
+         "\n"
+         "AppTypes.Erweiterung.0\tname\tsumme\tafa\tfkSumme\tfkZins\n" +
+         invest +
+         "\n"
+         "AppTypes.Kalkulation.0\tname\tumsatz\tkosten\tpersonal\terweiterung\n" +
+         kalk + "\n";
+}
+
+class ImportChecks : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    RuduzedoLog::Init();
+    RuduzedoFiles::Init();
+    RuduzedoTexts::Init();
+    O::Init();
+    RuduzedoObjects2::Init();
+    RuduzedoWebElements::Init();
+    RuduzedoWebElements3::Init();
+    AppTypes::Init();
+    AppElem::Init();
+    AppServlet::Init();
+  }
+
+  static O::ComplexArr Read(const std::string& text, ImportProblem& problem) {
+    auto f = RuduzedoFiles::MemFileNew();
+    auto w = f->WrNew();
+    for (char c : text) w->Write(static_cast<RuduzedoFiles::Byte>(c));
+    return AppServlet::ImportRead(f, problem);
+  }
+
+  // The note of a refused file; "" when it was taken.
+  static std::string Note(const std::string& text) {
+    ImportProblem p;
+    O::ComplexArr objs = Read(text, p);
+    if (!objs.empty()) return "";
+    return RuduzedoStrings::ToUtf8(AppServlet::ImportNote(p));
+  }
+};
+
+TEST_F(ImportChecks, AWellFormedBundleIsTakenInFileOrder) {
+  ImportProblem p;
+  O::ComplexArr objs = Read(Bundle(), p);
+  ASSERT_EQ(objs.size(), 5u) << RuduzedoStrings::ToUtf8(AppServlet::ImportNote(p));
+  EXPECT_EQ(objs[0]->id, 50);
+  EXPECT_EQ(objs[4]->Qualident(), u"AppTypes.Kalkulation");
+  // Two calculations that keep to their own objects are fine too.
+  EXPECT_EQ(Note(Bundle() + "AppServlet.Umsatz.0\tjahr\n80\t5.00\n"
+                            "AppTypes.Kalkulation.0\tname\tumsatz\n81\tZwei\t80\n"),
+            "");
+}
+
+TEST_F(ImportChecks, ThePackedExamplesPass) {
+  for (const char* name : {"Einzelpraxis2", "Einzelpraxis3"}) {
+    const std::string text = apptest::FileText(apptest::fs::path(PRAXORIA_SOURCE_DIR) /
+                                                "app/resources/App/Beispiele" /
+                                                (std::string(name) + ".txt"));
+    ASSERT_FALSE(text.empty()) << name;
+    EXPECT_EQ(Note(text), "") << name;
+  }
+}
+
+// No two calculations may share an object, and nothing may point outside the file.
+TEST_F(ImportChecks, EveryObjectBelongsToExactlyOneCalculation) {
+  struct Case {
+    std::string file, note;
+  };
+  const Case cases[] = {
+      // The shared revenue and person of the report.
+      {"AppTypes.Kalkulation.0\tname\tumsatz\tkosten\tpersonal\terweiterung\n"
+       "52\tTeilA\t50\t\t51\n"
+       "53\tTeilB\t50\t\t51\n"
+       "AppServlet.Umsatz.0\tjahr\tmin\n"
+       "50\t1000.00\t3.38\n"
+       "AppTypes.Personal.0\ttyp\tname\tkosten\ttage\twoStd\n"
+       "51\tZA\tGeteilt\t1000.00\t200\t30.000\n",
+       "Zeile 3, Feld „umsatz“: Id 50 gehört schon zur Kalkulation in Zeile 2"},
+      {Bundle() + "AppTypes.Kalkulation.0\tname\tpersonal\n81\tZwei\t51\n",
+       "Zeile 12, Feld „personal“: Id 51 gehört schon zur Kalkulation in Zeile 10"},
+      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tA\t1.00\t1\t1.000\n51\tZA\tB",
+              "70\tStuhl\t10000.00\t3\t5000.00\t4.500"),
+       "Zeile 7: Id 51 steht schon in Zeile 6"},
+      {Bundle() + "AppTypes.Personal.0\tname\n90\tNiemand\n",
+       "Zeile 12: Id 90 gehört zu keiner Kalkulation der Datei"},
+      {Bundle() + "RuduzedoObjects2.Label.0\tlabel\n91\tFremd\n",
+       "Zeile 12: Id 91 gehört zu keiner Kalkulation der Datei"},
+      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tInhaber\t1.00\t1\t1.000",
+              "70\tStuhl\t10000.00\t3\t5000.00\t4.500", "52\tPraxis\t50\t60\t51,99\t70"),
+       "Zeile 10, Feld „personal“: Id 99 steht nicht in der Datei"},
+      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tInhaber\t1.00\t1\t1.000",
+              "70\tStuhl\t10000.00\t3\t5000.00\t4.500", "52\tPraxis\t51\t60\t\t70"),
+       "Zeile 10, Feld „umsatz“: Id 51 (Zeile 6) ist kein AppServlet.Umsatz"},
+      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tInhaber\t1.00\t1\t1.000",
+              "70\tStuhl\t10000.00\t3\t5000.00\t4.500", "52\tPraxis\t50\t60\t51,51\t70"),
+       "Zeile 10, Feld „personal“: ungültiger Wert „51,51“"},
+      {Bundle() + "AppTypes.Personal.0\tname\n-51\tWeg\n",
+       "Zeile 12: keine gültige Id (eine Zahl größer 0)"},
+      {Bundle() + "AppTypes.Personal.0\tname\n\tOhne\n",
+       "Zeile 12: keine gültige Id (eine Zahl größer 0)"},
+      {"AppTypes.Personal.0\tname\n51\tAllein\n", "Die Datei enthält keine Kalkulation"},
+      {"", "Die Datei enthält keine Kalkulation"},
+      {"AppTypes.Kalkulation.0\tname\n1\tBad\\q\n",
+       "Zeile 2: ungültiges Zeichen nach „\\“"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Note(c.file), c.note) << c.file;
+}
+
+// Every value passes what its form field passes; warnings are no reason to refuse.
+TEST_F(ImportChecks, ValuesAreHeldToTheFormsRules) {
+  const std::string investTail = "\t10000.00\t3\t5000.00\t4.500";
+  struct Case {
+    std::string file, note;  // note "" = taken
+  };
+  const Case cases[] = {
+      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tInhaber\t1000.00\t200\t30.000",
+              "70\tStuhl\t10000.00\t0\t5000.00\t4.500"),
+       "Zeile 8, Feld „afa“: Wert „0“: &gt;= 1"},
+      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tInhaber\t1000.00\t200\t30.000",
+              "70\tStuhl\t10000.00\t3\t5000.00\t0.000"),
+       "Zeile 8, Feld „fkZins“: Wert „0“: &gt;= 1,00"},
+      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tInhaber\t1000.00\t200\t30.000",
+              "70\tStuhl\t10000.00\t3\t20000.00\t4.500"),
+       "Zeile 8, Feld „fkSumme“: Wert „20000.00“: Fremdfinanzierungsbetrag darf "
+       "Investitionssumme nicht überschreiten"},
+      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tXYZ\tA\t1000.00\t200\t30.000"),
+       "Zeile 6, Feld „typ“: Wert „XYZ“: "},
+      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tzfa\tA\t1000.00\t200\t"),
+       "Zeile 6, Feld „typ“: Wert „zfa“: "},
+      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\t\tA\t1000.00\t200\t"),
+       "Zeile 6, Feld „typ“: Wert „“: "},
+      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tA\t1e308\t200\t"),
+       "Zeile 6, Feld „kosten“: ungültiger Wert „1e308“"},
+      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tA\tnan\t200\t"),
+       "Zeile 6, Feld „kosten“: ungültiger Wert „nan“"},
+      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tA\tabc\t200\t"),
+       "Zeile 6, Feld „kosten“: ungültiger Wert „abc“"},
+      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tA\t12345678901234567890\t200\t"),
+       "Zeile 6, Feld „kosten“: ungültiger Wert „12345678901234567890“"},
+      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tA\t1000.00\t400\t"),
+       "Zeile 6, Feld „tage“: Wert „400“: &lt;= 365"},
+      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZMV\tA\t1000.00\t200\t10.000"),
+       "Zeile 6, Feld „woStd“: Wert „10.000“: Verwaltungskräfte + Azubis dürfen keine "
+       "Behandlungszeit verrechnen"},
+      {Bundle("50\t-5.00\t3.38"), "Zeile 2, Feld „jahr“: Wert „-5.00“: &gt;= 0"},
+      {Bundle("50\t1000.00\t3.38", "60\t1.00\t101"),
+       "Zeile 4, Feld „material.gesAbrMat“: Wert „101“: &lt;= 100"},
+      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tInhaber\t1000.00\t200\t30.000",
+              "70\tStuhl" + investTail, "52\t\t50\t60\t51\t70"),
+       "Zeile 10, Feld „name“: Wert „“: "},
+      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tInhaber\t1000.00\t200\t30.000",
+              "70\tStuhl" + investTail, "52\t" + std::string(128, 'x') + "\t50\t60\t51\t70"),
+       "Zeile 10, Feld „name“: Text zu lang (höchstens 127 Zeichen)"},
+      // Warnings (an assistant costing more than usual, an investment without a loan)
+      // pass, and so does an interest rate left empty, as in the form.
+      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZFA\tA\t50000.00\t200\t",
+              "70\tStuhl\t10000.00\t3\t\t"),
+       ""},
+  };
+  for (const Case& c : cases) {
+    const std::string note = Note(c.file);
+    if (c.note.empty()) {
+      EXPECT_EQ(note, "") << c.file;
+      continue;
+    }
+    // Form messages are the forms' own; the cases pin where they appear.
+    EXPECT_EQ(note.substr(0, c.note.size()), c.note) << c.file;
+    EXPECT_GT(note.size(), c.note.back() == ' ' ? c.note.size() : 0u) << note;
+  }
+}
+
+// The cost and revenue fields without a stated maximum stop where products of them stay
+// within 64 bits, in the forms and so in imports.
+TEST_F(ImportChecks, NumbersWithoutAStatedMaximumAreBounded) {
+  const std::string header =
+      "AppServlet.Umsatz.0\tjahr\n50\t1.00\n"
+      "AppServlet.Kosten.0\traum.eiQm\tkapital.ekZinsen\n";
+  const std::string tail = "AppTypes.Kalkulation.0\tname\tumsatz\tkosten\n52\tP\t50\t60\n";
+  EXPECT_EQ(Note(header + "60\t1000000\t1000000.000\n" + tail), "");
+  EXPECT_EQ(Note(header + "60\t1000001\t4.000\n" + tail),
+            "Zeile 4, Feld „raum.eiQm“: Wert „1000001“: &lt;= 1000000");
+  EXPECT_NE(Note(header + "60\t1\t1E300\n" + tail).find("Feld „kapital.ekZinsen“"),
+            std::string::npos);
+}
+
+// A file holds at most `importObjectsMax` objects, and a list of ids of any length is
+// read in one pass (the benchmarks time both).
+TEST_F(ImportChecks, ObjectCountIsBoundedAndLongListsAreRead) {
+  const int n = AppServlet::importObjectsMax - 1;  // with their calculation: the most
+  std::string persons = "AppTypes.Personal.0\ttyp\tname\tkosten\ttage\twoStd\n", ids;
+  for (int i = 1; i <= n; ++i) {
+    persons += std::to_string(1000 + i) + "\tZFA\tP" + std::to_string(i) + "\t1000.00\t200\t\n";
+    ids += (i > 1 ? "," : "") + std::to_string(1000 + i);
+  }
+  const std::string kalk = "AppTypes.Kalkulation.0\tname\tpersonal\n7\tViele\t";
+  ImportProblem p;
+  EXPECT_EQ(Read(persons + kalk + ids + "\n", p).size(), static_cast<std::size_t>(n + 1));
+  // One person more: the calculation's line is the object beyond the bound.
+  EXPECT_EQ(Note(persons + "1\tZFA\tEiner zu viel\n" + kalk + ids + "\n"),
+            "Zeile " + std::to_string(n + 4) + ": mehr als 1000 Objekte in einer Datei");
+  // A list far longer, without its objects: refused at its first id.
+  std::string many;
+  for (int i = 1; i <= 500000; ++i) many += (i > 1 ? "," : "") + std::to_string(i);
+  EXPECT_EQ(Note(kalk + many + "\n"), "Zeile 2, Feld „personal“: Id 1 steht nicht in der Datei");
+}
+
+// ---- Through the running program ----
+
+class ImportHttp : public apptest::Program {
+ protected:
+  void SetUp() override {
+    Program::SetUp();
+    port = Start();
+    ASSERT_GT(port, 0) << apptest::FileText(dir / "err.txt");
+  }
+  Reply Upload(Browser& b, const std::string& content) {
+    return b.Upload("/app/kalkulation/upload", "c-file", "x.txt", content,
+                    {{"c-ok", "Laden / Upload"}});
+  }
+  int port = 0;
+};
+
+// A refused file stores nothing and says beside the status which line and field failed.
+TEST_F(ImportHttp, RefusedFilesStoreNothingAndNameTheLineAndField) {
+  Browser b(port);
+  b.Get("/app/beispiel/Einzelpraxis2");
+  const std::string before = Data();
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"AppTypes.Kalkulation.0\tname\tumsatz\tkosten\tpersonal\terweiterung\n"
+       "52\tTeilA\t50\t\t51\n"
+       "53\tTeilB\t50\t\t51\n"
+       "AppServlet.Umsatz.0\tjahr\tmin\n"
+       "50\t1000.00\t3.38\n"
+       "AppTypes.Personal.0\ttyp\tname\tkosten\ttage\twoStd\n"
+       "51\tZA\tGeteilt\t1000.00\t200\t30.000\n",
+       "Zeile 3, Feld „umsatz“: Id 50 gehört schon zur Kalkulation in Zeile 2"},
+      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tInhaber\t1000.00\t200\t30.000",
+              "70\tStuhl\t10000.00\t0\t5000.00\t4.500"),
+       "Zeile 8, Feld „afa“: Wert „0“: &gt;= 1"},
+      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tXYZ\tA\t1000.00\t200\t"),
+       "Zeile 6, Feld „typ“: Wert „XYZ“:"},
+      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tA\t1e308\t200\t"),
+       "Zeile 6, Feld „kosten“: ungültiger Wert „1e308“"},
+      // What the note quotes is shown escaped.
+      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\t<script>alert(1)</script>\tA"),
+       "Zeile 6, Feld „typ“: Wert „&lt;script&gt;alert(1)&lt;/script&gt;“:"},
+      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tInhaber\t1000.00\t200\t30.000",
+              "70\tStuhl\t10000.00\t3\t5000.00\t4.500",
+              "52\t" + std::string(200, 'x') + "\t50\t60\t51\t70"),
+       "Zeile 10, Feld „name“: Text zu lang (höchstens 127 Zeichen)"},
+  };
+  for (const auto& [content, note] : files) {
+    Reply up = Upload(b, content);
+    EXPECT_TRUE(up.Has("<div class=\"status error\">Datei Import fehlgeschlagen</div>"))
+        << up.body;
+    EXPECT_TRUE(up.Has("<div class=\"status error\">" + note)) << note << "\n" << up.body;
+    EXPECT_TRUE(up.Has("Kalkulation Auswahl"));
+    EXPECT_FALSE(up.Has("<script>"));
+    EXPECT_EQ(apptest::XhtmlProblems(up.body, dir), "") << note;
+  }
+  EXPECT_EQ(Data(), before);
+  // The note belongs to the answer of the upload only.
+  EXPECT_FALSE(b.Get("/app/kalkulation").Has("Zeile "));
+}
+
+}  // namespace
