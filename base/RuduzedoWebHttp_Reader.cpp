@@ -12,14 +12,19 @@ namespace RuduzedoWebHttp {
 
 namespace {
 
-constexpr char16_t sp = u' ', ht = u'\t', cr = u'\r';
-constexpr std::uint32_t crlfcrlf = 0x0D0A0D0A;
+constexpr char16_t sp = u' ', ht = u'\t', cr = u'\r', lf = u'\n';
 constexpr int traceLevel = 10;  // debug tracing of the reader, above every normal level
 constexpr std::size_t maxFirstWord = 255;
 constexpr std::size_t maxVersion = 15;
 constexpr int maxDigits = 9;  // a plain non-negative number below 10^9 fits 32 bits
 
 bool IsBlank(char16_t ch) { return ch == sp || ch == ht; }
+
+// The last bytes read, newest lowest, end an empty line: LF LF, or LF CR LF (which
+// CR LF CR LF ends in too).
+bool IsHeaderEnd(std::uint32_t window) {
+  return (window & 0xFFFF) == 0x0A0A || (window & 0xFFFFFF) == 0x0A0D0A;
+}
 
 void Trace(std::u16string_view what) {
   if (!RuduzedoLog::log || RuduzedoLog::log->level <= traceLevel) return;
@@ -65,20 +70,31 @@ std::u16string Lower(std::u16string_view s) {
 }
 
 // One logical header line from `block` at `i`: leading and trailing blanks removed,
-// continuation lines (starting with a blank) appended without a separator.
+// continuation lines (starting with a blank) appended without a separator. A line ends
+// at LF, with or without a CR before it.
 std::u16string ReadLine(std::u16string_view block, std::size_t& i) {
   std::u16string line;
   bool first = true;
   while (first || (i < block.size() && IsBlank(block[i]))) {
     first = false;
     i = SkipBlanks(block, i);
-    std::size_t j = block.find(cr, i);
+    std::size_t j = block.find(lf, i);
     if (j == std::u16string_view::npos) j = block.size();
-    line.append(block.substr(i, j - i));
-    i = j + 2 <= block.size() ? j + 2 : block.size();  // CR and the LF after it
+    std::size_t e = j > i && block[j - 1] == cr ? j - 1 : j;
+    line.append(block.substr(i, e - i));
+    i = j < block.size() ? j + 1 : block.size();
   }
   while (!line.empty() && IsBlank(line.back())) line.pop_back();
   return line;
+}
+
+// A CR that does not end a line could make this reader and another one in front of
+// the server see different lines.
+bool HasBareCr(std::u16string_view block) {
+  for (std::size_t i = block.find(cr); i != std::u16string_view::npos; i = block.find(cr, i + 1)) {
+    if (i + 1 >= block.size() || block[i + 1] != lf) return true;
+  }
+  return false;
 }
 
 // What a request line or header line may turn out to be.
@@ -86,6 +102,7 @@ struct ParseState {
   HttpMsgPtr msg;
   bool isRequest = false;
   bool lengthSeen = false;
+  bool codingSeen = false;  // a Transfer-Encoding line, whatever its value
   int fault = 0;
 };
 
@@ -189,6 +206,7 @@ void ParseHeaderLine(ParseState& st, const std::u16string& line) {
   if (!internal::IsChar(sc, u':')) return;
   for (const fields::Row& row : fields::table) {
     if (row.match != name || !fields::Applies(row.group, st.isRequest)) continue;
+    if (row.match == u"transfer-encoding") st.codingSeen = true;
     std::size_t from = SkipBlanks(line, static_cast<std::size_t>(sc.rd->Pos()));
     std::u16string_view value =
         std::u16string_view(line).substr(from < line.size() ? from : line.size());
@@ -293,7 +311,7 @@ bool Reader::FindHeaderEnd(int& headerEnd) {
   while (scanPos_ < len) {
     window_ = (window_ << 8) | rd->Read();
     ++scanPos_;
-    if (window_ == crlfcrlf) {
+    if (IsHeaderEnd(window_)) {
       headerEnd = scanPos_;
       scanPos_ = -1;
       return true;
@@ -311,11 +329,15 @@ void Reader::ParseHeaderBlock(int start, int headerEnd) {
   rd->PosSet(start);
   for (char16_t& ch : block) ch = rd->Read();  // Latin-1: one byte, one character
   pos = headerEnd;
+  if (HasBareCr(block)) {
+    Fail(sBadRequest);
+    return;
+  }
 
   std::size_t i = 0;
   std::size_t end = block.size();
   s.clear();
-  while (s.empty() && i + 1 < end) s = ReadLine(block, i);
+  while (s.empty() && i < end) s = ReadLine(block, i);
   ParseState st;
   st.msg = ParseStartLine(s, st.fault);
   if (!st.msg) {
@@ -324,10 +346,16 @@ void Reader::ParseHeaderBlock(int start, int headerEnd) {
   }
   st.isRequest = dynamic_cast<Request*>(st.msg.get()) != nullptr;
   if (!st.msg->httpVersion.Empty()) {
-    while (i + 4 < end && st.fault == 0) {
+    // The header lines end at the empty line that ends the block.
+    while (i < end && st.fault == 0) {
       s = ReadLine(block, i);
-      if (!s.empty()) ParseHeaderLine(st, s);
+      if (s.empty()) break;
+      ParseHeaderLine(st, s);
     }
+    // A body in a transfer coding is not decoded, so its bytes could not be told from
+    // the next request: refuse it (with a length beside it, the framing is ambiguous).
+    if (st.fault == 0 && st.isRequest && st.codingSeen)
+      st.fault = st.lengthSeen ? sBadRequest : sNotImplemented;
     if (st.fault) {
       Fail(st.fault);
       return;

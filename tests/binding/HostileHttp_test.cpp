@@ -395,6 +395,72 @@ TEST_F(HostileHttp, MalformedRequestsGetACleanAnswerOrAClose) {
   }
 }
 
+// Body bytes are never taken for a request: a request whose body the server cannot frame
+// gets one refusal and the close, whatever follows it on the connection.
+TEST_F(HostileHttp, BodiesInATransferCodingAreRefusedNotReadAsRequests) {
+  const std::string smuggled = "GET /echo/smuggled HTTP/1.1\r\nHost: h\r\n\r\n";
+  const std::string chunk = "2c\r\n" + smuggled + "\r\n0\r\n\r\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int status;
+  } cases[] = {
+      {"chunked body", "POST /echo HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk,
+       501},
+      {"chunked body, HTTP/1.0",
+       "POST /echo HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk, 501},
+      {"Content-Length and Transfer-Encoding",
+       "POST /echo HTTP/1.1\r\nHost: h\r\nContent-Length: 4\r\n"
+       "Transfer-Encoding: chunked\r\n\r\n" + chunk,
+       400},
+      {"Transfer-Encoding and Content-Length",
+       "POST /echo HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n"
+       "Content-Length: 4\r\n\r\n" + chunk,
+       400},
+      {"bare CR inside the header block",
+       "GET /echo/a HTTP/1.1\r\nHost: h\rTransfer-Encoding: chunked\r\n\r\n" + smuggled, 400},
+  };
+  for (const Case& k : cases) {
+    Client c(port);
+    ASSERT_TRUE(c.Connected()) << k.what;
+    c.Send(k.bytes);
+    std::string replies = c.RecvUntil([](const std::string&) { return false; });
+    EXPECT_TRUE(c.eof) << k.what << ": the connection stayed open";
+    std::size_t first = Client::Complete(replies);
+    ASSERT_GT(first, 0u) << k.what << ": " << replies.substr(0, 80);
+    EXPECT_EQ(Status(replies), k.status) << k.what << ": " << replies.substr(0, 80);
+    EXPECT_EQ(replies.size(), first) << k.what << ": more than one answer";
+    EXPECT_EQ(replies.find("smuggled"), std::string::npos) << k.what;
+    ExpectServing(k.what);
+  }
+}
+
+// Lines that end in a bare LF are read as lines: the request is answered at once, not
+// held until the connection times out.
+TEST_F(HostileHttp, RequestsWithBareLfLineEndsAreAnsweredAtOnce) {
+  const std::string requests[] = {
+      "GET /echo/lf HTTP/1.1\nHost: h\n\n",
+      "GET /echo/lf HTTP/1.1\r\nHost: h\n\n",
+      "GET /echo/lf HTTP/1.1\nHost: h\r\n\r\n",
+      "POST /echo/lf HTTP/1.1\nHost: h\nContent-Type: application/x-www-form-urlencoded\n"
+      "Content-Length: 3\n\na=b",
+  };
+  for (const std::string& rq : requests) {
+    Client c(port);
+    ASSERT_TRUE(c.Connected());
+    auto start = Clock::now();
+    c.Send(rq);
+    std::string reply = c.RecvResponse(5s);
+    EXPECT_EQ(Status(reply), 200) << rq << " -> " << reply.substr(0, 80);
+    EXPECT_EQ(Body(reply).compare(0, 8, "echo/lf/"), 0) << Body(reply);
+    EXPECT_LT(Clock::now() - start, 5s);
+    // The connection goes on with the next request.
+    c.Send(Get("/echo/next"));
+    EXPECT_EQ(Body(c.RecvResponse(5s)), "echo/next/") << rq;
+  }
+  ExpectServing("bare LF line ends");
+}
+
 TEST_F(HostileHttp, InvalidEscapesAndUtf8InPathsAndForms) {
   const std::string form = "a=%zz&b=%C3%28&c=%ED%A0%80&%=x&d=%F4%90%80%80&e=%&f=%4&g=\xff\xfe";
   const std::string requests[] = {
