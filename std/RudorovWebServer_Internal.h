@@ -18,7 +18,7 @@ namespace RudorovWebServer {
 struct Connection : RuduzedoLists::NodeOf<Connection> {
   VexohostNet::StreamPtr stream;
   bool close = false;      // close the stream once all output is written
-  std::int64_t cycle = 0;  // the last cycle in which bytes moved
+  std::int64_t cycle = 0;  // the last server tick in which bytes moved
 
   struct {
     RuduzedoFiles::FilePtr file;

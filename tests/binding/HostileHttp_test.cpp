@@ -558,6 +558,35 @@ TEST_F(HostileHttp, StalledClientsDoNotHoldUpOthers) {
   ExpectServing("300 connections closed at once");
 }
 
+// Clients that pipeline thousands of requests, one reading its answers and one reading
+// nothing, are served one request per cycle like everybody else.
+TEST_F(HostileHttp, FloodingClientsDoNotStarveOthers) {
+  constexpr int floodCount = 3000;
+  std::string many;
+  for (int i = 0; i < floodCount; ++i) many += Get("/echo/f" + std::to_string(i));
+  Client deaf(port), flood(port);
+  ASSERT_TRUE(deaf.Connected() && flood.Connected());
+  EXPECT_EQ(deaf.Send(many), many.size());
+  EXPECT_EQ(flood.Send(many), many.size());
+  for (int i = 0; i < 5; ++i) ExpectServing("two flooding clients");
+  // The reading one gets every answer, in order.
+  std::string got;
+  int answers = 0;
+  std::string last;
+  auto end = Clock::now() + 60s;
+  while (answers < floodCount && !flood.eof && Clock::now() < end) {
+    got += flood.RecvUntil([](const std::string& s) { return Client::Complete(s) > 0; });
+    for (std::size_t n; (n = Client::Complete(got)) > 0; got.erase(0, n)) {
+      last = Body(got.substr(0, n));
+      ++answers;
+      if (answers % 1000 == 0) ExpectServing("a flood part-way");
+    }
+  }
+  EXPECT_EQ(answers, floodCount);
+  EXPECT_EQ(last, "echo/f" + std::to_string(floodCount - 1) + "/");
+  ExpectServing("a flood answered");
+}
+
 TEST_F(HostileHttp, SlowReaderOfALargeAnswerDoesNotHoldUpOthers) {
   Client slow(port, 4096);
   slow.Send(Get("/big"));
