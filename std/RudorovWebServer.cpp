@@ -20,6 +20,8 @@ namespace {
 
 constexpr std::u16string_view http11 = u"HTTP/1.1";
 constexpr std::u16string_view connectionClose = u"close";
+constexpr std::u16string_view expectContinue = u"100-continue";
+constexpr std::string_view continueLine = "HTTP/1.1 100 Continue\r\n\r\n";
 
 bool Has(RuduzedoSets::SET s, int element) { return (s >> element) & 1u; }
 
@@ -51,6 +53,7 @@ RequestPtr StandInRequest() {
 // ---- Connection ----
 
 void Connection::InNew() {
+  continued = nullptr;
   in.file = RuduzedoFiles::MemFileNew();
   in.wr = in.file->WrNew();
   in.reader.ConnectTo(in.file);
@@ -203,9 +206,14 @@ bool Server::ReadConnection(const ConnectionPtr& con) {
   if (!msg) {
     // A peer that has finished sending completes no further request: close once the
     // answers so far are out.
-    if (con->stream->AtEnd()) con->close = true;
+    if (con->stream->AtEnd()) {
+      con->close = true;
+    } else {
+      ContinueIfExpected(con);
+    }
     return false;
   }
+  con->continued = nullptr;
   RequestPtr rq = std::dynamic_pointer_cast<RuduzedoWebHttp::Request>(msg);
   if (!rq) {  // a status line where a request line belongs
     RefuseInput(con, RuduzedoWebHttp::sBadRequest);
@@ -213,6 +221,21 @@ bool Server::ReadConnection(const ConnectionPtr& con) {
   }
   Dispatch(con, rq);
   return true;
+}
+
+// A client that asks before sending its body gets the go-ahead as soon as the header
+// is read; a body it must not send (too large) was refused at that point already.
+void Server::ContinueIfExpected(const ConnectionPtr& con) {
+  const RuduzedoWebHttp::HttpMsg* pending = con->in.reader.msg.get();
+  if (pending == nullptr || pending == con->continued) return;
+  auto rq = dynamic_cast<const RuduzedoWebHttp::Request*>(pending);
+  if (rq == nullptr || rq->httpVersion.Str() != http11 || Lowered(rq->expect) != expectContinue)
+    return;
+  con->continued = pending;
+  RuduzedoWebHttp::Writer& w = con->out.writer;
+  w.wr->PosSet(w.pos);
+  for (char ch : continueLine) w.wr->Write(static_cast<RuduzedoFiles::Byte>(ch));
+  w.pos = w.wr->Pos();
 }
 
 void Server::RefuseInput(const ConnectionPtr& con, int status) {

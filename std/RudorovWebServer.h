@@ -325,6 +325,7 @@ class Server : public std::enable_shared_from_this<Server> {
   void TickOn();
   void Accept();
   bool ReadConnection(const ConnectionPtr& con);
+  void ContinueIfExpected(const ConnectionPtr& con);
   void InterestsSet();
   void WriteConnection(const ConnectionPtr& con);
   void Dispatch(const ConnectionPtr& con, const RuduzedoWebHttp::RequestPtr& rq);

@@ -34,6 +34,8 @@ struct Connection : RuduzedoLists::NodeOf<Connection> {
   // The message last dispatched from this connection; no further request is parsed
   // while it is unanswered, so that answers leave in the order of the requests.
   std::weak_ptr<ServletMsg> current;
+  // The pending request that has been told "100 Continue"; told once.
+  const RuduzedoWebHttp::HttpMsg* continued = nullptr;
 
   void InNew();
   void OutNew();

@@ -461,6 +461,30 @@ TEST_F(HostileHttp, RequestsWithBareLfLineEndsAreAnsweredAtOnce) {
   ExpectServing("bare LF line ends");
 }
 
+// A client that waits for "100 Continue" before its body gets it at once, or the
+// refusal of a body that is too large, with the close.
+TEST_F(HostileHttp, ExpectContinueIsAnsweredBeforeTheBody) {
+  const std::string form = "a=" + std::string(2000, 'x');
+  Client c(port);
+  c.Send("POST /echo HTTP/1.1\r\nHost: h\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+         "Expect: 100-continue\r\nContent-Length: " +
+         std::to_string(form.size()) + "\r\n\r\n");
+  const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
+  EXPECT_EQ(c.RecvUntil([&](const std::string& s) { return s.size() >= interim.size(); }, 5s),
+            interim);
+  c.Send(form);
+  std::string reply = c.RecvResponse();
+  EXPECT_EQ(Status(reply), 200) << reply.substr(0, 80);
+  EXPECT_EQ(Body(reply), "echo/ a=" + std::string(2000, 'x'));
+
+  Client big(port);
+  big.Send("POST /echo HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\nContent-Length: 9000000\r\n\r\n");
+  std::string refused = big.RecvUntil([](const std::string&) { return false; }, 5s);
+  EXPECT_EQ(Status(refused), 413) << refused.substr(0, 80);
+  EXPECT_TRUE(big.eof);
+  ExpectServing("expect 100-continue");
+}
+
 TEST_F(HostileHttp, InvalidEscapesAndUtf8InPathsAndForms) {
   const std::string form = "a=%zz&b=%C3%28&c=%ED%A0%80&%=x&d=%F4%90%80%80&e=%&f=%4&g=\xff\xfe";
   const std::string requests[] = {

@@ -659,6 +659,39 @@ TEST_F(WebServerTest, StreamsAreWatchedForInputAndForPendingOutput) {
   EXPECT_TRUE(c->wantWrite);
 }
 
+TEST_F(WebServerTest, ExpectContinueIsAnsweredAtOnceOrRefusedAtOnce) {
+  std::string form;
+  Register(u"f", [&](auto& m) {
+    form = U8(RuduzedoTypes::SpStr(RuduzedoWebHttp::QueryNodeGet(m->query, u"a")->val));
+    Answer(m, "ok");
+  });
+  const std::string head =
+      "POST /f HTTP/1.1\r\nHost: h\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+      "Expect: 100-Continue\r\nContent-Length: 7\r\n\r\n";
+  TestNet::StreamPtr c = Connect();
+  EXPECT_EQ(Exchange(head, c), "HTTP/1.1 100 Continue\r\n\r\n");
+  EXPECT_EQ(Exchange("a=", c), "") << "told once";
+  std::string r = Exchange("hello", c);
+  EXPECT_EQ(r.substr(0, 15), "HTTP/1.1 200 OK");
+  EXPECT_EQ(Body(r), "ok");
+  EXPECT_EQ(form, "hello");
+  // Body sent with the header: the answer alone.
+  EXPECT_EQ(Exchange(head + "a=hello", c).substr(0, 15), "HTTP/1.1 200 OK");
+  // HTTP/1.0 knows no interim answers.
+  std::string old = head;
+  old.replace(old.find("HTTP/1.1"), 8, "HTTP/1.0");
+  EXPECT_EQ(Exchange(old), "");
+  // A body that would be refused is refused at once.
+  TestNet::StreamPtr big = Connect();
+  r = Exchange(
+      "POST /f HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\nContent-Length: " +
+          std::to_string(RuduzedoWebHttp::maxBodyLen + 1) + "\r\n\r\n",
+      big);
+  EXPECT_EQ(r.substr(0, r.find("\r\n")), "HTTP/1.1 413 Request Entity Too Large");
+  EXPECT_EQ(r.find("100 Continue"), std::string::npos);
+  EXPECT_FALSE(big->connected);
+}
+
 // ---- Closing ----
 
 TEST_F(WebServerTest, CloseEndsListenerConnectionsLogAndCycles) {
