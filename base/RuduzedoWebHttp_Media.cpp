@@ -1,6 +1,8 @@
 // Media types, content dispositions, the token grammar of header values and the
 // multipart/form-data decoder.
 
+#include <array>
+
 #include "base/RuduzedoLog.h"
 #include "base/RuduzedoStrings.h"
 #include "base/RuduzedoWebHttp.h"
@@ -23,10 +25,19 @@ bool IsBlank(char16_t ch) { return ch == sp || ch == ht; }
 
 }  // namespace
 
-bool IsTokenChar(char16_t ch) {
-  if (ch < 33 || ch > 126) return false;
-  return separators.find(ch) == std::u16string_view::npos;
+namespace {
+
+// Token characters by code, for the characters below 128: every header name passes here.
+constexpr std::array<bool, 128> TokenTable() {
+  std::array<bool, 128> t{};
+  for (char16_t ch = 33; ch <= 126; ++ch) t[ch] = separators.find(ch) == std::u16string_view::npos;
+  return t;
 }
+constexpr std::array<bool, 128> tokenTable = TokenTable();
+
+}  // namespace
+
+bool IsTokenChar(char16_t ch) { return ch < tokenTable.size() && tokenTable[ch]; }
 
 bool IsToken(std::u16string_view s) {
   for (char16_t ch : s) {

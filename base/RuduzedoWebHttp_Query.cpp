@@ -1,6 +1,8 @@
 // The request's path and its query and form data: percent-encoding, URL-encoded pairs
 // and the query tree.
 
+#include <algorithm>
+
 #include "base/RuduzedoStrings.h"
 #include "base/RuduzedoWebHttp.h"
 #include "base/Trap.h"
@@ -74,9 +76,15 @@ RuduzedoTrees::TreePtr ParseBodyUrlEncoded(const Body& body) {
 }  // namespace
 
 void UriUnEscape(std::u16string_view in, std::u16string& out, int maxLen) {
-  std::u16string r;
-  std::size_t i = 0;
   std::size_t room = maxLen > 0 ? static_cast<std::size_t>(maxLen) : 0;
+  // Most names and values hold nothing to decode.
+  if (in.find_first_of(u"+%") == std::u16string_view::npos) {
+    out.assign(in.substr(0, std::min(in.size(), room)));
+    return;
+  }
+  std::u16string r;
+  r.reserve(std::min(in.size(), room));
+  std::size_t i = 0;
   while (i < in.size() && r.size() < room) {
     char16_t ch = in[i];
     if (ch == u'+') {

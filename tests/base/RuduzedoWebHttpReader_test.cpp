@@ -108,6 +108,8 @@ std::vector<Row> Rows() {
        "Content-Length: 1\r\n\r\nz",
        {"method=POST;uri=/u;version=HTTP/1.1;type=multipart;subtype=form-data;boundary=a b;"
         "body=z;"}},
+      // No blank after the colon; a name longer than any known one is passed over.
+      {"GET /x HTTP/1.1\r\nHost:h\r\nX-A-Very-Long-Header-Name: 1\r\n\r\n", {getX}},
       // Bare LF ends a line as CR LF does, also mixed, and ends the header block.
       {"GET /x HTTP/1.1\nHost: h\n\n", {getX}},
       {"GET /x HTTP/1.1\r\nHost: h\n\r\n", {getX}},
@@ -151,6 +153,21 @@ TEST(HttpReader, MessagesWholeAndSplitAtEveryByte) {
     EXPECT_EQ(got, row.messages);
     EXPECT_EQ(c.reader.fault, 0);
   }
+}
+
+// A header block far larger than a browser's, then a small one, on one reader.
+TEST(HttpReader, LargeHeaderBlockThenSmallOne) {
+  RuduzedoFiles::Init();
+  Connection c;
+  std::vector<std::string> got;
+  c.Append("GET /x HTTP/1.1\r\nUser-Agent: " + std::string(200, 'u') + "\r\nX-Big: " +
+           std::string(40000, 'b') + "\r\nHost: h\r\n\r\n");
+  c.Collect(got);
+  c.Append("GET /x HTTP/1.1\r\nHost: h\r\n\r\n");
+  c.Collect(got);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], "method=GET;uri=/x;host=h;ua=" + std::string(200, 'u') + ";version=HTTP/1.1;");
+  EXPECT_EQ(got[1], getX);
 }
 
 TEST(HttpReader, IncompleteInputGivesNothing) {
