@@ -1,8 +1,6 @@
 // Media types, content dispositions, the token grammar of header values and the
 // multipart/form-data decoder.
 
-#include <array>
-
 #include "base/RuduzedoLog.h"
 #include "base/RuduzedoStrings.h"
 #include "base/RuduzedoWebHttp.h"
@@ -19,25 +17,12 @@ using RuduzedoScanners::Scanner;
 namespace {
 
 constexpr char16_t cr = u'\r', lf = u'\n', sp = u' ', ht = u'\t', quote = u'"';
-constexpr std::u16string_view separators = u"()<>@,;:\\\"/[]?={}";
 
 bool IsBlank(char16_t ch) { return ch == sp || ch == ht; }
 
 }  // namespace
 
-namespace {
-
-// Token characters by code, for the characters below 128: every header name passes here.
-constexpr std::array<bool, 128> TokenTable() {
-  std::array<bool, 128> t{};
-  for (char16_t ch = 33; ch <= 126; ++ch) t[ch] = separators.find(ch) == std::u16string_view::npos;
-  return t;
-}
-constexpr std::array<bool, 128> tokenTable = TokenTable();
-
-}  // namespace
-
-bool IsTokenChar(char16_t ch) { return ch < tokenTable.size() && tokenTable[ch]; }
+bool IsTokenChar(char16_t ch) { return internal::TokenChar(ch); }
 
 bool IsToken(std::u16string_view s) {
   for (char16_t ch : s) {

@@ -165,6 +165,30 @@ void QueryInsert(const RuduzedoTrees::TreePtr& tree, std::u16string_view field,
   node->list->AddTail(item);
 }
 
+namespace {
+
+// `QueryInsert` of a text value, without making the list item that a new name does not
+// keep.
+void InsertText(const RuduzedoTrees::TreePtr& tree, std::u16string_view field,
+                std::u16string&& value) {
+  QueryNode key;
+  key.field = field;
+  auto node = std::static_pointer_cast<QueryNode>(tree->Find(key));
+  if (!node) {
+    node = std::make_shared<QueryNode>();
+    node->field = std::move(key.field);
+    node->val = std::move(value);
+    tree->Add(node);
+    return;
+  }
+  auto item = std::make_shared<QnVal>();
+  item->val = std::move(value);
+  if (!node->list) node->list = RuduzedoLists::New();
+  node->list->AddTail(item);
+}
+
+}  // namespace
+
 RuduzedoTrees::TreePtr ParseUrlEncoded(std::u16string_view data) {
   RuduzedoTrees::TreePtr tree;
   int pairs = 0;
@@ -189,9 +213,7 @@ RuduzedoTrees::TreePtr ParseUrlEncoded(std::u16string_view data) {
     if (name.empty() || value.empty()) continue;
 
     if (!tree) tree = RuduzedoTrees::New();
-    auto item = std::make_shared<QnVal>();
-    item->val = std::move(value);
-    QueryInsert(tree, name, item);
+    InsertText(tree, name, std::move(value));
     ++pairs;
   }
   return tree;

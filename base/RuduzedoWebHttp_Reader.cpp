@@ -244,11 +244,33 @@ bool IsStructured(const fields::Row& row) {
 // The longest name in the field table.
 constexpr std::size_t maxFieldName = 19;
 
+// The rows of the field table by the length of their names, in table order: those of
+// length n are rows[start[n] .. start[n + 1]).
+constexpr std::size_t rowCount = std::size(fields::table);
+struct ByLength {
+  std::array<std::uint8_t, rowCount> rows{};
+  std::array<std::uint8_t, maxFieldName + 2> start{};
+};
+constexpr ByLength MakeByLength() {
+  ByLength b;
+  std::size_t k = 0;
+  for (std::size_t len = 0; len <= maxFieldName; ++len) {
+    b.start[len] = static_cast<std::uint8_t>(k);
+    for (std::size_t r = 0; r < rowCount; ++r) {
+      if (fields::table[r].match.size() == len) b.rows[k++] = static_cast<std::uint8_t>(r);
+    }
+  }
+  b.start[maxFieldName + 1] = static_cast<std::uint8_t>(k);
+  return b;
+}
+constexpr ByLength byLength = MakeByLength();
+static_assert(byLength.start[maxFieldName + 1] == rowCount, "a field name is longer than allowed");
+
 // name ":" value: the name is a token, compared lower-cased; blanks may stand before
 // the colon and before the value. Lines of other shapes and unknown names are ignored.
 void ParseHeaderLine(ParseState& st, std::u16string_view line) {
   std::size_t n = 0;
-  while (n < line.size() && IsTokenChar(line[n])) ++n;
+  while (n < line.size() && internal::TokenChar(line[n])) ++n;
   if (n == 0 || n > maxFieldName) return;
   std::size_t colon = SkipBlanks(line, n);
   if (colon >= line.size() || line[colon] != u':') return;
@@ -258,7 +280,8 @@ void ParseHeaderLine(ParseState& st, std::u16string_view line) {
     lower[k] = ch >= u'A' && ch <= u'Z' ? static_cast<char16_t>(ch - u'A' + u'a') : ch;
   }
   std::u16string_view name(lower, n);
-  for (const fields::Row& row : fields::table) {
+  for (std::size_t k = byLength.start[n]; k < byLength.start[n + 1]; ++k) {
+    const fields::Row& row = fields::table[byLength.rows[k]];
     if (row.match != name || !fields::Applies(row.group, st.isRequest)) continue;
     if (row.match == u"transfer-encoding") st.codingSeen = true;
     if (IsStructured(row)) {
