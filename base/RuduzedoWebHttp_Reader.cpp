@@ -17,7 +17,7 @@ namespace RuduzedoWebHttp {
 
 namespace {
 
-constexpr char16_t sp = u' ', ht = u'\t', cr = u'\r', lf = u'\n';
+constexpr char16_t sp = u' ', ht = u'\t', cr = u'\r';
 constexpr int traceLevel = 10;  // debug tracing of the reader, above every normal level
 constexpr int scanChunk = 512;  // bytes taken at a time in the search for the header end
 constexpr std::size_t keptBlock = 8 * 1024;  // header block buffers kept for the next one
