@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/Chars.h"
 #include "base/RuduzedoDates.h"
@@ -378,6 +379,9 @@ struct Reader {
  private:
   int scanPos_ = -1;  // where the search for the header end goes on; -1: at `pos`
   std::uint32_t window_ = 0;
+  // The header block being parsed, as bytes and as characters; reused, only grows.
+  std::vector<RuduzedoFiles::Byte> raw_;
+  std::u16string chars_;
   void Fail(int status);
   bool FindHeaderEnd(int& headerEnd);
   void ParseHeaderBlock(int start, int headerEnd);

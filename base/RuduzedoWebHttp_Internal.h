@@ -3,12 +3,24 @@
 // the header field table that drives both the writer and the reader (the order of the
 // rows is the order in which the writer emits the lines), and scanner helpers.
 
+#include <array>
 #include <string_view>
 #include <variant>
 
 #include "base/RuduzedoWebHttp.h"
 
 namespace RuduzedoWebHttp::internal {
+
+// Token characters by code below 128 (33..126 without the separators); every header
+// name passes here, so it is a table that inlines.
+inline constexpr std::u16string_view separators = u"()<>@,;:\\\"/[]?={}";
+constexpr std::array<bool, 128> TokenTable() {
+  std::array<bool, 128> t{};
+  for (char16_t ch = 33; ch <= 126; ++ch) t[ch] = separators.find(ch) == std::u16string_view::npos;
+  return t;
+}
+inline constexpr std::array<bool, 128> tokenTable = TokenTable();
+inline bool TokenChar(char16_t ch) { return ch < tokenTable.size() && tokenTable[ch]; }
 
 // The kind of the scanner's last token.
 bool IsTokenMatch(const RuduzedoScanners::Scanner& sc);
@@ -62,7 +74,7 @@ inline bool Applies(Group g, bool isRequest) {
 #define PRX_RQ(member) [](HttpMsg& m) -> FieldRef { return &static_cast<Request&>(m).member; }
 #define PRX_RS(member) [](HttpMsg& m) -> FieldRef { return &static_cast<Response&>(m).member; }
 
-inline const Row table[] = {
+inline constexpr Row table[] = {
     {u"cache-control", u"Cache-Control", Group::general, PRX_MSG(cacheControl)},
     {u"connection", u"Connection", Group::general, PRX_MSG(connection)},
     {u"date", u"Date", Group::general, PRX_MSG(date)},

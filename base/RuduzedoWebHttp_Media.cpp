@@ -17,16 +17,12 @@ using RuduzedoScanners::Scanner;
 namespace {
 
 constexpr char16_t cr = u'\r', lf = u'\n', sp = u' ', ht = u'\t', quote = u'"';
-constexpr std::u16string_view separators = u"()<>@,;:\\\"/[]?={}";
 
 bool IsBlank(char16_t ch) { return ch == sp || ch == ht; }
 
 }  // namespace
 
-bool IsTokenChar(char16_t ch) {
-  if (ch < 33 || ch > 126) return false;
-  return separators.find(ch) == std::u16string_view::npos;
-}
+bool IsTokenChar(char16_t ch) { return internal::TokenChar(ch); }
 
 bool IsToken(std::u16string_view s) {
   for (char16_t ch : s) {

@@ -1,6 +1,8 @@
 // The request's path and its query and form data: percent-encoding, URL-encoded pairs
 // and the query tree.
 
+#include <algorithm>
+
 #include "base/RuduzedoStrings.h"
 #include "base/RuduzedoWebHttp.h"
 #include "base/Trap.h"
@@ -74,9 +76,15 @@ RuduzedoTrees::TreePtr ParseBodyUrlEncoded(const Body& body) {
 }  // namespace
 
 void UriUnEscape(std::u16string_view in, std::u16string& out, int maxLen) {
-  std::u16string r;
-  std::size_t i = 0;
   std::size_t room = maxLen > 0 ? static_cast<std::size_t>(maxLen) : 0;
+  // Most names and values hold nothing to decode.
+  if (in.find_first_of(u"+%") == std::u16string_view::npos) {
+    out.assign(in.substr(0, std::min(in.size(), room)));
+    return;
+  }
+  std::u16string r;
+  r.reserve(std::min(in.size(), room));
+  std::size_t i = 0;
   while (i < in.size() && r.size() < room) {
     char16_t ch = in[i];
     if (ch == u'+') {
@@ -157,6 +165,30 @@ void QueryInsert(const RuduzedoTrees::TreePtr& tree, std::u16string_view field,
   node->list->AddTail(item);
 }
 
+namespace {
+
+// `QueryInsert` of a text value, without making the list item that a new name does not
+// keep.
+void InsertText(const RuduzedoTrees::TreePtr& tree, std::u16string_view field,
+                std::u16string&& value) {
+  QueryNode key;
+  key.field = field;
+  auto node = std::static_pointer_cast<QueryNode>(tree->Find(key));
+  if (!node) {
+    node = std::make_shared<QueryNode>();
+    node->field = std::move(key.field);
+    node->val = std::move(value);
+    tree->Add(node);
+    return;
+  }
+  auto item = std::make_shared<QnVal>();
+  item->val = std::move(value);
+  if (!node->list) node->list = RuduzedoLists::New();
+  node->list->AddTail(item);
+}
+
+}  // namespace
+
 RuduzedoTrees::TreePtr ParseUrlEncoded(std::u16string_view data) {
   RuduzedoTrees::TreePtr tree;
   int pairs = 0;
@@ -181,9 +213,7 @@ RuduzedoTrees::TreePtr ParseUrlEncoded(std::u16string_view data) {
     if (name.empty() || value.empty()) continue;
 
     if (!tree) tree = RuduzedoTrees::New();
-    auto item = std::make_shared<QnVal>();
-    item->val = std::move(value);
-    QueryInsert(tree, name, item);
+    InsertText(tree, name, std::move(value));
     ++pairs;
   }
   return tree;

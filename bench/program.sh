@@ -108,8 +108,7 @@ start_app() {
 }
 
 # Times `starts` start-ups on the folder's data file, each stopped after its first
-# answer; sets med, lo, hi (ms). The first answer waits for the next 50 ms cycle, so a
-# single start-up is good only to about 50 ms.
+# answer; sets med, lo, hi (ms).
 startup_series() {
   local dir=$1 i times=()
   for ((i = 0; i < starts; i++)); do
@@ -226,6 +225,11 @@ latency_series "$css_url" "$work/lat-css.txt"
 c1=$(cpu_ns "$pid")
 latency_stats "$work/lat-css.txt" "praxoria /docs/default.css" | tee -a "$report"
 css_cpu_ms=$(python3 -c "print(f'{($c1 - $c0) / 1e6 / $latency_requests:.2f}')")
+# One keep-alive client that sends its next request as soon as the answer is in.
+python3 "$root/bench/keepalive.py" "praxoria evaluation page" "$eval_url" \
+  "$latency_requests" >"$work/ka-eval.txt"
+python3 "$root/bench/keepalive.py" "praxoria /docs/default.css" "$css_url" \
+  "$latency_requests" >"$work/ka-css.txt"
 
 read -r p1 e1 < <(wrk_rps "$css_url" 1)
 read -r p10 e10 < <(wrk_rps "$css_url" 10)
@@ -268,6 +272,8 @@ for _ in $(seq 200); do
 done
 cmp -s <(curl -s "$ng_url") "$work/default.css" || { echo "nginx does not serve the file" >&2; exit 1; }
 latency_series "$ng_url" "$work/lat-nginx.txt"
+python3 "$root/bench/keepalive.py" "nginx /docs/default.css" "$ng_url" \
+  "$latency_requests" >"$work/ka-nginx.txt"
 read -r n1 f1 < <(wrk_rps "$ng_url" 1)
 read -r n10 f10 < <(wrk_rps "$ng_url" 10)
 stop_pid "$ng_pid"
@@ -278,10 +284,13 @@ python3 - "$(median_ms "$work/lat-eval.txt")" "$(median_ms "$work/lat-css.txt")"
 import sys
 ev, css, ngx, ev_cpu, css_cpu = map(float, sys.argv[1:])
 print(f"server CPU per request (upper bound: includes the idle cycle's share): evaluation page {ev_cpu:.2f} ms, default.css {css_cpu:.2f} ms")
+rest = max(0.0, ev - ev_cpu - ngx)
 print(f"evaluation page: median {ev:.1f} ms, of which server CPU {ev_cpu:.2f} ms and client + loopback"
-      f" (nginx median) {ngx:.1f} ms; the rest, {ev - ev_cpu - ngx:.1f} ms"
-      f" ({100 * (ev - ev_cpu - ngx) / ev:.0f} %), is waiting for the 50 ms cycle")
+      f" (nginx median) {ngx:.1f} ms; the rest, {rest:.1f} ms ({100 * rest / ev:.0f} %), is waiting")
 EOF
+say ""
+say "latency, $latency_requests sequential requests on one keep-alive connection, each sent when the last answer is in:"
+cat "$work/ka-eval.txt" "$work/ka-css.txt" "$work/ka-nginx.txt" | tee -a "$report"
 say ""
 say "requests/s for /docs/default.css ($(stat -c %s "$work/default.css") bytes), wrk -t1 -d${wrk_seconds}s, same run:"
 python3 - "$p1" "$n1" "$p10" "$n10" "$e1" "$e10" "$f1" "$f10" <<'EOF' | tee -a "$report"

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/Trap.h"
+#include "platform/EventLoop.h"
 #include "platform/Process.h"
 
 namespace VexokivHostNet {
@@ -48,18 +49,45 @@ bool Address(std::u16string_view host, int port, sockaddr_in& sa) {
   return true;
 }
 
+// The wake hook a listener shares with the streams it accepts.
+using WakeHolder = std::shared_ptr<VexohostNet::Wake>;
+
+// Watches `fd` for `events`, calling the hook; events 0 or no hook: not watched.
+void WatchFor(int fd, unsigned events, const WakeHolder& hook) {
+  if (fd < 0) return;
+  if (events == 0 || !hook || !*hook) {
+    EventLoop::Unwatch(fd);
+    return;
+  }
+  EventLoop::Watch(fd, events, [hook] {
+    if (*hook) (*hook)();
+  });
+}
+
 void CheckBlock(std::size_t size, int beg, int len) {
   Ruduzedo::Pre(beg >= 0 && len >= 0 && static_cast<std::size_t>(beg) + len <= size, 20);
 }
 
 class Stream : public VexohostNet::Stream {
  public:
-  Stream(int fd, bool connecting) : fd_(fd), connecting_(connecting) {}
+  Stream(int fd, bool connecting, WakeHolder hook = nullptr)
+      : fd_(fd), connecting_(connecting), hook_(std::move(hook)) {}
   ~Stream() override { Close(); }
 
   void Close() override {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) {
+      if (events_ != 0) EventLoop::Unwatch(fd_);
+      close(fd_);
+    }
     fd_ = -1;
+    events_ = 0;
+  }
+
+  void Interest(bool read, bool write) override {
+    unsigned events = (read ? EventLoop::readable : 0u) | (write ? EventLoop::writable : 0u);
+    if (!hook_ || !*hook_ || fd_ < 0 || events == events_) return;
+    events_ = events;
+    WatchFor(fd_, events, hook_);
   }
 
   bool IsConnected() override {
@@ -136,6 +164,8 @@ class Stream : public VexohostNet::Stream {
   int fd_;
   bool connecting_;
   bool atEnd_ = false;
+  WakeHolder hook_;      // nil: nobody waits on this stream's readiness
+  unsigned events_ = 0;  // what the event loop watches for
 };
 
 class Listener : public VexohostNet::Listener {
@@ -149,23 +179,48 @@ class Listener : public VexohostNet::Listener {
     do {
       c = accept(fd_, nullptr, nullptr);
     } while (c < 0 && errno == EINTR);
-    if (c < 0) return nullptr;
+    if (c < 0) {
+      // Out of descriptors, say: the pending connection stays ready and would wake the
+      // loop without end, so it is left to the periodic cycles until accepting works.
+      Watched(errno == EAGAIN || errno == EWOULDBLOCK);
+      return nullptr;
+    }
+    Watched(true);
     if (!NonBlocking(c)) {
       close(c);
       return nullptr;
     }
     int one = 1;
     setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    return std::make_shared<Stream>(c, false);
+    auto st = std::make_shared<Stream>(c, false, hook_);
+    st->Interest(true, false);
+    return st;
   }
 
   void Close() override {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) {
+      EventLoop::Unwatch(fd_);
+      close(fd_);
+    }
     fd_ = -1;
   }
 
+  void WakeSet(VexohostNet::Wake wake) override {
+    *hook_ = std::move(wake);
+    watched_ = false;
+    Watched(true);
+  }
+
  private:
+  void Watched(bool on) {
+    if (on == watched_ || fd_ < 0) return;
+    watched_ = on;
+    WatchFor(fd_, on ? EventLoop::readable : 0u, hook_);
+  }
+
   int fd_;
+  WakeHolder hook_ = std::make_shared<VexohostNet::Wake>();
+  bool watched_ = false;
 };
 
 class Factory : public VexohostNet::Factory {

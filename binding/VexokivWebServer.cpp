@@ -74,12 +74,14 @@ struct Attempts {
 }  // namespace
 
 void Action::Do() {
-  if (!haltOnError) EventLoop::Schedule(shared_from_this(), EventLoop::Ticks() + cycle);
+  ActionPtr self = shared_from_this();
+  if (!haltOnError) EventLoop::Schedule(self, EventLoop::Ticks() + cycle);
   std::int64_t begin = EventLoop::Ticks();
   s->Cycle();
   std::int64_t took = EventLoop::Ticks() - begin;
   if (profile > 0 && took > profile) Say(u"VexokivWebServer " + Num(took) + u" msec");
-  if (haltOnError) EventLoop::Schedule(shared_from_this(), EventLoop::Ticks() + cycle);
+  if (haltOnError) EventLoop::Schedule(self, EventLoop::Ticks() + cycle);
+  if (s->runAgain) EventLoop::Schedule(self, 0);
 }
 
 ActionPtr ActionNew(std::u16string_view ipAddr, int ipPort) {
@@ -91,6 +93,12 @@ ActionPtr ActionNew(std::u16string_view ipAddr, int ipPort) {
   a->s = s;
   a->cycle = defaultCycle;
   a->haltOnError = Process::Developer();
+  std::weak_ptr<Action> weak = a;
+  s->listener->WakeSet([weak] {
+    ActionPtr w = weak.lock();
+    // Only a running server is woken; one halted on an error stays where it failed.
+    if (w && EventLoop::IsScheduled(w)) EventLoop::Schedule(w, 0);
+  });
   EventLoop::Schedule(a, 0);
   return a;
 }

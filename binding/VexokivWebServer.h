@@ -1,8 +1,8 @@
 #pragma once
 // Server control: the program's one web server, started on a preferred address and
-// port with fallback to well-known ports, driven every 50 ms by a deferred action of
-// the event loop, with its request log switched on and off, stopped, and shown in the
-// user's web browser. Status lines go to the standard log output when one is installed.
+// port with fallback to well-known ports, driven by a deferred action of the event loop
+// that runs a cycle as soon as a socket is ready and at least every 50 ms, with its
+// request log switched on and off, stopped, and shown in the user's web browser. Status lines go to the standard log output when one is installed.
 
 #include <cstdint>
 #include <memory>
@@ -14,7 +14,7 @@
 
 namespace VexokivWebServer {
 
-constexpr int defaultCycle = 50;  // ms between two server cycles
+constexpr int defaultCycle = 50;  // ms at most between two server cycles
 constexpr int defaultPort = 80;
 inline constexpr std::u16string_view allInterfaces = u"0.0.0.0";
 // The address the program listens on unless the configuration names another: only
@@ -25,9 +25,12 @@ inline constexpr std::u16string_view loopback = u"127.0.0.1";
 constexpr int lowPortFirst = 80, lowPortLast = 85;
 constexpr int altPortFirst = 8080, altPortLast = 8090;
 
-// Runs one server cycle per period. Without `haltOnError` the next run is scheduled
+// Runs one server cycle per period, and sooner when the listener or a connection is
+// ready (the listener's wake hook moves the scheduled action to "now") or the cycle
+// left a further request buffered. Without `haltOnError` the next run is scheduled
 // before the cycle, so a trap inside it does not stop the server; with it (developer
-// mode) a trap leaves the action unscheduled and the server stops where it failed.
+// mode) a trap leaves the action unscheduled, and readiness does not revive it: the
+// server stops where it failed.
 class Action : public EventLoop::Action, public std::enable_shared_from_this<Action> {
  public:
   RudorovWebServer::ServerPtr s;

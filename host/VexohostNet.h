@@ -2,6 +2,7 @@
 // The host's TCP service: listeners and byte streams that never block the event-loop
 // thread. Results `res` are 0 for success, else an operating-system error number.
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -31,8 +32,18 @@ class Stream {
   // Offers buf[beg .. beg+len); `written` says how many bytes were taken (maybe fewer,
   // maybe 0). Pre as for Read (20).
   virtual void Write(std::span<const Byte> buf, int beg, int len, int& written) = 0;
+  // Which readiness of this stream should call the wake hook of its listener (see
+  // `Listener::WakeSet`): bytes to read, room to write. A stream accepted from a
+  // listener starts with `read` only. A host that cannot watch streams ignores it.
+  virtual void Interest(bool read, bool write) {
+    (void)read;
+    (void)write;
+  }
 };
 using StreamPtr = std::shared_ptr<Stream>;
+
+// Called by the host, outside any cycle, when a watched socket has become ready.
+using Wake = std::function<void()>;
 
 class Listener {
  public:
@@ -40,6 +51,10 @@ class Listener {
   // A pending connection, or nil at once when there is none.
   virtual StreamPtr Accept() = 0;
   virtual void Close() = 0;
+  // Installs the hook the host calls when a connection is pending or a stream accepted
+  // from this listener is ready as its `Interest` says; nil removes it. A host without
+  // readiness (the hook is never called) leaves the caller to poll.
+  virtual void WakeSet(Wake wake) { (void)wake; }
 };
 using ListenerPtr = std::shared_ptr<Listener>;
 

@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <unordered_map>
 #include <vector>
 
 #include "base/Trap.h"
@@ -29,6 +32,34 @@ std::vector<Entry> queue;  // unordered; the loop is small enough for linear sca
 uint64_t nextSeq = 0;
 std::atomic<bool> stopping{false};
 int wakePipe[2] = {-1, -1};
+
+struct Watcher {
+  unsigned events;
+  std::function<void()> ready;
+};
+std::unordered_map<int, Watcher> watchers;
+int epollFd = -1;
+bool pipeInEpoll = false;
+constexpr int maxEvents = 64;
+
+std::uint32_t EpollEvents(unsigned events) {
+  return ((events & readable) ? EPOLLIN | EPOLLRDHUP : 0u) | ((events & writable) ? EPOLLOUT : 0u);
+}
+
+// The wake pipe ends an epoll wait too, once both exist.
+void PipeIntoEpoll() {
+  if (pipeInEpoll || epollFd < 0 || wakePipe[0] < 0) return;
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = wakePipe[0];
+  pipeInEpoll = epoll_ctl(epollFd, EPOLL_CTL_ADD, wakePipe[0], &ev) == 0;
+}
+
+bool OpenEpoll() {
+  if (epollFd < 0) epollFd = epoll_create1(EPOLL_CLOEXEC);
+  PipeIntoEpoll();
+  return epollFd >= 0;
+}
 
 std::vector<Entry>::iterator Find(const ActionPtr& a) {
   return std::find_if(queue.begin(), queue.end(), [&](const Entry& e) { return e.action == a; });
@@ -63,10 +94,35 @@ void DrainWakePipe() {
   }
 }
 
+// Waits on the watched descriptors and the wake pipe, then runs the callbacks of those
+// ready. A wait of 0 only looks.
+void WaitReady(int64_t wait) {
+  epoll_event evs[maxEvents];
+  int n;
+  do {
+    n = epoll_wait(epollFd, evs, maxEvents, static_cast<int>(wait));
+  } while (n < 0 && errno == EINTR && wait == 0);
+  std::vector<std::function<void()>> due;
+  for (int i = 0; i < n; ++i) {
+    int fd = evs[i].data.fd;
+    if (fd == wakePipe[0]) {
+      DrainWakePipe();
+      continue;
+    }
+    auto it = watchers.find(fd);
+    if (it != watchers.end() && it->second.ready) due.push_back(it->second.ready);
+  }
+  for (auto& f : due) TrapHook::Guarded([&] { f(); });
+}
+
 void SleepUntilDue() {
   int64_t wait = maxSleepMs;
   int64_t now = Ticks();
   for (const Entry& e : queue) wait = std::min(wait, std::max<int64_t>(0, e.due - now));
+  if (!watchers.empty() && OpenEpoll()) {
+    WaitReady(wait);
+    return;
+  }
   if (wait == 0) return;
   if (wakePipe[0] < 0) {
     usleep(static_cast<useconds_t>(wait * 1000));
@@ -98,6 +154,37 @@ void Remove(const ActionPtr& a) {
 
 bool IsScheduled(const ActionPtr& a) { return Find(a) != queue.end(); }
 
+void Watch(int fd, unsigned events, std::function<void()> ready) {
+  Ruduzedo::Pre(fd >= 0, 20);
+  if (events == 0) {
+    Unwatch(fd);
+    return;
+  }
+  if (!OpenEpoll()) return;  // without epoll the timers alone drive the loop
+  epoll_event ev{};
+  ev.events = EpollEvents(events);
+  ev.data.fd = fd;
+  auto it = watchers.find(fd);
+  if (it == watchers.end() || it->second.events != events) {
+    int op = it == watchers.end() ? EPOLL_CTL_ADD : EPOLL_CTL_MOD;
+    if (epoll_ctl(epollFd, op, fd, &ev) != 0) {
+      int err = errno;
+      if (err == EEXIST) epoll_ctl(epollFd, EPOLL_CTL_MOD, fd, &ev);
+      if (err == ENOENT) epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &ev);
+    }
+  }
+  watchers[fd] = Watcher{events, std::move(ready)};
+}
+
+void Unwatch(int fd) {
+  auto it = watchers.find(fd);
+  if (it == watchers.end()) return;
+  watchers.erase(it);
+  if (epollFd >= 0) epoll_ctl(epollFd, EPOLL_CTL_DEL, fd, nullptr);
+}
+
+int Watched() { return static_cast<int>(watchers.size()); }
+
 int Pending() { return static_cast<int>(queue.size()); }
 
 int RunDue() {
@@ -118,6 +205,7 @@ int RunDue() {
 
 void Run() {
   OpenWakePipe();
+  PipeIntoEpoll();
   DrainWakePipe();
   stopping = false;
   while (!stopping) {

@@ -1,10 +1,12 @@
 #pragma once
 // The program's one thread of control: deferred actions, each run to completion when
-// its not-before time has come. Times are milliseconds of a monotonic tick counter
-// (`Ticks`). Nothing here is thread-safe except `Stop`, which may also be called from a
-// signal handler.
+// its not-before time has come, and descriptors watched for readiness, whose callbacks
+// run while the loop waits (never inside an action). Times are milliseconds of a
+// monotonic tick counter (`Ticks`). Nothing here is thread-safe except `Stop`, which may
+// also be called from a signal handler.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace EventLoop {
@@ -34,8 +36,22 @@ int Pending();
 // not starve the loop. A trap or exception ending an action is handed to the trap hook
 // and the loop goes on. Returns the number of actions run.
 int RunDue();
-// Runs due actions and sleeps until the next one is due, until `Stop` is called.
+// Runs due actions and waits until the next one is due or a watched descriptor is
+// ready, until `Stop` is called.
 void Run();
+// Readiness events of `Watch`.
+constexpr unsigned readable = 1, writable = 2;
+
+// Calls `ready` when the descriptor `fd` is ready for one of `events` (or has failed),
+// for as long as it stays so: the wait of `Run` ends, the callbacks run, then the due
+// actions. A callback may schedule actions and change watches, not run a cycle of its
+// own. Watching an fd again replaces its events and callback; events 0 is `Unwatch`.
+// The caller unwatches an fd before closing it. Pre: fd >= 0 (20).
+void Watch(int fd, unsigned events, std::function<void()> ready);
+void Unwatch(int fd);
+// Number of descriptors watched.
+int Watched();
+
 // Asks `Run` to return after the action it is running, if any. Async-signal-safe.
 void Stop();
 // True after `Stop` until the next `Run` begins.

@@ -20,6 +20,8 @@ namespace {
 
 constexpr std::u16string_view http11 = u"HTTP/1.1";
 constexpr std::u16string_view connectionClose = u"close";
+constexpr std::u16string_view expectContinue = u"100-continue";
+constexpr std::string_view continueLine = "HTTP/1.1 100 Continue\r\n\r\n";
 
 bool Has(RuduzedoSets::SET s, int element) { return (s >> element) & 1u; }
 
@@ -51,6 +53,7 @@ RequestPtr StandInRequest() {
 // ---- Connection ----
 
 void Connection::InNew() {
+  continued = nullptr;
   in.file = RuduzedoFiles::MemFileNew();
   in.wr = in.file->WrNew();
   in.reader.ConnectTo(in.file);
@@ -104,12 +107,16 @@ void Server::Close() {
 void Server::Cycle() {
   if (res >= resClosed) return;
   ++cycle;
+  TickOn();
+  runAgain = false;
   Accept();
   RuduzedoLists::NodePtr next;
   for (RuduzedoLists::NodePtr n = connections->head(); n; n = next) {
     next = n->next();
     ConnectionPtr con = RuduzedoLists::As<Connection>(n);
-    ReadConnection(con);
+    // One request per connection and cycle keeps clients fair; one that sent more is
+    // served again in the next cycle, which then runs at once.
+    if (ReadConnection(con) && con->InputWaiting() > 0 && !con->close) runAgain = true;
     WriteConnection(con);
     if (!con->stream->IsConnected()) {
       con->stream->Close();
@@ -122,15 +129,52 @@ void Server::Cycle() {
     }
   }
   SweepMessages();
-  if (cycle % connectionSweep == 0) SweepConnections();
-  if (cycle % sessionSweep == 0) SweepSessions();
+  if (tick >= nextConnectionSweep_) {
+    SweepConnections();
+    nextConnectionSweep_ = (tick / connectionSweep + 1) * connectionSweep;
+  }
+  if (tick >= nextSessionSweep_) {
+    SweepSessions();
+    nextSessionSweep_ = (tick / sessionSweep + 1) * sessionSweep;
+  }
+  InterestsSet();
+}
+
+// The first cycle is tick 1; later ones add the clock's whole ticks since the last
+// cycle, or one each without a clock.
+void Server::TickOn() {
+  if (!VexohostUtil::clock) {
+    ++tick;
+    clockTick_ = -1;
+    return;
+  }
+  std::int64_t now = VexohostUtil::clock->Ticks() / tickMs;
+  if (clockTick_ < 0 || tick == 0) {
+    if (tick == 0) ++tick;
+    clockTick_ = now;
+    return;
+  }
+  if (now > clockTick_) {
+    tick += now - clockTick_;
+    clockTick_ = now;
+  }
+}
+
+// Tells each stream which readiness should start the next cycle: input while there is
+// room for it and the peer may still send, output while some waits.
+void Server::InterestsSet() {
+  for (RuduzedoLists::NodePtr n = connections->head(); n; n = n->next()) {
+    Connection& con = RuduzedoLists::As<Connection>(n).operator*();
+    bool read = !con.stream->AtEnd() && (con.close || con.InputWaiting() < maxBufferedInput);
+    con.stream->Interest(read, con.OutputWaiting() > 0);
+  }
 }
 
 void Server::Accept() {
   while (VexohostNet::StreamPtr st = listener->Accept()) {
     auto con = std::make_shared<Connection>();
     con->stream = st;
-    con->cycle = cycle;
+    con->cycle = tick;
     con->InNew();
     con->OutNew();
     connections->AddTail(con);
@@ -140,36 +184,58 @@ void Server::Accept() {
 // Drains the socket into the input file (or, once the connection is closing, drops
 // what arrives, so that closing does not meet unread bytes), then parses at most one
 // request. A request already complete in the buffer is parsed even when nothing new
-// arrived: pipelined requests would otherwise wait for bytes that never come.
-void Server::ReadConnection(const ConnectionPtr& con) {
+// arrived: pipelined requests would otherwise wait for bytes that never come. True when
+// a request was dispatched.
+bool Server::ReadConnection(const ConnectionPtr& con) {
   std::array<RuduzedoFiles::Byte, ioBlock> buf;
   int read = ioBlock;
   while (read == ioBlock && (con->close || con->InputWaiting() < maxBufferedInput)) {
     read = 0;
     if (con->stream->IsConnected()) con->stream->Read(buf, 0, ioBlock, read);
     if (read <= 0) break;
-    con->cycle = cycle;
+    con->cycle = tick;
     if (!con->close) con->in.wr->WriteBlock(buf, 0, read);
   }
-  if (con->close || con->Busy() || con->OutputWaiting() >= maxPendingOutput) return;
+  if (con->close || con->Busy() || con->OutputWaiting() >= maxPendingOutput) return false;
   RuduzedoWebHttp::HttpMsgPtr msg;
   int fault = con->in.reader.Read(msg);
   if (fault != 0) {
     RefuseInput(con, fault);
-    return;
+    return false;
   }
   if (!msg) {
     // A peer that has finished sending completes no further request: close once the
     // answers so far are out.
-    if (con->stream->AtEnd()) con->close = true;
-    return;
+    if (con->stream->AtEnd()) {
+      con->close = true;
+    } else {
+      ContinueIfExpected(con);
+    }
+    return false;
   }
+  con->continued = nullptr;
   RequestPtr rq = std::dynamic_pointer_cast<RuduzedoWebHttp::Request>(msg);
   if (!rq) {  // a status line where a request line belongs
     RefuseInput(con, RuduzedoWebHttp::sBadRequest);
-    return;
+    return false;
   }
   Dispatch(con, rq);
+  return true;
+}
+
+// A client that asks before sending its body gets the go-ahead as soon as the header
+// is read; a body it must not send (too large) was refused at that point already.
+void Server::ContinueIfExpected(const ConnectionPtr& con) {
+  const RuduzedoWebHttp::HttpMsg* pending = con->in.reader.msg.get();
+  if (pending == nullptr || pending == con->continued) return;
+  auto rq = dynamic_cast<const RuduzedoWebHttp::Request*>(pending);
+  if (rq == nullptr || rq->httpVersion.Str() != http11 || Lowered(rq->expect) != expectContinue)
+    return;
+  con->continued = pending;
+  RuduzedoWebHttp::Writer& w = con->out.writer;
+  w.wr->PosSet(w.pos);
+  for (char ch : continueLine) w.wr->Write(static_cast<RuduzedoFiles::Byte>(ch));
+  w.pos = w.wr->Pos();
 }
 
 void Server::RefuseInput(const ConnectionPtr& con, int status) {
@@ -190,7 +256,7 @@ void Server::WriteConnection(const ConnectionPtr& con) {
       con->out.rd->PosSet(pos + k);
       complete = false;
     }
-    if (k > 0) con->cycle = cycle;
+    if (k > 0) con->cycle = tick;
   }
   if (con->close && con->OutputWaiting() == 0) con->stream->Close();
 }
@@ -202,6 +268,7 @@ void Server::Dispatch(const ConnectionPtr& con, const RequestPtr& rq) {
   m->server = weak_from_this();
   m->con = con;
   m->cycle = cycle;
+  m->tick = tick;
   if (VexohostUtil::clock) m->ticks = VexohostUtil::clock->Ticks();
   con->current = m;
   if (rq->httpVersion.Str() == http11 && rq->host.Empty()) {
@@ -273,7 +340,7 @@ void Server::SweepMessages() {
       n->Remove();
       continue;
     }
-    if (cycle > m->cycle && cycle > m->cycle + messageTimeout) {
+    if (cycle > m->cycle && tick > m->tick + messageTimeout) {
       n->Remove();
       m->RespondError(RuduzedoWebHttp::sNotFound, msgTimeout);
       // Sent now rather than a cycle later.
@@ -287,7 +354,7 @@ void Server::SweepConnections() {
   for (RuduzedoLists::NodePtr n = connections->head(); n; n = next) {
     next = n->next();
     ConnectionPtr con = RuduzedoLists::As<Connection>(n);
-    if (con->cycle + connectionTimeout < cycle) {
+    if (con->cycle + connectionTimeout < tick) {
       con->stream->Close();
       con->Remove();
     }
@@ -296,7 +363,7 @@ void Server::SweepConnections() {
 
 void Server::SweepSessions() {
   SessionVisitor v;
-  v.cycle = cycle - sessionTimeout;
+  v.cycle = tick - sessionTimeout;
   v.tr = sessions.get();
   sessions->Do(v);
 }

@@ -1,11 +1,12 @@
 #pragma once
 // A small HTTP/1.x server that never blocks and never starts a thread. All of its work
-// happens in `Server::Cycle`, which the binding calls every 50 ms from the event loop:
+// happens in `Server::Cycle`, which the binding calls from the event loop whenever a
+// socket is ready and at least every 50 ms:
 // accept, move arrived bytes into each connection's memory input file, parse at most one
 // request per connection, dispatch it to a servlet, serialise the answer into the
 // connection's memory output file and write what the socket takes. Time is counted in
-// cycles; idle connections, forgotten sessions and unanswered requests are swept on
-// cycle counts.
+// 50 ms ticks of the clock; idle connections, forgotten sessions and unanswered requests
+// are swept on tick counts.
 //
 // The server also keeps the servlet registry, the session store (random ids, per-servlet
 // session data, response counters) and the optional authenticator, and hands every
@@ -52,13 +53,18 @@ constexpr int paramCount = 16;
 // URI stem characters used to select the servlet.
 constexpr int dispatchStemMax = 8191;
 
-// Sweep periods in cycles: both prime, so the two sweeps rarely share a cycle.
+// Timeouts and sweeps count ticks: 50 ms of the clock each, however many cycles run in
+// them (the binding runs a cycle whenever a socket is ready, and at least once a tick).
+// Without a clock every cycle counts as a tick.
+constexpr int tickMs = 50;
+
+// Sweep periods in ticks: both prime, so the two sweeps rarely share a tick.
 constexpr int connectionSweep = 109;
 constexpr int sessionSweep = 113;
 
-constexpr int defaultSessionTimeout = 12000;    // cycles: 10 minutes at 50 ms
-constexpr int defaultConnectionTimeout = 1200;  // cycles: 60 seconds
-constexpr int defaultMessageTimeout = 0;        // answered in the dispatching cycle
+constexpr int defaultSessionTimeout = 12000;    // ticks: 10 minutes
+constexpr int defaultConnectionTimeout = 1200;  // ticks: 60 seconds
+constexpr int defaultMessageTimeout = 0;        // answered in the dispatching tick
 
 // Back pressure, so that a client cannot make a connection's buffers grow without
 // bound: no more bytes are read while this much input waits unparsed (one request of
@@ -116,7 +122,7 @@ class SessionNode : public RuduzedoTrees::Node {
  public:
   int id = 0;                   // 1 .. 2^31 - 2
   int sequence = 0;             // responses sent in this session so far
-  std::int64_t cycle = 0;       // server cycle of the last request dispatched in it
+  std::int64_t cycle = 0;       // server tick of the last request dispatched in it
   RuduzedoLists::ListPtr list;  // of SessionData
   RuduzedoWebHttp::ResponsePtr lastResponse;
   Chars<credentialCap> user, password;
@@ -125,7 +131,7 @@ class SessionNode : public RuduzedoTrees::Node {
 };
 using SessionNodePtr = std::shared_ptr<SessionNode>;
 
-// Removes from `tr` every session last used before `cycle`.
+// Removes from `tr` every session last used before `cycle` (a server tick).
 class SessionVisitor : public RuduzedoTrees::Visitor {
  public:
   std::int64_t cycle = 0;
@@ -221,6 +227,7 @@ class ServletMsg : public RuduzedoWebUtil::ServletMsg {
   ConnectionPtr con;             // the connection the request came on
   bool sent = false;             // TRUE once a response has been written
   std::int64_t cycle = 0;        // the server cycle that dispatched the request
+  std::int64_t tick = 0;         // the server tick in which it was dispatched
   Chars<RuduzedoWebUtil::qualidentCap> servletQualident;  // name of the handling servlet
   std::int64_t ticks = 0;                                 // clock ticks (ms) at dispatch
 
@@ -248,6 +255,10 @@ class Server : public std::enable_shared_from_this<Server> {
  public:
   // Read-only state.
   std::int64_t cycle = 0;
+  std::int64_t tick = 0;  // ticks (`tickMs`) since the first cycle, counting that one
+  // The last cycle left work that the next one can do at once (a further request
+  // buffered on a connection that was just served): the binding runs it without waiting.
+  bool runAgain = false;
   VexohostNet::ListenerPtr listener;
   RuduzedoLists::ListPtr servlets;     // nodes whose `data` is a Servlet; "" at the head
   RuduzedoTrees::TreePtr sessions;     // of SessionNode
@@ -259,9 +270,9 @@ class Server : public std::enable_shared_from_this<Server> {
   // Exported settings.
   Chars<256> name{defaultName};
   AuthenticatorPtr auth;
-  int sessionTimeout = defaultSessionTimeout;
-  int connectionTimeout = defaultConnectionTimeout;
-  int messageTimeout = defaultMessageTimeout;
+  int sessionTimeout = defaultSessionTimeout;        // ticks
+  int connectionTimeout = defaultConnectionTimeout;  // ticks
+  int messageTimeout = defaultMessageTimeout;        // ticks
   ServerLogPtr log;
   TrapReport trapReport;
 
@@ -307,8 +318,15 @@ class Server : public std::enable_shared_from_this<Server> {
                                          RuduzedoWebHttp::ResponsePtr rs);
 
  private:
+  std::int64_t clockTick_ = -1;  // the clock's tick at the last cycle; -1: not read yet
+  std::int64_t nextConnectionSweep_ = connectionSweep;
+  std::int64_t nextSessionSweep_ = sessionSweep;
+
+  void TickOn();
   void Accept();
-  void ReadConnection(const ConnectionPtr& con);
+  bool ReadConnection(const ConnectionPtr& con);
+  void ContinueIfExpected(const ConnectionPtr& con);
+  void InterestsSet();
   void WriteConnection(const ConnectionPtr& con);
   void Dispatch(const ConnectionPtr& con, const RuduzedoWebHttp::RequestPtr& rq);
   void Failed(const ServletMsgPtr& m, const Ruduzedo::Trap& trap);

@@ -18,7 +18,7 @@ namespace RudorovWebServer {
 struct Connection : RuduzedoLists::NodeOf<Connection> {
   VexohostNet::StreamPtr stream;
   bool close = false;      // close the stream once all output is written
-  std::int64_t cycle = 0;  // the last cycle in which bytes moved
+  std::int64_t cycle = 0;  // the last server tick in which bytes moved
 
   struct {
     RuduzedoFiles::FilePtr file;
@@ -34,6 +34,8 @@ struct Connection : RuduzedoLists::NodeOf<Connection> {
   // The message last dispatched from this connection; no further request is parsed
   // while it is unanswered, so that answers leave in the order of the requests.
   std::weak_ptr<ServletMsg> current;
+  // The pending request that has been told "100 Continue"; told once.
+  const RuduzedoWebHttp::HttpMsg* continued = nullptr;
 
   void InNew();
   void OutNew();

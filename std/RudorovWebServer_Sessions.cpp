@@ -157,7 +157,7 @@ SessionNodePtr Server::SessionNode(int id, bool createNew) {
   return key;
 }
 
-// Removes the least recently used tenth of the sessions, never one used in this cycle
+// Removes the least recently used tenth of the sessions, never one used in this tick
 // (a message dispatched in it may still refer to its session).
 void Server::EvictOldSessions() {
   struct Cycles : RuduzedoTrees::Visitor {
@@ -172,7 +172,7 @@ void Server::EvictOldSessions() {
       c.all.begin() + static_cast<std::ptrdiff_t>(std::max<std::size_t>(c.all.size() / 10, 1) - 1);
   std::nth_element(c.all.begin(), cut, c.all.end());
   SessionVisitor v;
-  v.cycle = std::min(*cut + 1, cycle);
+  v.cycle = std::min(*cut + 1, tick);
   v.tr = sessions.get();
   sessions->Do(v);
 }
@@ -263,7 +263,7 @@ void ServletCall(const ServletPtr& servlet, const RuduzedoWebUtil::ServletMsgPtr
   SessionNodePtr sn;
   if (m->session == 0) {
     sn = s->SessionNode(SessionIdOf(m->query), true);
-    sn->cycle = s->cycle;
+    sn->cycle = s->tick;
     m->session = sn->id;
     m->sequence = sn->sequence;
   } else {

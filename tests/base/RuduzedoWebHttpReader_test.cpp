@@ -108,8 +108,16 @@ std::vector<Row> Rows() {
        "Content-Length: 1\r\n\r\nz",
        {"method=POST;uri=/u;version=HTTP/1.1;type=multipart;subtype=form-data;boundary=a b;"
         "body=z;"}},
-      // A request body in chunks is not decoded; without a length it is empty.
-      {"GET /x HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n", {getX}},
+      // No blank after the colon; a name longer than any known one is passed over.
+      {"GET /x HTTP/1.1\r\nHost:h\r\nX-A-Very-Long-Header-Name: 1\r\n\r\n", {getX}},
+      // Bare LF ends a line as CR LF does, also mixed, and ends the header block.
+      {"GET /x HTTP/1.1\nHost: h\n\n", {getX}},
+      {"GET /x HTTP/1.1\r\nHost: h\n\r\n", {getX}},
+      {"GET /x HTTP/1.1\nHost: h\r\n\n", {getX}},
+      {"\n\r\nGET /x HTTP/1.1\nUser-Agent: a\n b\nHost: h\n\n",
+       {"method=GET;uri=/x;host=h;ua=ab;version=HTTP/1.1;"}},
+      {"POST /f HTTP/1.1\nContent-Length: 2\n\nabGET /x HTTP/1.1\nHost: h\n\n",
+       {"method=POST;uri=/f;version=HTTP/1.1;body=ab;", getX}},
   };
 }
 
@@ -147,6 +155,21 @@ TEST(HttpReader, MessagesWholeAndSplitAtEveryByte) {
   }
 }
 
+// A header block far larger than a browser's, then a small one, on one reader.
+TEST(HttpReader, LargeHeaderBlockThenSmallOne) {
+  RuduzedoFiles::Init();
+  Connection c;
+  std::vector<std::string> got;
+  c.Append("GET /x HTTP/1.1\r\nUser-Agent: " + std::string(200, 'u') + "\r\nX-Big: " +
+           std::string(40000, 'b') + "\r\nHost: h\r\n\r\n");
+  c.Collect(got);
+  c.Append("GET /x HTTP/1.1\r\nHost: h\r\n\r\n");
+  c.Collect(got);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], "method=GET;uri=/x;host=h;ua=" + std::string(200, 'u') + ";version=HTTP/1.1;");
+  EXPECT_EQ(got[1], getX);
+}
+
 TEST(HttpReader, IncompleteInputGivesNothing) {
   RuduzedoFiles::Init();
   Connection c;
@@ -180,6 +203,22 @@ TEST(HttpReader, RefusesOversizedOrMalformedInput) {
       {"POST / HTTP/1.1\r\nContent-Length: " + std::to_string(maxBodyLen + 1) + "\r\n\r\n",
        sRequestEntityTooLong},
       {"G<T / HTTP/1.1\r\n\r\n", sBadRequest},
+      // A body in a transfer coding is refused, never left to be read as a request.
+      {"POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n"
+       "5\r\nGET /\r\n0\r\n\r\n",
+       sNotImplemented},
+      {"GET / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n", sNotImplemented},
+      {"POST / HTTP/1.1\r\ntransfer-encoding : gzip, chunked\r\n\r\n", sNotImplemented},
+      {"POST / HTTP/1.1\r\nTransfer-Encoding:\r\n\r\n", sNotImplemented},
+      {"POST / HTTP/1.1\nHost: h\nTransfer-Encoding: chunked\n\n", sNotImplemented},
+      {"POST / HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n"
+       "0\r\n\r\n",
+       sBadRequest},
+      {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\nabc",
+       sBadRequest},
+      // A CR that ends no line.
+      {"GET / HTTP/1.1\r\nHost: h\rX: y\r\n\r\n", sBadRequest},
+      {"GET /\r HTTP/1.1\r\n\r\n", sBadRequest},
       {"\x01\x02 / HTTP/1.1\r\n\r\n", sBadRequest},
   };
   for (const Fault& f : rows) {

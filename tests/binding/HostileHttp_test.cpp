@@ -395,6 +395,96 @@ TEST_F(HostileHttp, MalformedRequestsGetACleanAnswerOrAClose) {
   }
 }
 
+// Body bytes are never taken for a request: a request whose body the server cannot frame
+// gets one refusal and the close, whatever follows it on the connection.
+TEST_F(HostileHttp, BodiesInATransferCodingAreRefusedNotReadAsRequests) {
+  const std::string smuggled = "GET /echo/smuggled HTTP/1.1\r\nHost: h\r\n\r\n";
+  const std::string chunk = "2c\r\n" + smuggled + "\r\n0\r\n\r\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int status;
+  } cases[] = {
+      {"chunked body", "POST /echo HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk,
+       501},
+      {"chunked body, HTTP/1.0",
+       "POST /echo HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk, 501},
+      {"Content-Length and Transfer-Encoding",
+       "POST /echo HTTP/1.1\r\nHost: h\r\nContent-Length: 4\r\n"
+       "Transfer-Encoding: chunked\r\n\r\n" + chunk,
+       400},
+      {"Transfer-Encoding and Content-Length",
+       "POST /echo HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n"
+       "Content-Length: 4\r\n\r\n" + chunk,
+       400},
+      {"bare CR inside the header block",
+       "GET /echo/a HTTP/1.1\r\nHost: h\rTransfer-Encoding: chunked\r\n\r\n" + smuggled, 400},
+  };
+  for (const Case& k : cases) {
+    Client c(port);
+    ASSERT_TRUE(c.Connected()) << k.what;
+    c.Send(k.bytes);
+    std::string replies = c.RecvUntil([](const std::string&) { return false; });
+    EXPECT_TRUE(c.eof) << k.what << ": the connection stayed open";
+    std::size_t first = Client::Complete(replies);
+    ASSERT_GT(first, 0u) << k.what << ": " << replies.substr(0, 80);
+    EXPECT_EQ(Status(replies), k.status) << k.what << ": " << replies.substr(0, 80);
+    EXPECT_EQ(replies.size(), first) << k.what << ": more than one answer";
+    EXPECT_EQ(replies.find("smuggled"), std::string::npos) << k.what;
+    ExpectServing(k.what);
+  }
+}
+
+// Lines that end in a bare LF are read as lines: the request is answered at once, not
+// held until the connection times out.
+TEST_F(HostileHttp, RequestsWithBareLfLineEndsAreAnsweredAtOnce) {
+  const std::string requests[] = {
+      "GET /echo/lf HTTP/1.1\nHost: h\n\n",
+      "GET /echo/lf HTTP/1.1\r\nHost: h\n\n",
+      "GET /echo/lf HTTP/1.1\nHost: h\r\n\r\n",
+      "POST /echo/lf HTTP/1.1\nHost: h\nContent-Type: application/x-www-form-urlencoded\n"
+      "Content-Length: 3\n\na=b",
+  };
+  for (const std::string& rq : requests) {
+    Client c(port);
+    ASSERT_TRUE(c.Connected());
+    auto start = Clock::now();
+    c.Send(rq);
+    std::string reply = c.RecvResponse(5s);
+    EXPECT_EQ(Status(reply), 200) << rq << " -> " << reply.substr(0, 80);
+    EXPECT_EQ(Body(reply).compare(0, 8, "echo/lf/"), 0) << Body(reply);
+    EXPECT_LT(Clock::now() - start, 5s);
+    // The connection goes on with the next request.
+    c.Send(Get("/echo/next"));
+    EXPECT_EQ(Body(c.RecvResponse(5s)), "echo/next/") << rq;
+  }
+  ExpectServing("bare LF line ends");
+}
+
+// A client that waits for "100 Continue" before its body gets it at once, or the
+// refusal of a body that is too large, with the close.
+TEST_F(HostileHttp, ExpectContinueIsAnsweredBeforeTheBody) {
+  const std::string form = "a=" + std::string(2000, 'x');
+  Client c(port);
+  c.Send("POST /echo HTTP/1.1\r\nHost: h\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+         "Expect: 100-continue\r\nContent-Length: " +
+         std::to_string(form.size()) + "\r\n\r\n");
+  const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
+  EXPECT_EQ(c.RecvUntil([&](const std::string& s) { return s.size() >= interim.size(); }, 5s),
+            interim);
+  c.Send(form);
+  std::string reply = c.RecvResponse();
+  EXPECT_EQ(Status(reply), 200) << reply.substr(0, 80);
+  EXPECT_EQ(Body(reply), "echo/ a=" + std::string(2000, 'x'));
+
+  Client big(port);
+  big.Send("POST /echo HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\nContent-Length: 9000000\r\n\r\n");
+  std::string refused = big.RecvUntil([](const std::string&) { return false; }, 5s);
+  EXPECT_EQ(Status(refused), 413) << refused.substr(0, 80);
+  EXPECT_TRUE(big.eof);
+  ExpectServing("expect 100-continue");
+}
+
 TEST_F(HostileHttp, InvalidEscapesAndUtf8InPathsAndForms) {
   const std::string form = "a=%zz&b=%C3%28&c=%ED%A0%80&%=x&d=%F4%90%80%80&e=%&f=%4&g=\xff\xfe";
   const std::string requests[] = {
@@ -490,6 +580,35 @@ TEST_F(HostileHttp, StalledClientsDoNotHoldUpOthers) {
   EXPECT_EQ(Status(reply), 200) << reply.substr(0, 80);
   stalled.clear();  // all of them vanish at once
   ExpectServing("300 connections closed at once");
+}
+
+// Clients that pipeline thousands of requests, one reading its answers and one reading
+// nothing, are served one request per cycle like everybody else.
+TEST_F(HostileHttp, FloodingClientsDoNotStarveOthers) {
+  constexpr int floodCount = 3000;
+  std::string many;
+  for (int i = 0; i < floodCount; ++i) many += Get("/echo/f" + std::to_string(i));
+  Client deaf(port), flood(port);
+  ASSERT_TRUE(deaf.Connected() && flood.Connected());
+  EXPECT_EQ(deaf.Send(many), many.size());
+  EXPECT_EQ(flood.Send(many), many.size());
+  for (int i = 0; i < 5; ++i) ExpectServing("two flooding clients");
+  // The reading one gets every answer, in order.
+  std::string got;
+  int answers = 0;
+  std::string last;
+  auto end = Clock::now() + 60s;
+  while (answers < floodCount && !flood.eof && Clock::now() < end) {
+    got += flood.RecvUntil([](const std::string& s) { return Client::Complete(s) > 0; });
+    for (std::size_t n; (n = Client::Complete(got)) > 0; got.erase(0, n)) {
+      last = Body(got.substr(0, n));
+      ++answers;
+      if (answers % 1000 == 0) ExpectServing("a flood part-way");
+    }
+  }
+  EXPECT_EQ(answers, floodCount);
+  EXPECT_EQ(last, "echo/f" + std::to_string(floodCount - 1) + "/");
+  ExpectServing("a flood answered");
 }
 
 TEST_F(HostileHttp, SlowReaderOfALargeAnswerDoesNotHoldUpOthers) {

@@ -68,6 +68,7 @@ class Client {
   Client& operator=(const Client&) = delete;
 
   bool Connected() const { return connected_; }
+  int Fd() const { return fd_; }
   void Send(std::string_view bytes) {
     ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(bytes.size()));
@@ -380,6 +381,57 @@ TEST_F(WebServerTcpTest, DatesComeFromTheClock) {
   EXPECT_EQ(error.Header("Cache-Control"), "no-cache");
   EXPECT_EQ(error.Header("Expires"), error.Header("Date"));
   VexohostUtil::SetClock(nullptr);
+}
+
+// ---- Waking on readiness ----
+
+// The server's action runs a cycle as soon as a socket is ready: with a period of ten
+// minutes, only readiness can answer the request before the guard ends the run.
+TEST(WebServerWake, ArrivingConnectionAndRequestWakeTheServer) {
+  InitBase();
+  VexohostNet::Set(VexokivHostNet::New());
+  int port = 0;
+  for (int i = 0; i < 20 && !VexokivWebServer::action; ++i) {
+    port = FreePort();
+    VexokivWebServer::ActionStart(u"127.0.0.1", port, 0);
+  }
+  VexokivWebServer::ActionPtr a = VexokivWebServer::action;
+  ASSERT_NE(a, nullptr);
+  a->s->ServletRegister(std::make_shared<FnServlet>(
+      u"echo", [](auto& m) { m->Respond(PlainResponse(U8(m->param.back()))); }));
+  a->cycle = 10 * 60 * 1000;
+  EventLoop::RunDue();  // the first cycle; the next is ten minutes away
+  ASSERT_EQ(a->s->cycle, 1);
+  EXPECT_EQ(EventLoop::Watched(), 1) << "the listener";
+
+  bool guarded = false;
+  class Guard : public EventLoop::Action {
+   public:
+    explicit Guard(bool& g) : g_(g) {}
+    void Do() override {
+      g_ = true;
+      EventLoop::Stop();
+    }
+
+   private:
+    bool& g_;
+  };
+  auto guard = std::make_shared<Guard>(guarded);
+  EventLoop::Schedule(guard, EventLoop::Ticks() + 30000);
+  Client c(port);
+  ASSERT_TRUE(c.Connected());
+  c.Send("GET /echo/woken HTTP/1.1\r\nHost: h\r\n\r\n");
+  EventLoop::Watch(c.Fd(), EventLoop::readable, [] { EventLoop::Stop(); });
+  EventLoop::Run();
+  EventLoop::Unwatch(c.Fd());
+  EventLoop::Remove(guard);
+  EXPECT_FALSE(guarded) << "no cycle ran before the guard";
+  EXPECT_EQ(Parse(c.Recv()).body, "woken");
+  EXPECT_GE(a->s->cycle, 2);
+  EXPECT_EQ(EventLoop::Watched(), 2) << "the listener and the connection";
+  VexokivWebServer::ActionStop();
+  EXPECT_EQ(EventLoop::Watched(), 0) << "closed sockets are no longer watched";
+  VexohostNet::Set(nullptr);
 }
 
 // ---- Server control ----

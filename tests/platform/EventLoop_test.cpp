@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <functional>
 #include <string>
 
@@ -99,6 +101,45 @@ TEST_F(EventLoopTest, RunReturnsAfterStopFromAnAction) {
   EventLoop::Run();
   EXPECT_EQ(runs, 3);
   EXPECT_TRUE(EventLoop::Stopping());
+}
+
+// A ready descriptor ends the wait at once: its callback runs and may schedule an
+// action, which runs next. Without readiness only the far-off guard would end the run.
+TEST_F(EventLoopTest, ReadyDescriptorEndsTheWaitAndCallsItsWatcher) {
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  std::string log;
+  auto guard = Action([&] {
+    log += "guard";
+    EventLoop::Stop();
+  });
+  auto served = Action([&] {
+    log += "served";
+    EventLoop::Stop();
+  });
+  EventLoop::Schedule(guard, EventLoop::Ticks() + 60000);
+  EventLoop::Watch(p[0], EventLoop::readable, [&] {
+    log += "ready,";
+    EventLoop::Unwatch(p[0]);
+    EventLoop::Schedule(served, 0);
+  });
+  EXPECT_EQ(EventLoop::Watched(), 1);
+  ASSERT_EQ(write(p[1], "x", 1), 1);
+  EventLoop::Run();
+  EXPECT_EQ(log, "ready,served");
+  EXPECT_EQ(EventLoop::Watched(), 0);
+  // Watching again replaces the events: the write end of an empty pipe has room.
+  EventLoop::Watch(p[1], EventLoop::readable, [&] { log += "wrong"; });
+  EventLoop::Watch(p[1], EventLoop::writable, [&] {
+    log += ",room";
+    EventLoop::Stop();
+  });
+  EventLoop::Run();
+  EXPECT_EQ(log, "ready,served,room");
+  EventLoop::Watch(p[1], 0, nullptr);
+  EXPECT_EQ(EventLoop::Watched(), 0);
+  close(p[0]);
+  close(p[1]);
 }
 
 TEST_F(EventLoopTest, TicksNeverGoBack) {

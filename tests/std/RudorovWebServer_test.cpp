@@ -541,6 +541,157 @@ TEST_F(WebServerAuthTest, ServletAuthForMenus) {
   EXPECT_EQ(k, 0b101u);
 }
 
+// ---- When cycles run: ticks of the clock, readiness, fairness ----
+
+// However many cycles run, timeouts count 50 ms ticks of the clock.
+TEST_F(WebServerTest, TimeoutsCountTicksOfTheClockNotCycles) {
+  auto clock = std::make_shared<FixedClock>();
+  VexohostUtil::SetClock(clock);
+  Register(u"x", EchoSession);
+  TestNet::StreamPtr c = Connect();
+  std::string b = Body(Exchange(Get("/x"), c));
+  const int session = std::stoi(b.substr(2, b.find(' ') - 2));
+  // Thousands of cycles within one second.
+  for (int i = 0; i < 5000; ++i) {
+    if (i % 5 == 0) ++clock->ticks;
+    srv->Cycle();
+  }
+  EXPECT_GE(srv->cycle, 5000);
+  EXPECT_LE(srv->tick, 1 + 1000 / RudorovWebServer::tickMs + 1);
+  EXPECT_TRUE(c->connected) << "an idle second closes no connection";
+  EXPECT_EQ(srv->connections->len(), 1);
+  EXPECT_NE(srv->SessionNode(session, false), nullptr) << "and ends no session";
+  auto idle = [&](std::int64_t ms, std::int64_t step) {
+    for (std::int64_t t = 0; t < ms; t += step) {
+      clock->ticks += step;
+      srv->Cycle();
+    }
+  };
+  idle(58000, RudorovWebServer::tickMs);
+  EXPECT_TRUE(c->connected) << "59 s of idleness";
+  // 60 s and the next sweep (109 ticks, 5.45 s) close it, in cycles of any length.
+  idle(6500, 1000);
+  EXPECT_FALSE(c->connected) << "60 s of idleness and a sweep";
+  EXPECT_EQ(srv->connections->len(), 0);
+  EXPECT_NE(srv->SessionNode(session, false), nullptr);
+  idle(10 * 60 * 1000 - 66000, 3000);
+  EXPECT_NE(srv->SessionNode(session, false), nullptr) << "within 10 minutes";
+  idle(6000, RudorovWebServer::tickMs);
+  EXPECT_EQ(srv->SessionNode(session, false), nullptr) << "10 minutes and a sweep";
+}
+
+TEST_F(WebServerTest, UnansweredMessageTimesOutAfterItsTicks) {
+  auto clock = std::make_shared<FixedClock>();
+  VexohostUtil::SetClock(clock);
+  srv->messageTimeout = 2;
+  Register(u"x", [](auto&) {});
+  TestNet::StreamPtr c = Connect();
+  Exchange(Get("/x"), c);
+  for (int i = 0; i < 1000; ++i) srv->Cycle();
+  EXPECT_EQ(c->Take(), "") << "many cycles within one tick";
+  clock->ticks += 3 * RudorovWebServer::tickMs;
+  srv->Cycle();
+  EXPECT_NE(c->Take().find("Internal Response timeout."), std::string::npos);
+}
+
+// A client that sent several requests at once gets one answer per cycle, and the server
+// asks for the next cycle at once while such a request waits.
+TEST_F(WebServerTest, BufferedRequestsAskForTheNextCycleAtOnce) {
+  Register(u"x", [](auto& m) { Answer(m, U8(m->param.back())); });
+  TestNet::StreamPtr c = Connect();
+  EXPECT_EQ(Body(Exchange(Get("/x/1"), c)), "1");
+  EXPECT_FALSE(srv->runAgain) << "nothing more was sent";
+  EXPECT_EQ(Body(Exchange(Get("/x/2") + Get("/x/3"), c)), "2");
+  EXPECT_TRUE(srv->runAgain);
+  srv->Cycle();
+  EXPECT_EQ(Body(c->Take()), "3");
+  EXPECT_FALSE(srv->runAgain);
+  // A partial request asks once, then waits for its bytes.
+  EXPECT_EQ(Body(Exchange(Get("/x/4") + "GET /x/5 HTTP/1.1\r\nHo", c)), "4");
+  EXPECT_TRUE(srv->runAgain);
+  srv->Cycle();
+  EXPECT_FALSE(srv->runAgain);
+  EXPECT_EQ(Body(Exchange("st: h\r\n\r\n", c)), "5");
+}
+
+TEST_F(WebServerTest, AFloodingClientGetsOneAnswerPerCycleLikeEveryOther) {
+  auto s = Register(u"x", [](auto& m) { Answer(m, U8(m->param.back())); });
+  TestNet::StreamPtr flood = Connect();
+  std::string many;
+  for (int i = 0; i < 1000; ++i) many += Get("/x/f");
+  flood->toServer = many;
+  TestNet::StreamPtr a = Connect(), b = Connect();
+  a->toServer = Get("/x/a");
+  b->toServer = Get("/x/b");
+  srv->Cycle();
+  EXPECT_EQ(Body(a->Take()), "a");
+  EXPECT_EQ(Body(b->Take()), "b");
+  EXPECT_EQ(s->calls, 3) << "one request of the flood";
+  for (int i = 0; i < 10; ++i) {
+    a->toServer = Get("/x/a");
+    srv->Cycle();
+    EXPECT_EQ(Body(a->Take()), "a") << "cycle " << i;
+  }
+  EXPECT_EQ(s->calls, 3 + 20);
+  EXPECT_TRUE(srv->runAgain);
+}
+
+// Each stream is told which readiness should start the next cycle.
+TEST_F(WebServerTest, StreamsAreWatchedForInputAndForPendingOutput) {
+  Register(u"x", [](auto& m) { Answer(m, std::string(5000, 'x')); });
+  TestNet::StreamPtr c = Connect();
+  srv->Cycle();
+  EXPECT_TRUE(c->wantRead);
+  EXPECT_FALSE(c->wantWrite);
+  c->writeLimit = 1000;
+  Exchange(Get("/x"), c);
+  EXPECT_TRUE(c->wantWrite) << "output waits";
+  c->writeLimit = -1;
+  srv->Cycle();
+  EXPECT_FALSE(c->wantWrite);
+  EXPECT_TRUE(c->wantRead);
+  // A client that has finished sending is not watched for input.
+  c->writeLimit = 1000;
+  c->toServer = Get("/x");
+  c->atEnd = true;
+  srv->Cycle();
+  EXPECT_FALSE(c->wantRead);
+  EXPECT_TRUE(c->wantWrite);
+}
+
+TEST_F(WebServerTest, ExpectContinueIsAnsweredAtOnceOrRefusedAtOnce) {
+  std::string form;
+  Register(u"f", [&](auto& m) {
+    form = U8(RuduzedoTypes::SpStr(RuduzedoWebHttp::QueryNodeGet(m->query, u"a")->val));
+    Answer(m, "ok");
+  });
+  const std::string head =
+      "POST /f HTTP/1.1\r\nHost: h\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+      "Expect: 100-Continue\r\nContent-Length: 7\r\n\r\n";
+  TestNet::StreamPtr c = Connect();
+  EXPECT_EQ(Exchange(head, c), "HTTP/1.1 100 Continue\r\n\r\n");
+  EXPECT_EQ(Exchange("a=", c), "") << "told once";
+  std::string r = Exchange("hello", c);
+  EXPECT_EQ(r.substr(0, 15), "HTTP/1.1 200 OK");
+  EXPECT_EQ(Body(r), "ok");
+  EXPECT_EQ(form, "hello");
+  // Body sent with the header: the answer alone.
+  EXPECT_EQ(Exchange(head + "a=hello", c).substr(0, 15), "HTTP/1.1 200 OK");
+  // HTTP/1.0 knows no interim answers.
+  std::string old = head;
+  old.replace(old.find("HTTP/1.1"), 8, "HTTP/1.0");
+  EXPECT_EQ(Exchange(old), "");
+  // A body that would be refused is refused at once.
+  TestNet::StreamPtr big = Connect();
+  r = Exchange(
+      "POST /f HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\nContent-Length: " +
+          std::to_string(RuduzedoWebHttp::maxBodyLen + 1) + "\r\n\r\n",
+      big);
+  EXPECT_EQ(r.substr(0, r.find("\r\n")), "HTTP/1.1 413 Request Entity Too Large");
+  EXPECT_EQ(r.find("100 Continue"), std::string::npos);
+  EXPECT_FALSE(big->connected);
+}
+
 // ---- Closing ----
 
 TEST_F(WebServerTest, CloseEndsListenerConnectionsLogAndCycles) {

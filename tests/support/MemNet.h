@@ -21,9 +21,17 @@ struct Stream : VexohostNet::Stream {
   bool keep = true;     // false: the server's output is dropped (long benchmark runs)
   int writeLimit = -1;  // most bytes taken per write; -1: all
   bool connected = true;
+  bool atEnd = false;  // the client has finished sending
+  // The readiness the server last asked to be woken for.
+  bool wantRead = false, wantWrite = false;
 
   void Close() override { connected = false; }
   bool IsConnected() override { return connected; }
+  bool AtEnd() override { return atEnd && readPos == toServer.size(); }
+  void Interest(bool read, bool write) override {
+    wantRead = read;
+    wantWrite = write;
+  }
   void Read(std::span<VexohostNet::Byte> buf, int beg, int len, int& read) override {
     read = static_cast<int>(
         std::min<std::size_t>(static_cast<std::size_t>(len), toServer.size() - readPos));
