@@ -124,6 +124,8 @@ TEST_F(AppDiskFull, ChangesOnAFullDiskAreRefusedAndGoThroughOnceThereIsSpace) {
                                      {"c-save", "x"}});
   Refused(r, "person saved");
   r = b.Post("/app/personal/edit/q", {{"c-id", person}, {"c-delete", "x"}});
+  EXPECT_TRUE(r.Has("Ja, Objekt löschen")) << "a delete asks first\n" << r.body;
+  r = b.Post("/app/personal/edit/q", {{"c-delete-v-id", person}, {"c-delete-y", "x"}});
   Refused(r, "person deleted");
   r = b.Post("/app/kalkulation/edit/q", {{"c-id", "0"}, {"c-name", "Neu"}, {"c-save", "x"}});
   Refused(r, "new calculation");

@@ -114,8 +114,15 @@ class AppSelection : public apptest::Program {
   // Selects the calculation `id` in the session and deletes it.
   void DeleteKalk(Browser& b, int id) {
     b.Get("/app/kalkulation/select/" + std::to_string(id));
-    Reply r = b.Post("/app/kalkulation/edit/q", {{"c-id", std::to_string(id)}, {"c-delete", "x"}});
+    Reply r = Delete(b, "/app/kalkulation/edit/q", std::to_string(id));
     ASSERT_TRUE(r.Has(Note("ok", "Kalkulation gelöscht"))) << r.body;
+  }
+
+  // Deletes the object `id` through the form at `path`: asked, then confirmed.
+  static Reply Delete(Browser& b, const std::string& path, const std::string& id) {
+    Reply ask = b.Post(path, {{"c-id", id}, {"c-delete", "x"}});
+    EXPECT_TRUE(ask.Has("Ja, Objekt löschen")) << ask.body;
+    return b.Post(path, {{"c-delete-v-id", id}, {"c-delete-y", "x"}});
   }
 
   Reply Do(Browser& b, const Step& s) {
@@ -305,7 +312,7 @@ TEST_F(AppSelection, APersonOrInvestmentDeletedElsewhereIsNotStoredAgain) {
       }
       if (!button.empty()) fields.push_back({button, "x"});
 
-      Reply gone = b.Post(edit + "/q", {{"c-id", id}, {"c-delete", "x"}});
+      Reply gone = Delete(b, edit + "/q", id);
       ASSERT_TRUE(gone.Has("Objekt gelöscht")) << gone.body;
       const std::string before = Data();
 
