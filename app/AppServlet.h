@@ -77,9 +77,9 @@ constexpr double numberMax = 1'000'000;
 
 // A calculation file holds at most this many objects: far more than any practice has
 // staff and investments, and few enough that reading, checking and storing an upload
-// stays short while the server serves nobody else (each object stored is one write to
-// the device).
-constexpr int importObjectsMax = 1'000;
+// stays short while the server serves nobody else (an import is stored with one write
+// to the device).
+constexpr int importObjectsMax = 10'000;
 
 // The class word of buttons that remove something.
 inline constexpr std::u16string_view dangerClass = u"danger";

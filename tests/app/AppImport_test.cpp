@@ -233,7 +233,8 @@ TEST_F(ImportChecks, ObjectCountIsBoundedAndLongListsAreRead) {
   EXPECT_EQ(Read(persons + kalk + ids + "\n", p).size(), static_cast<std::size_t>(n + 1));
   // One person more: the calculation's line is the object beyond the bound.
   EXPECT_EQ(Note(persons + "1\tZFA\tEiner zu viel\n" + kalk + ids + "\n"),
-            "Zeile " + std::to_string(n + 4) + ": mehr als 1000 Objekte in einer Datei");
+            "Zeile " + std::to_string(n + 4) + ": mehr als " +
+                std::to_string(AppServlet::importObjectsMax) + " Objekte in einer Datei");
   // A list far longer, without its objects: refused at its first id.
   std::string many;
   for (int i = 1; i <= 500000; ++i) many += (i > 1 ? "," : "") + std::to_string(i);
