@@ -103,7 +103,8 @@ bool BeginsReference(std::u16string_view s, std::size_t amp) {
 // UTF-8 form and would make the page malformed.
 bool LoneSurrogate(std::u16string_view s, std::size_t i) {
   char16_t c = s[i];
-  if (c >= 0xD800 && c <= 0xDBFF) return i + 1 >= s.size() || s[i + 1] < 0xDC00 || s[i + 1] > 0xDFFF;
+  if (c >= 0xD800 && c <= 0xDBFF)
+    return i + 1 >= s.size() || s[i + 1] < 0xDC00 || s[i + 1] > 0xDFFF;
   if (c >= 0xDC00 && c <= 0xDFFF) return i == 0 || s[i - 1] < 0xD800 || s[i - 1] > 0xDBFF;
   return false;
 }
@@ -112,7 +113,7 @@ bool LoneSurrogate(std::u16string_view s, std::size_t i) {
 // line break of the input in mode crlfLn. With `keepReferences` an ampersand that
 // begins a reference passes, other control characters than CR LF are dropped and
 // every other character is copied; without it nothing of the input is taken for markup
-// and a TAB survives as a character reference.
+// and a TAB of a multi-line text survives as a character reference.
 template <class Put, class LineBreak>
 void Escape(std::u16string_view in, int mode, bool keepReferences, Put put, LineBreak lineBreak) {
   Ruduzedo::Pre(mode >= crlfNone && mode <= crlfBr, 20);
@@ -147,8 +148,8 @@ void Escape(std::u16string_view in, int mode, bool keepReferences, Put put, Line
       case u'&':
         put(u"&amp;");
         break;
-      case u'\t':
-        if (!keepReferences) put(u"&#9;");
+      case u'\t':  // kept where line breaks are kept: a text area gives it back
+        if (!keepReferences && (mode == crlfLn || mode == crlfBr)) put(u"&#9;");
         break;
       case u'\r':
         if (i + 1 < in.size() && in[i + 1] == u'\n') {
@@ -166,38 +167,37 @@ void Escape(std::u16string_view in, int mode, bool keepReferences, Put put, Line
   flush(in.size());
 }
 
+std::u16string EscapedText(std::u16string_view in, int mode, bool keepReferences) {
+  std::u16string out;
+  out.reserve(in.size());
+  Escape(
+      in, mode, keepReferences, [&out](std::u16string_view s) { out.append(s); },
+      [&out] { out.append(u"\r\n"); });
+  return out;
+}
+
+void WriteText(Formatter& f, std::u16string_view in, int mode, bool keepReferences) {
+  Escape(
+      in, mode, keepReferences, [&f](std::u16string_view s) { f.WriteStr(s); },
+      [&f] { f.WriteLn(); });
+}
+
 }  // namespace
 
 std::u16string_view Terminated(std::u16string_view s) {
   return s.substr(0, std::min(s.size(), s.find(u'\0')));
 }
 
-std::u16string Escaped(std::u16string_view in, int mode) {
-  std::u16string out;
-  out.reserve(in.size());
-  Escape(
-      in, mode, false, [&out](std::u16string_view s) { out.append(s); },
-      [&out] { out.append(u"\r\n"); });
-  return out;
-}
+std::u16string Escaped(std::u16string_view in, int mode) { return EscapedText(in, mode, false); }
 
-void WriteEscaped(Formatter& f, std::u16string_view in, int mode) {
-  Escape(
-      in, mode, false, [&f](std::u16string_view s) { f.WriteStr(s); }, [&f] { f.WriteLn(); });
-}
+void WriteEscaped(Formatter& f, std::u16string_view in, int mode) { WriteText(f, in, mode, false); }
 
 std::u16string EscapedKeepingReferences(std::u16string_view in, int mode) {
-  std::u16string out;
-  out.reserve(in.size());
-  Escape(
-      in, mode, true, [&out](std::u16string_view s) { out.append(s); },
-      [&out] { out.append(u"\r\n"); });
-  return out;
+  return EscapedText(in, mode, true);
 }
 
 void WriteEscapedKeepingReferences(Formatter& f, std::u16string_view in, int mode) {
-  Escape(
-      in, mode, true, [&f](std::u16string_view s) { f.WriteStr(s); }, [&f] { f.WriteLn(); });
+  WriteText(f, in, mode, true);
 }
 
 }  // namespace RuduzedoWebEscape

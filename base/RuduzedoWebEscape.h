@@ -3,10 +3,11 @@
 // same rule.
 //
 // `Escaped` is for anything that is not markup: values the user typed, names, file
-// texts, messages, ids. It escapes every `&`, `<`, `>` and `"`, writes a TAB as the
-// reference &#9; (so that it comes back from a form as it went out), drops the other
-// control characters and the code units XML does not allow (U+FFFE, U+FFFF, unpaired
-// surrogates), and handles CR LF by the line-break mode. Whatever the text holds, the
+// texts, messages, ids. It escapes every `&`, `<`, `>` and `"`, handles CR LF by the
+// line-break mode, writes a TAB as the reference &#9; in the modes that keep line breaks
+// (crlfLn, crlfBr: a text area gives it back as it went out) and drops it in the
+// one-line modes, and drops the other control characters and the code units XML does
+// not allow (U+FFFE, U+FFFF, unpaired surrogates). Whatever else the text holds, the
 // browser shows and submits it unchanged.
 //
 // `EscapedKeepingReferences` is the older rule behind `CData`: an ampersand that begins

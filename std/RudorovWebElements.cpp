@@ -251,7 +251,7 @@ void Nav::Write(Param& p, std::u16string_view idPrefix) {
       f.WriteInt(session);
       f.WriteStr(u"\">");
       E::WriteEscaped(f, info.name.Empty() ? servlet->qualident.Str() : info.name.Str(),
-                    E::crlfSpace);
+                      E::crlfSpace);
       f.WriteStr(u"</a>");
       f.WriteLn();
     }

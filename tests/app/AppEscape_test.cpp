@@ -26,16 +26,20 @@ appcrawl::Form EditForm(const std::string& page) {
   return {};
 }
 
-// `s` as the pages write a text: markup characters and TABs as references.
+// `s` as the pages write a one-line text: markup characters as references.
 std::string Escaped(const std::string& s) {
   std::string out;
   for (char c : s) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '"') out += "&quot;";
-    else if (c == '\t') out += "&#9;";
-    else out += c;
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else if (c == '"')
+      out += "&quot;";
+    else
+      out += c;
   }
   return out;
 }
@@ -51,7 +55,7 @@ TEST_F(AppEscape, ANameStaysAsTypedOverRepeatedSavesAndShowsAsTyped) {
   int port = Start();
   ASSERT_GT(port, 0) << apptest::FileText(dir / "err.txt");
   const std::string typed[] = {"Fee &amp; Co <b>", "a &lt; b", "\xE2\x82\xAC & \xC3\xBC \"x\"",
-                               "Tab\there"};
+                               "]]> <!-- &#9; -->"};
   for (const std::string& t : typed) {
     Browser b(port);
     b.Get("/app/kalkulation/edit/0");
@@ -84,10 +88,8 @@ TEST_F(AppEscape, ANameStaysAsTypedOverRepeatedSavesAndShowsAsTyped) {
       EXPECT_EQ(appcrawl::XmlText(again.body.substr(h, again.body.find('<', h) - h)), t);
     }
     // The status line of the delete step asks about the name as typed.
-    Reply ask =
-        b.Post("/app/kalkulation/edit/q", {{"c-id", id}, {"c-name", t}, {"c-delete", "x"}});
-    EXPECT_TRUE(ask.Has("Kalkulation \xE2\x80\x9E" + Escaped(t) + "\xE2\x80\x9C"))
-        << ask.body;
+    Reply ask = b.Post("/app/kalkulation/edit/q", {{"c-id", id}, {"c-name", t}, {"c-delete", "x"}});
+    EXPECT_TRUE(ask.Has("Kalkulation \xE2\x80\x9E" + Escaped(t) + "\xE2\x80\x9C")) << ask.body;
     EXPECT_EQ(apptest::XhtmlProblems(ask.body, dir), "");
   }
 }

@@ -28,8 +28,11 @@ TEST(RuduzedoWebEscape, TextIsEscapedCompletelyReferencesOnlyByTheOtherRule) {
        u"\u20ac &amp; \u00fc &quot;x&quot;"},
       {u"&#9; &#x41; &nbsp; &bogus;", crlfNone, u"&amp;#9; &amp;#x41; &amp;nbsp; &amp;bogus;",
        u"&#9; &#x41; &nbsp; &amp;bogus;"},
-      // A TAB survives as a reference; other control characters go.
-      {u"a\tb\u0001c\u001f", crlfSpace, u"a&#9;bc", u"abc"},
+      // A TAB survives as a reference where line breaks do; other control characters go.
+      {u"a\tb\u0001c\u001f", crlfLn, u"a&#9;bc", u"abc"},
+      {u"a\tb\u0001c\u001f", crlfBr, u"a&#9;bc", u"abc"},
+      {u"a\tb\u0001c\u001f", crlfSpace, u"abc", u"abc"},
+      {u"a\tb\u0001c\u001f", crlfNone, u"abc", u"abc"},
       // CR LF is the line break of every mode; a lone CR or LF is dropped.
       {u"1\r\n2\r3\n4", crlfNone, u"1234", u"1234"},
       {u"1\r\n2", crlfSpace, u"1 2", u"1 2"},
