@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/RuduzedoStrings.h"
+#include "base/RuduzedoWebEscape.h"
 
 namespace AppChart {
 
@@ -69,27 +70,13 @@ class Writer {
 }  // namespace
 
 std::u16string XmlText(std::u16string_view s) {
-  std::u16string out;
-  out.reserve(s.size());
+  // A chart label is one line: its control characters go before escaping.
+  std::u16string line;
+  line.reserve(s.size());
   for (char16_t c : s) {
-    switch (c) {
-      case u'&':
-        out += u"&amp;";
-        break;
-      case u'<':
-        out += u"&lt;";
-        break;
-      case u'>':
-        out += u"&gt;";
-        break;
-      case u'"':
-        out += u"&quot;";
-        break;
-      default:
-        if (c >= 0x20 && c != 0xFFFE && c != 0xFFFF) out += c;
-    }
+    if (c >= 0x20) line += c;
   }
-  return out;
+  return RuduzedoWebEscape::Escaped(line, RuduzedoWebEscape::crlfNone);
 }
 
 std::vector<Balken> BalkenVon(const AppAuswertung::Result& res) {

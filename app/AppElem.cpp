@@ -100,7 +100,7 @@ int Mark(const ElementPtr& field, int res, std::u16string_view msg) {
   E::LabelPtr label = ErrorLabelOf(field);
   if (!label) return res;
   if (!label->string.IsVoid()) label->string.Append(u" ");
-  label->string.Append(E::CData(msg, E::crlfSpace));
+  label->string.Append(E::Escaped(msg, E::crlfSpace));
   label->class_.Remove(outcomeWords);
   label->class_.Add(res == E::cError ? u"error" : u"warn");
   return res;
@@ -118,7 +118,7 @@ void ObjView::Write(Param& p, std::u16string_view idPrefix) {
   E::WriteGuard guard(*this);
   E::WriteSub(p, prefix, idPrefix, E::idPrefixSuffix);
   p.f.WriteStr(u"<input type=\"hidden\" name=\"");
-  E::WriteCData(p.f, E::IdPrefix(idPrefix, idIdSuffix), E::crlfSpace);
+  E::WriteEscaped(p.f, E::IdPrefix(idPrefix, idIdSuffix), E::crlfSpace);
   p.f.WriteStr(u"\" value=\"");
   p.f.WriteInt(id);
   p.f.WriteStr(u"\" />");
@@ -197,7 +197,7 @@ void ObjView::LabelSet(std::u16string_view languages) {
     E::LabelPtr caption = CaptionOf(e);
     if (!caption || !caption->string.IsVoid()) continue;
     RuduzedoObjects2::LabelPtr l = RuduzedoObjects2::LabelLookup(nullptr, obj, fe.name, languages);
-    if (l) caption->string.Set(E::CData(l->label->val.Str(), E::crlfSpace));
+    if (l) caption->string.Set(E::Escaped(l->label->val.Str(), E::crlfSpace));
   }
 }
 
@@ -247,7 +247,7 @@ void Edit::Write(Param& p, std::u16string_view idPrefix) {
   E::WriteSub(p, prefix, idPrefix, E::idPrefixSuffix);
   if (force) {
     p.f.WriteStr(u"<input type=\"hidden\" name=\"");
-    E::WriteCData(p.f, E::IdPrefix(idPrefix, idForceSuffix), E::crlfSpace);
+    E::WriteEscaped(p.f, E::IdPrefix(idPrefix, idForceSuffix), E::crlfSpace);
     p.f.WriteStr(u"\" value=\"1\" />");
     p.f.WriteLn();
   }

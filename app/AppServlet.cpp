@@ -57,10 +57,10 @@ void Data::Write(E::Param& p, std::u16string_view idPrefix) {
        u"<h1 class=\"top\"><img src=\"/docs/Logo.png\" alt=\"Logo\" />"
        u"<span>Kamvo - Online Praxoria</span></h1>");
   f.WriteStr(u"<h1 class=\"heading\">");
-  E::WriteCData(f, heading, E::crlfSpace);
+  E::WriteEscaped(f, heading, E::crlfSpace);
   if (ka) {
     f.WriteStr(u"<br /><span style=\"font-size:smaller\">");
-    E::WriteCData(f, ka->name->StrGet(), E::crlfSpace);
+    E::WriteEscaped(f, ka->name->StrGet(), E::crlfSpace);
     f.WriteStr(u"</span>");
   }
   Line(f, u"</h1></div>");
@@ -187,7 +187,7 @@ void Frame(Rq& r, std::u16string_view heading, std::u16string_view action,
 }
 
 void Status(Rq& r, std::u16string_view cls, std::u16string_view text) {
-  r.s.h->status->string.Set(E::CData(text, E::crlfSpace));
+  r.s.h->status->string.Set(E::Escaped(text, E::crlfSpace));
   r.s.h->status->class_.Remove(RudorovWebElements::statusWords);
   r.s.h->status->class_.Add(cls);
 }

@@ -84,7 +84,7 @@ E::GenericPtr Block(std::u16string_view tag, std::u16string_view cls, std::u16st
   auto g = E::GenericNew();
   g->tag = tag;
   if (!cls.empty()) g->class_.Set(cls);
-  if (!text.empty()) g->string.Set(E::CData(text, E::crlfSpace));
+  if (!text.empty()) g->string.Set(E::Escaped(text, E::crlfSpace));
   return g;
 }
 
@@ -92,7 +92,7 @@ E::GenericPtr Block(std::u16string_view tag, std::u16string_view cls, std::u16st
 E::GenericPtr LinkAbsatz(std::u16string_view cls, const std::u16string& href,
                          std::u16string_view text) {
   auto a = Block(u"a", u"", text);
-  a->attr.Set(u"href=\"" + E::CData(href, E::crlfSpace) + u"\"");
+  a->attr.Set(u"href=\"" + E::Escaped(href, E::crlfSpace) + u"\"");
   auto p = Block(u"p", cls, u"");
   p->child = a;
   return p;
@@ -167,7 +167,7 @@ class VergleichForm : public RudorovWebElements::Container {
   void SetDefaultExt() override {
     hinweis->tag = u"p";
     hinweis->class_.Set(u"doku");
-    hinweis->string.Set(E::CData(vergleichHinweis, E::crlfSpace));
+    hinweis->string.Set(E::Escaped(vergleichHinweis, E::crlfSpace));
     umsatz->label->string.Set(u"Auswertung");
     if (umsatz->Len() == 0) {
       for (std::size_t i = 0; i < std::size(AppAuswertung::umsatzOptionen); ++i) {
@@ -241,7 +241,7 @@ std::vector<AppAuswertung::Result> Auswerten(const std::vector<KalkPtr>& ks, int
 }
 
 void Cell(const E2::TdPtr& td, std::u16string_view text, std::u16string_view style) {
-  td->string.Set(E::CData(text, E::crlfSpace));
+  td->string.Set(E::Escaped(text, E::crlfSpace));
   if (!style.empty()) td->style.Set(style);
 }
 
@@ -270,7 +270,7 @@ void VergleichTabelle(E2::Table& tab, const std::vector<std::u16string>& namen,
     }
     if (!z.stil.empty()) tab.tbody->Tr(row)->style.Set(z.stil);
     tab.Td(row, 0)->string.Set((z.einzug ? std::u16string(AppAuswertung::einzugMarkup) : u"") +
-                               E::CData(z.label, E::crlfSpace));
+                               E::Escaped(z.label, E::crlfSpace));
     for (int i2 = 0; i2 < n; ++i2) {
       Cell(tab.Td(row, i2 + 1), z.texte[static_cast<std::size_t>(i2)], AppAuswertung::betragStil);
     }
@@ -355,7 +355,7 @@ void AuswertungErgaenzen(Rq& r, Auswertung& a, const AppAuswertung::Result& res,
   const std::u16string pfad = u"/" + ArtPfad(art) + u"/" + IntToStr(typ) + Sitzung(r);
   const std::vector<AppChart::Balken> balken = AppChart::BalkenVon(res);
   auto chart = Block(u"object", u"grafik", AppChart::Textalternative(balken));
-  chart->attr.Set(u"data=\"" + E::CData(App() + u"/grafik" + pfad, E::crlfSpace) + u"\" type=\"" +
+  chart->attr.Set(u"data=\"" + E::Escaped(App() + u"/grafik" + pfad, E::crlfSpace) + u"\" type=\"" +
                   std::u16string(AppChart::svgContentType) + u"\" width=\"" +
                   IntToStr(AppChart::breite) + u"\" height=\"" + IntToStr(AppChart::hoehe) + u"\"");
   chart->title.Set(AppChart::titel);
@@ -418,7 +418,7 @@ void Vergleich(Rq& r) {
   }
   const std::vector<std::u16string> namen = Namen(ks);
   VergleichTabelle(*c->tab, namen, AppVergleich::Vergleichen(Auswerten(ks, art, typ)));
-  c->hTabelle->string.Set(E::CData(ArtText(art) + u", " + TypText(typ), E::crlfSpace));
+  c->hTabelle->string.Set(E::Escaped(ArtText(art) + u", " + TypText(typ), E::crlfSpace));
   c->download->tag = u"div";
   c->download->child = LinkAbsatz(u"download", VergleichCsvPfad(r, art, typ, ks), csvLinkText);
   Answer(r, c);

@@ -47,11 +47,11 @@ std::u16string InfoMarkup(const Kosten& k, std::u16string_view key) {
 // Text before, text after (unit) and hint of an input; empty texts are left out.
 void Caption(const E::InputPtr& in, std::u16string_view before, std::u16string_view after,
              std::u16string_view hint, std::u16string_view infoMarkup = {}) {
-  if (!before.empty()) in->label->string.Set(E::CData(before, E::crlfSpace));
+  if (!before.empty()) in->label->string.Set(E::Escaped(before, E::crlfSpace));
   if (!hint.empty()) in->title.Set(hint);
   std::u16string markup;
   if (!after.empty())
-    markup = u"<span class=\"unit\">" + E::CData(after, E::crlfSpace) + u"</span>";
+    markup = u"<span class=\"unit\">" + E::Escaped(after, E::crlfSpace) + u"</span>";
   markup += infoMarkup;
   After(in, markup);
 }
@@ -60,7 +60,7 @@ void Caption(const E::InputPtr& in, std::u16string_view before, std::u16string_v
 void Heading(E::Generic& g, std::u16string_view text, std::u16string_view infoMarkup = {}) {
   g.tag = u"span";
   g.class_.Set(u"head");
-  g.string.Set(E::CData(text, E::crlfSpace) + std::u16string(infoMarkup));
+  g.string.Set(E::Escaped(text, E::crlfSpace) + std::u16string(infoMarkup));
   if (!g.suffix) g.suffix = E::BrNew();
 }
 

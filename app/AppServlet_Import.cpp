@@ -28,7 +28,7 @@ inline constexpr std::u16string_view formLanguages = u"de";
 inline constexpr std::u16string_view formPrefix = u"c";
 
 std::u16string Quoted(std::u16string_view text) {
-  return u"„" + E::CData(text, E::crlfSpace) + u"“";
+  return u"„" + E::Escaped(text, E::crlfSpace) + u"“";
 }
 
 // The capacity note of a bounded text field of `type`, "" when there is none.
@@ -212,7 +212,7 @@ class Owners {
     if (target.obj->Qualident() != type) {
       problem = {k.line, std::u16string(field),
                  idText + u" (Zeile " + IntToStr(target.line) + u") ist kein " +
-                     E::CData(type, E::crlfSpace)};
+                     E::Escaped(type, E::crlfSpace)};
       return false;
     }
     int& owner = owner_[it->second];

@@ -617,10 +617,10 @@ void TableFill(RuduzedoWebElements2::Table& tab, const std::vector<AppAuswertung
     if (!row.stil.empty()) tab.tbody->Tr(n)->style.Set(row.stil);
     RuduzedoWebElements2::TdPtr label = tab.Td(n, 0);
     label->string.Set((row.einzug ? std::u16string(AppAuswertung::einzugMarkup) : u"") +
-                      E::CData(row.label, E::crlfSpace));
+                      E::Escaped(row.label, E::crlfSpace));
     if (!row.title.empty()) label->title.Set(row.title);
     RuduzedoWebElements2::TdPtr amount = tab.Td(n, 1);
-    amount->string.Set(E::CData(row.text, E::crlfSpace));
+    amount->string.Set(E::Escaped(row.text, E::crlfSpace));
     if (!row.zelle.empty()) amount->style.Set(row.zelle);
   }
 }

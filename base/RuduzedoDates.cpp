@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "base/RuduzedoLocale.h"
+#include "base/RuduzedoStrings.h"
 #include "base/Trap.h"
 
 namespace RuduzedoDates {
@@ -79,7 +80,7 @@ void FromJdn(int64_t jdn, int64_t& year, int32_t& month, int32_t& day) {
   year = 100 * b + d - 4800 + m / 10;
 }
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+using RuduzedoStrings::IsDigit;
 
 // Reads 1..maxDigits digits at `pos`; false when there are none or too many.
 bool ReadNumber(std::u16string_view s, size_t& pos, int maxDigits, int32_t& out) {

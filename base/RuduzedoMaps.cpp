@@ -9,11 +9,7 @@ namespace RuduzedoMaps {
 
 namespace {
 
-std::u16string Lowered(std::u16string_view name) {
-  std::u16string s(name);
-  RuduzedoStrings::Lower(s);
-  return s;
-}
+using RuduzedoStrings::Lowered;
 
 // The value of integer text within the INTEGER range; FALSE for anything else.
 bool IntText(std::u16string_view s, int& value) {

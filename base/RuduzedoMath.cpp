@@ -6,6 +6,7 @@
 
 #include "base/RuduzedoLocale.h"
 #include "base/RuduzedoLog.h"
+#include "base/RuduzedoStrings.h"
 #include "base/Trap.h"
 
 namespace RuduzedoMath {
@@ -71,7 +72,7 @@ int64_t Narrow(Wide v, int code) {
   return static_cast<int64_t>(v);
 }
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+using RuduzedoStrings::IsDigit;
 
 size_t DigitRun(std::u16string_view s, size_t pos) {
   size_t n = 0;

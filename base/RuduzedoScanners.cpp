@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/RuduzedoLog.h"
+#include "base/RuduzedoStrings.h"
 #include "base/Trap.h"
 
 namespace RuduzedoScanners {
@@ -59,7 +60,7 @@ void ReFile::Read() {
 
 namespace {
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+using RuduzedoStrings::IsDigit;
 
 bool IsLetter(char16_t c) {
   constexpr char16_t latin1LettersBeg = 192, latin1LettersEnd = 255;

@@ -19,19 +19,11 @@ constexpr int shiftTableLen = 256;
 // double has no fractional part left to round.
 constexpr double exactScaledLimit = 9007199254740992.0;  // 2^53
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
 int HexDigit(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
   if (c >= u'A' && c <= u'F') return c - u'A' + 10;
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
   return -1;
-}
-
-std::u16string Lowered(std::u16string_view s) {
-  std::u16string r(s);
-  Lower(r);
-  return r;
 }
 
 // Splits off an optional leading sign; returns whether it was "-".
@@ -63,6 +55,12 @@ void Upper(std::u16string& s) {
 
 void Lower(std::u16string& s) {
   for (auto& c : s) c = LowerChar(c);
+}
+
+std::u16string Lowered(std::u16string_view s) {
+  std::u16string r(s);
+  Lower(r);
+  return r;
 }
 
 void Append(std::u16string& s, std::u16string_view t) { s.append(t); }

@@ -54,6 +54,10 @@ char16_t UpperChar(char16_t ch);  // codes from 256 up unchanged
 char16_t LowerChar(char16_t ch);
 void Upper(std::u16string& s);
 void Lower(std::u16string& s);
+// A lower-cased copy, through the same table.
+std::u16string Lowered(std::u16string_view s);
+// '0' to '9' only.
+constexpr bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 void Append(std::u16string& s, std::u16string_view t);
 void AppendChar(std::u16string& s, char16_t ch);

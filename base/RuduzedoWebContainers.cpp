@@ -226,7 +226,7 @@ void Container::ObjCheckMsg(const RuduzedoObjects::ComplexPtr& obj, RuduzedoObje
     }
     // Messages accumulate; user data may appear in them, so they are escaped.
     if (!label->string.IsVoid()) label->string.Append(u" ");
-    label->string.Append(E::CData(msg, E::crlfSpace));
+    label->string.Append(E::Escaped(msg, E::crlfSpace));
     label->class_.Remove(outcomeWords);
     label->class_.Add(error ? u"error" : u"warn");
   }
@@ -307,7 +307,7 @@ void SetLabelDefault(const ContainerPtr& c) {
       if (auto* in = dynamic_cast<E::Input*>(e)) label = in->label;
       if (auto* s = dynamic_cast<E::SelectBase*>(e)) label = s->label;
       if (auto* t = dynamic_cast<E::TextArea*>(e)) label = t->label;
-      if (label && label->string.IsVoid()) label->string.Set(E::CData(caption, E::crlfSpace));
+      if (label && label->string.IsVoid()) label->string.Set(E::Escaped(caption, E::crlfSpace));
     }
   }
 }

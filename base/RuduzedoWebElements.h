@@ -24,6 +24,7 @@
 #include "base/RuduzedoTexts.h"
 #include "base/RuduzedoTrees.h"
 #include "base/RuduzedoTypes.h"
+#include "base/RuduzedoWebEscape.h"
 
 namespace RuduzedoWebElements {
 
@@ -31,10 +32,10 @@ namespace RuduzedoWebElements {
 constexpr int cOk = 0, cWarn = 1, cError = 2;
 
 // What escaping does with a line break (CR LF) of the input.
-constexpr int crlfNone = 0;   // dropped
-constexpr int crlfSpace = 1;  // one blank
-constexpr int crlfLn = 2;     // a line break of the output
-constexpr int crlfBr = 3;     // <br />
+using RuduzedoWebEscape::crlfBr;     // <br />
+using RuduzedoWebEscape::crlfLn;     // a line break of the output
+using RuduzedoWebEscape::crlfNone;   // dropped
+using RuduzedoWebEscape::crlfSpace;  // one blank
 
 // Suffixes added to the id prefix for the sub-elements an element writes.
 inline constexpr std::u16string_view idPrefixSuffix = u"-p";
@@ -220,6 +221,11 @@ DocEndPtr DocEndNew();
 
 // ---- Escaping ----
 //
+// Elements escape every text that is not their own markup with `Escaped` (user data
+// above all); `CData` keeps references and is only for texts the program wrote.
+using RuduzedoWebEscape::Escaped;
+using RuduzedoWebEscape::WriteEscaped;
+
 // The input is read up to its first 0X. `"`, `<`, `>` become &quot;, &lt;, &gt;. An
 // ampersand stays as it is when it begins a character or entity reference (&#ddddd;
 // with up to 5 digits, &#xhhhh; with up to 4 hex digits, &name; with a name of 2 to 9

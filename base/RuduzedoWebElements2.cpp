@@ -21,7 +21,7 @@ using RuduzedoWebElements::WriteAttrB;
 using RuduzedoWebElements::WriteAttrC;
 using RuduzedoWebElements::WriteAttrI;
 using RuduzedoWebElements::WriteAttrP;
-using RuduzedoWebElements::WriteCData;
+using RuduzedoWebElements::WriteEscaped;
 using RuduzedoWebElements::WriteGuard;
 using RuduzedoWebElements::WriteSub;
 
@@ -80,7 +80,7 @@ void WriteChoice(Formatter& f, const RuduzedoWebElements::SelectNode& e, bool mu
   f.WriteStr(u"<label");
   WriteAttr(f, u"for", controlId);
   f.WriteChar(u'>');
-  WriteCData(f, text, crlfSpace);
+  WriteEscaped(f, text, crlfSpace);
   f.WriteStr(u"</label>");
 }
 
@@ -255,7 +255,7 @@ void SelectList::Write(Param& p, std::u16string_view idPrefix) {
       f.WriteTab();
     }
     if (readonly) {
-      WriteCData(f, RuduzedoTypes::SpStr(e.string), crlfSpace);
+      WriteEscaped(f, RuduzedoTypes::SpStr(e.string), crlfSpace);
     } else {
       WriteChoice(f, e, multiple, false, idPrefix, Indexed(idPrefix, i));
     }

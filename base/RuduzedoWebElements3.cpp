@@ -311,7 +311,7 @@ void WriteEntries(Param& p, const MenuDataPtr& first, int depth, bool ol) {
     f.WriteChar(u'>');
     if (!e->uri.Empty()) {
       f.WriteStr(u"<a href=\"");
-      E::WriteCData(f, e->uri, E::crlfNone);
+      E::WriteEscaped(f, e->uri, E::crlfNone);
       f.WriteStr(u"?session=");
       f.WriteInt(std::max(p.session, 0));
       f.WriteStr(u"\">");
@@ -373,29 +373,9 @@ namespace {
 
 constexpr int32_t intMax = std::numeric_limits<int32_t>::max();
 
-// Cell texts are user data: every markup character is escaped, ampersands included,
-// so that the text shows exactly as typed.
-std::u16string Escaped(std::u16string_view s) {
-  std::u16string out;
-  for (char16_t c : s.substr(0, std::min(s.size(), cellMaxLen))) {
-    switch (c) {
-      case u'&':
-        out += u"&amp;";
-        break;
-      case u'<':
-        out += u"&lt;";
-        break;
-      case u'>':
-        out += u"&gt;";
-        break;
-      case u'"':
-        out += u"&quot;";
-        break;
-      default:
-        out.push_back(c < 0x20 ? u' ' : c);
-    }
-  }
-  return out;
+// Cell texts are user data: escaped completely, so that the text shows exactly as typed.
+std::u16string CellEscaped(std::u16string_view s) {
+  return E::Escaped(s.substr(0, std::min(s.size(), cellMaxLen)), E::crlfSpace);
 }
 
 std::vector<std::u16string> Csv(std::u16string_view s) {
@@ -441,7 +421,7 @@ void SubmitButton(Formatter& f, std::u16string_view idPrefix, std::u16string_vie
   f.WriteTab();
   f.WriteTab();
   f.WriteStr(u"<input type=\"submit\" name=\"");
-  E::WriteCData(f, idPrefix, E::crlfNone);
+  E::WriteEscaped(f, idPrefix, E::crlfNone);
   f.WriteStr(u"-b");
   f.WriteStr(suffix);
   f.WriteStr(u"\" value=\"");
@@ -454,7 +434,7 @@ void Hidden(Formatter& f, std::u16string_view idPrefix, std::u16string_view name
   f.WriteTab();
   f.WriteTab();
   f.WriteStr(u"<input type=\"hidden\" name=\"");
-  E::WriteCData(f, idPrefix, E::crlfNone);
+  E::WriteEscaped(f, idPrefix, E::crlfNone);
   f.WriteChar(u'-');
   f.WriteStr(name);
   f.WriteStr(u"\" value=\"");
@@ -483,7 +463,7 @@ void NavRow(Formatter& f, std::u16string_view idPrefix, bool head, int cols, int
     f.WriteTab();
     f.WriteTab();
     f.WriteStr(u"<input class=\"integer\" style=\"text-align:right\" name=\"");
-    E::WriteCData(f, idPrefix, E::crlfNone);
+    E::WriteEscaped(f, idPrefix, E::crlfNone);
     f.WriteStr(head ? u"-i1" : u"-i2");
     f.WriteStr(u"\" maxlength=\"9\" size=\"9\" value=\"");
     f.WriteInt(start / pageLen + 1);
@@ -529,7 +509,7 @@ std::u16string CellText(const O::ComplexPtr& obj, std::u16string_view field,
     RuduzedoStrings::ExchangeChar(s, u'.', dSep);
     return s;
   }
-  return Escaped(O::TextOf(*simple));
+  return CellEscaped(O::TextOf(*simple));
 }
 
 int ObjTable::Rows() const {
@@ -562,7 +542,7 @@ void ObjTable::Columns(std::u16string_view languages, std::vector<std::u16string
     } else if (first && names[i] != idPseudoField) {
       RuduzedoObjects2::LabelPtr l =
           RuduzedoObjects2::LabelLookup(nullptr, first, names[i], languages);
-      headings.push_back(l && !l->label->val.Empty() ? E::CData(l->label->val.Str(), E::crlfSpace)
+      headings.push_back(l && !l->label->val.Empty() ? E::Escaped(l->label->val.Str(), E::crlfSpace)
                                                      : names[i]);
     } else {
       headings.push_back(names[i]);
@@ -728,7 +708,7 @@ void ObjTable::WriteRow(Param& p, int r, const std::vector<std::u16string>& name
     f.WriteChar(u'>');
     if (c == 0 && !link.Empty()) {
       f.WriteStr(u"<a href=\"/");
-      E::WriteCData(f, link, E::crlfNone);
+      E::WriteEscaped(f, link, E::crlfNone);
       f.WriteChar(u'/');
       f.WriteInt(obj->id);
       f.WriteStr(u"?session=");

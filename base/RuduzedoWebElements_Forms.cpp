@@ -112,11 +112,7 @@ std::u16string Strip(std::u16string_view s) {
   return std::u16string(s.substr(b, e - b));
 }
 
-std::u16string Lowered(std::u16string_view s) {
-  std::u16string r(s);
-  RuduzedoStrings::Lower(r);
-  return r;
-}
+using RuduzedoStrings::Lowered;
 
 std::u16string Concat(std::initializer_list<std::u16string_view> parts) {
   std::u16string s;
@@ -141,13 +137,13 @@ template <class T, class Cmp, class Show>
 Verdict Range(const T& v, const std::optional<T>& min, const std::optional<T>& max,
               const std::optional<T>& softMin, const std::optional<T>& softMax, Cmp cmp, Show show,
               const Messages& m) {
-  if (min && cmp(v, *min) < 0) return {cError, Concat({u"&gt;= ", show(*min)})};
-  if (max && cmp(v, *max) > 0) return {cError, Concat({u"&lt;= ", show(*max)})};
+  if (min && cmp(v, *min) < 0) return {cError, Concat({u">= ", show(*min)})};
+  if (max && cmp(v, *max) > 0) return {cError, Concat({u"<= ", show(*max)})};
   if (softMin && cmp(v, *softMin) < 0) {
-    return {cWarn, Concat({m.usual.Str(), u" &gt;= ", show(*softMin)})};
+    return {cWarn, Concat({m.usual.Str(), u" >= ", show(*softMin)})};
   }
   if (softMax && cmp(v, *softMax) > 0) {
-    return {cWarn, Concat({m.usual.Str(), u" &lt;= ", show(*softMax)})};
+    return {cWarn, Concat({m.usual.Str(), u" <= ", show(*softMax)})};
   }
   return {};
 }
@@ -365,7 +361,7 @@ void FormBegin::Write(Param& p, std::u16string_view idPrefix) {
   WriteAttr(f, u"enctype", enctype);
   WriteAttr(f, u"method", method);
   f.WriteStr(u"><div id=\"");
-  WriteCData(f, id.IsVoid() ? idPrefix : id.Str(), crlfSpace);
+  WriteEscaped(f, id.IsVoid() ? idPrefix : id.Str(), crlfSpace);
   WriteLine(f, u"-div\">");
   if (p.session > 0) {
     f.WriteTab();
@@ -498,9 +494,9 @@ void Input::WriteBase(Param& p, std::u16string_view idPrefix) {
   if (type == u"hidden") {
     if (value.IsVoid()) return;
     f.WriteStr(u"<input type=\"hidden\" name=\"");
-    WriteCData(f, idPrefix, crlfSpace);
+    WriteEscaped(f, idPrefix, crlfSpace);
     f.WriteStr(u"\" value=\"");
-    WriteCData(f, value.Str(), crlfSpace);
+    WriteEscaped(f, value.Str(), crlfSpace);
     f.WriteStr(u"\" />");
     return;
   }
@@ -519,7 +515,7 @@ void Input::WriteBase(Param& p, std::u16string_view idPrefix) {
     WriteAttrP(f, u"style", style);
     WriteAttrP(f, u"title", title);
     f.WriteChar(u'>');
-    WriteCData(f, value.Str(), crlfSpace);
+    WriteEscaped(f, value.Str(), crlfSpace);
     WriteLine(f, u"</span>");
   } else {
     ClassFlagsSet(class_, mandatory, disabled, readonly);
@@ -550,7 +546,7 @@ bool Input::MessageShown() const {
 }
 
 int Input::Message(int code, std::u16string_view msg) {
-  error->string.Set(msg);
+  error->string.Set(Escaped(msg, crlfSpace));
   error->class_.Add(code == cWarn ? u"warn" : u"error");
   return code;
 }
@@ -902,7 +898,7 @@ void Currency::Write(Param& p, std::u16string_view idPrefix) {
                                 RuduzedoMath::CurToStr(max, centsScale, tSep, dSep).size()));
   if (!MessageShown()) value.Set(val == 0 && null ? u"" : AmountText(val, precise, tSep, dSep));
   if (auto span = std::dynamic_pointer_cast<Generic>(error ? error->prefix : nullptr)) {
-    span->string.Set(CData(sign, crlfSpace));
+    span->string.Set(Escaped(sign, crlfSpace));
   }
   WriteTooltip(p, idPrefix, MessagesGet(p.languages).type.currency);
 }
@@ -1268,7 +1264,7 @@ SelectNodePtr SelectBase::Entry(int index) const {
 }
 
 int SelectBase::Message(std::u16string_view msg) {
-  error->string.Set(msg);
+  error->string.Set(Escaped(msg, crlfSpace));
   error->class_.Add(u"error");
   return cError;
 }
@@ -1319,7 +1315,7 @@ void Select::Write(Param& p, std::u16string_view idPrefix) {
         WriteSub(p, label, idPrefix, idLabelSuffix);
         f.WriteTab();
       }
-      WriteCData(f, StrOf(e.string), crlfSpace);
+      WriteEscaped(f, StrOf(e.string), crlfSpace);
       if (first) {
         WriteSub(p, error, idPrefix, idErrorSuffix);
         f.WriteTab();
@@ -1352,7 +1348,7 @@ void Select::Write(Param& p, std::u16string_view idPrefix) {
     WriteAttrB(f, u"selected", e.selected);
     WriteAttr(f, u"value", StrOf(e.value));
     f.WriteChar(u'>');
-    WriteCData(f, StrOf(e.string), crlfSpace);
+    WriteEscaped(f, StrOf(e.string), crlfSpace);
     WriteLine(f, u"</option>");
     return true;
   });
@@ -1410,7 +1406,7 @@ void TextArea::Write(Param& p, std::u16string_view idPrefix) {
   // The text follows the tag directly: an XML parser keeps a line break there as part
   // of the text, which would come back one line longer with every submission.
   f.WriteChar(u'>');
-  WriteCData(f, string.Str(), crlfLn);
+  WriteEscaped(f, string.Str(), crlfLn);
   WriteLine(f, u"</textarea>");
   WriteSub(p, error, idPrefix, idErrorSuffix);
 }
@@ -1420,14 +1416,14 @@ int TextArea::Check(std::u16string_view languages) {
   if (skipWrite || disabled || readonly) return cOk;
   const Messages& m = MessagesGet(languages);
   if (mandatory && string.IsVoid()) {
-    error->string.Set(m.mandatory);
+    error->string.Set(Escaped(m.mandatory, crlfSpace));
     error->class_.Add(u"error");
     return cError;
   }
   int len = static_cast<int>(string.Str().size());
   if (maxlength <= 0 || len <= maxlength) return cOk;
-  error->string.Set(
-      RuduzedoLocale::ParamStr(m.textarea, RuduzedoStrings::IntToStr(len - maxlength)));
+  error->string.Set(Escaped(
+      RuduzedoLocale::ParamStr(m.textarea, RuduzedoStrings::IntToStr(len - maxlength)), crlfSpace));
   error->class_.Add(u"error");
   return cError;
 }

@@ -1,6 +1,7 @@
 #include "base/RuduzedoWebHttp.h"
 
 #include "base/RuduzedoStrings.h"
+#include "base/RuduzedoWebEscape.h"
 #include "base/Trap.h"
 
 namespace RuduzedoWebHttp {
@@ -69,27 +70,10 @@ void PurifyVersion(Chars<16>& v) {
 
 RuduzedoSets::SET Bit(int n) { return RuduzedoSets::SET{1} << n; }
 
-// Text inserted into the error page: markup characters become references, and
-// characters XML does not allow are left out, so the page stays well-formed whatever
-// a client put into its request.
+// Text inserted into the error page, escaped completely so that the page stays
+// well-formed whatever a client put into its request.
 std::u16string XmlText(std::u16string_view s) {
-  std::u16string out;
-  for (char16_t ch : s) {
-    if (ch == u'&') {
-      out += u"&amp;";
-    } else if (ch == u'<') {
-      out += u"&lt;";
-    } else if (ch == u'>') {
-      out += u"&gt;";
-    } else if (ch == u'"') {
-      out += u"&quot;";
-    } else if (ch < 0x20 || (ch >= 0xD800 && ch <= 0xDFFF) || ch >= 0xFFFE) {
-      continue;
-    } else {
-      out += ch;
-    }
-  }
-  return out;
+  return RuduzedoWebEscape::Escaped(s, RuduzedoWebEscape::crlfSpace);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ void Caption(const E::ElementPtr& e, std::u16string_view name) {
   if (auto* in = dynamic_cast<E::Input*>(e.get())) label = in->label;
   if (auto* s = dynamic_cast<E::SelectBase*>(e.get())) label = s->label;
   if (auto* t = dynamic_cast<E::TextArea*>(e.get())) label = t->label;
-  if (label) label->string.Set(E::CData(caption, E::crlfSpace));
+  if (label) label->string.Set(E::Escaped(caption, E::crlfSpace));
 }
 
 }  // namespace

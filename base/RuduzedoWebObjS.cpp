@@ -30,7 +30,7 @@ T* As(U* p) {
   return dynamic_cast<T*>(p);
 }
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+using RuduzedoStrings::IsDigit;
 
 // ---- Numbers in transit ----
 

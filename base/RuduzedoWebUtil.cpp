@@ -57,11 +57,7 @@ constexpr InitialType initialTypes[] = {
     {u"xls", u"application", u"msexcel"},
 };
 
-std::u16string Lowered(std::u16string_view s) {
-  std::u16string l(s);
-  RuduzedoStrings::Lower(l);
-  return l;
-}
+using RuduzedoStrings::Lowered;
 
 ContentType* FindContentType(const std::u16string& lowerExtension) {
   auto it = contentTypeIndex.find(lowerExtension);

@@ -235,7 +235,7 @@ void Nav::Write(Param& p, std::u16string_view idPrefix) {
     f.WriteStr(u"<a href=\"/menu?session=");
     f.WriteInt(session);
     f.WriteStr(u"\">");
-    E::WriteCData(f, MainMenuText(p.languages), E::crlfSpace);
+    E::WriteEscaped(f, MainMenuText(p.languages), E::crlfSpace);
     f.WriteStr(u"</a>");
     f.WriteLn();
     RudorovWebServer::ServerPtr server = s.lock();
@@ -246,12 +246,12 @@ void Nav::Write(Param& p, std::u16string_view idPrefix) {
       servlet->Info(p.languages, info);
       f.WriteTab();
       f.WriteStr(u"<a href=\"/");
-      E::WriteCData(f, path[0], E::crlfSpace);
+      E::WriteEscaped(f, path[0], E::crlfSpace);
       f.WriteStr(u"?session=");
       f.WriteInt(session);
       f.WriteStr(u"\">");
-      E::WriteCData(f, info.name.Empty() ? servlet->qualident.Str() : info.name.Str(),
-                    E::crlfSpace);
+      E::WriteEscaped(f, info.name.Empty() ? servlet->qualident.Str() : info.name.Str(),
+                      E::crlfSpace);
       f.WriteStr(u"</a>");
       f.WriteLn();
     }

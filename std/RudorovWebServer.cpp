@@ -25,11 +25,7 @@ constexpr std::string_view continueLine = "HTTP/1.1 100 Continue\r\n\r\n";
 
 bool Has(RuduzedoSets::SET s, int element) { return (s >> element) & 1u; }
 
-std::u16string Lowered(std::u16string_view s) {
-  std::u16string l(s);
-  RuduzedoStrings::Lower(l);
-  return l;
-}
+using RuduzedoStrings::Lowered;
 
 // Whether the connection ends after this answer.
 bool Closes(const RuduzedoWebHttp::Request& rq, const RuduzedoWebHttp::Response& rs) {

@@ -166,7 +166,7 @@ void ShowInclude(Default& d, const ServletMsgPtr& m, std::u16string_view title, 
     return;
   }
   // The title is part of the request path: user text.
-  d.h->doc->head.title.Set(E::CData(title, E::crlfSpace));
+  d.h->doc->head.title.Set(E::Escaped(title, E::crlfSpace));
   d.h->form->action.Set(u"/");
   if (!d.info->include) d.info->include = RudorovWebElements::IncFileNew(u"");
   for (auto& p : d.info->include->path) p.Set(u"");
@@ -227,7 +227,7 @@ void ShowStart(Default& d, const ServletMsgPtr& m) {
     RudorovWebServer::ServletCall(d.start.servlet, m);
     return;
   }
-  d.h->doc->head.title.Set(E::CData(d.start.title, E::crlfSpace));
+  d.h->doc->head.title.Set(E::Escaped(d.start.title, E::crlfSpace));
   if (!d.start.elem) {
     d.h->heading->string.Set(u"<a href=\"/menu?session=" +
                              RuduzedoStrings::IntToStr(std::max(m->session, 0)) + u"\">Menu</a>");

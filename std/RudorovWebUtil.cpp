@@ -13,11 +13,7 @@ using RuduzedoWebHttp::ResponsePtr;
 
 namespace {
 
-std::u16string Lowered(std::u16string_view s) {
-  std::u16string l(s);
-  RuduzedoStrings::Lower(l);
-  return l;
-}
+using RuduzedoStrings::Lowered;
 
 std::u16string Extension(std::u16string_view name) {
   std::u16string prefix, suffix;
