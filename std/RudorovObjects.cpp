@@ -1,6 +1,7 @@
 #include "std/RudorovObjects.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -177,12 +178,73 @@ void ObjWriter::ConnectTo(const RuduzedoFiles::FilePtr& file) {
 
 namespace {
 
-std::u16string CellOf(const ObjectPtr& f) {
-  if (auto* s = dynamic_cast<RuduzedoObjects::Simple*>(f.get())) return Escape(s->StrGet());
-  if (auto* c = dynamic_cast<RuduzedoObjects::Complex*>(f.get())) {
-    return RuduzedoStrings::IntToStr(c->id);
+// Escape's result in UTF-8, appended to out: ASCII is handled here, each run of other
+// characters goes through the common encoder.
+void AppendEscaped(std::u16string_view s, std::string& out) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char16_t c = s[i];
+    if (c >= 0x80) {
+      std::size_t j = i;
+      while (j < s.size() && s[j] >= 0x80) ++j;
+      out += RuduzedoStrings::ToUtf8(s.substr(i, j - i));
+      i = j - 1;
+      continue;
+    }
+    switch (c) {
+      case u'\\':
+        out += "\\\\";
+        break;
+      case u'\t':
+        out += "\\t";
+        break;
+      case u'\n':
+        out += "\\a";
+        break;
+      case u'\r':
+        out += "\\d";
+        break;
+      default:
+        if (c >= 32) out += static_cast<char>(c);
+    }
   }
-  return {};
+}
+
+void AppendInt(int64_t i, std::string& out) {
+  char digits[24];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, i);
+  out.append(digits, end);
+}
+
+// An amount's text form (as Currency::StrGet gives it: two decimals, "-" for less than
+// zero), made without the intermediate texts.
+void AppendCurrency(const RuduzedoObjects2::Currency& c, std::string& out) {
+  if (c.val == 0 && c.null) return;
+  uint64_t m = c.val < 0 ? uint64_t{0} - static_cast<uint64_t>(c.val) : static_cast<uint64_t>(c.val);
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + m % 10);
+    m /= 10;
+  } while (m > 0);
+  while (n < 3) digits[n++] = '0';
+  if (c.val < 0) out += '-';
+  for (int k = n - 1; k >= 2; --k) out += digits[k];
+  out += '.';
+  out += digits[1];
+  out += digits[0];
+}
+
+void AppendCell(const RuduzedoObjects::Object* f, std::string& out) {
+  if (f == nullptr) return;
+  if (typeid(*f) == typeid(RuduzedoObjects2::Currency)) {
+    AppendCurrency(static_cast<const RuduzedoObjects2::Currency&>(*f), out);
+    return;
+  }
+  if (auto* s = dynamic_cast<const RuduzedoObjects::Simple*>(f)) {
+    AppendEscaped(s->StrGet(), out);
+    return;
+  }
+  if (auto* c = dynamic_cast<const RuduzedoObjects::Complex*>(f)) AppendInt(c->id, out);
 }
 
 }  // namespace
@@ -192,25 +254,30 @@ void ObjWriter::Write(const ComplexPtr& obj) {
   if (!obj) return;
   std::u16string q = obj->Qualident();
   RuduzedoObjects::Fields f = obj->Fields();
-  std::u16string out;
+  std::string& out = bytes_;
+  out.clear();
   if (q != lastObj) {
-    out += Escape(q + u"." + RuduzedoStrings::IntToStr(obj->Version()));
+    AppendEscaped(q + u"." + RuduzedoStrings::IntToStr(obj->Version()), out);
     if (f) {
-      for (const FieldEntry& e : *f) out += u"\t" + Escape(e.name);
+      for (const FieldEntry& e : *f) {
+        out += '\t';
+        AppendEscaped(e.name, out);
+      }
     }
-    out += u"\r\n";
+    out += "\r\n";
     lastObj = q;
   }
-  out += RuduzedoStrings::IntToStr(obj->id);
+  AppendInt(obj->id, out);
   if (f) {
-    for (const FieldEntry& e : *f) out += u"\t" + CellOf(e.obj);
+    for (const FieldEntry& e : *f) {
+      out += '\t';
+      AppendCell(e.obj.get(), out);
+    }
   }
-  out += u"\r\n";
+  out += "\r\n";
   // One block per object, so a line reaches the file in one piece.
-  std::string bytes = RuduzedoStrings::ToUtf8(out);
-  auto data = std::as_bytes(std::span(bytes));
   std::span<const RuduzedoFiles::Byte> span(
-      reinterpret_cast<const RuduzedoFiles::Byte*>(data.data()), data.size());
+      reinterpret_cast<const RuduzedoFiles::Byte*>(out.data()), out.size());
   wr->WriteBlock(span, 0, static_cast<int>(span.size()));
 }
 

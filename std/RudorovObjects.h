@@ -182,6 +182,9 @@ struct ObjWriter {
   // Pre: a writer is connected (20). An empty obj writes nothing.
   void Write(const ComplexPtr& obj);
   void WriteArr(const ComplexArr& arr);
+
+ private:
+  std::string bytes_;  // the lines of the object being written, reused
 };
 
 // Reads objects from lines; see the top of this file for bad input.
