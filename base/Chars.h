@@ -32,12 +32,12 @@ class Chars {
       Halt(trapStringTooLong, "string too long",
            {{"length", std::to_string(s.size())}, {"capacity", std::to_string(N)}});
     }
-    text_.assign(s);
+    Store(s);
   }
   // Stores as much of `s` as fits; returns whether it was cut.
   bool SetCut(std::u16string_view s) {
     bool cut = s.size() > maxLen;
-    text_.assign(s.substr(0, maxLen));
+    Store(s.substr(0, maxLen));
     return cut;
   }
   static bool Fits(std::u16string_view s) { return s.size() <= maxLen; }
@@ -52,6 +52,16 @@ class Chars {
   friend bool operator==(const Chars& a, std::u16string_view b) { return a.text_ == b; }
 
  private:
+  // A text that does not fit the buffer gets one of its own size (assign would
+  // round up to twice the old capacity, and most texts are stored once).
+  void Store(std::u16string_view s) {
+    if (s.size() > text_.capacity()) {
+      text_ = std::u16string(s);
+    } else {
+      text_.assign(s);
+    }
+  }
+
   std::u16string text_;
 };
 

@@ -1,6 +1,7 @@
 // The object manager: ids, the memory store, the change protocol, filters and orders,
 // and the reference operations that resolve ids through a manager.
 #include <algorithm>
+#include <map>
 
 #include "base/RuduzedoLog.h"
 #include "base/RuduzedoObjects.h"
@@ -365,13 +366,22 @@ ComplexArr ObjectManager::ArrCopyAdd(const ComplexArr& arr) {
 }
 
 ComplexArr ObjectManager::ArrGetAll() {
+  // By qualident, each type in id order as the store is: grouped rather than sorted, so
+  // that each object is asked its qualident once (a sort asks twice per comparison).
+  std::map<std::u16string, ComplexArr> groups;
+  ComplexArr* group = nullptr;
+  std::u16string groupQ;
+  for (auto& [id, o] : store_) {
+    std::u16string q = o->Qualident();
+    if (group == nullptr || q != groupQ) {
+      group = &groups[q];
+      groupQ = std::move(q);
+    }
+    group->push_back(o);
+  }
   ComplexArr all;
   all.reserve(store_.size());
-  for (auto& [id, o] : store_) all.push_back(o);
-  // By qualident; the store is in id order and the sort is stable.
-  std::stable_sort(all.begin(), all.end(), [](const ComplexPtr& a, const ComplexPtr& b) {
-    return a->Qualident() < b->Qualident();
-  });
+  for (auto& [q, g] : groups) all.insert(all.end(), g.begin(), g.end());
   return all;
 }
 

@@ -1,7 +1,9 @@
 #include "std/RudorovObjects.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <set>
@@ -15,6 +17,7 @@
 #endif
 
 #include "base/RuduzedoLog.h"
+#include "base/RuduzedoObjects2.h"
 #include "base/RuduzedoStrings.h"
 
 namespace RudorovObjects {
@@ -25,19 +28,20 @@ using RuduzedoObjects::FieldEntry;
 
 // ---- Members and complex objects ----
 
-std::u16string Members::Index(std::size_t i) {
-  return u"[" + RuduzedoStrings::IntToStr(static_cast<int64_t>(i)) + u"]";
+void Members::AppendIndex(std::size_t i) {
+  path_ += u'[';
+  path_ += RuduzedoStrings::IntToStr(static_cast<int64_t>(i));
+  path_ += u']';
 }
 
-void Members::Add(const std::u16string& path, const ObjectPtr& obj) {
-  FieldEntry e;
+void Members::Add(std::u16string_view path, const ObjectPtr& obj) {
+  FieldEntry& e = entries_.emplace_back();
   e.name.SetCut(path);
   e.obj = obj;
-  entries_.push_back(std::move(e));
 }
 
-RuduzedoObjects::Fields Members::Table() const {
-  return std::make_shared<const std::vector<FieldEntry>>(entries_);
+RuduzedoObjects::Fields Members::Table() {
+  return std::make_shared<const std::vector<FieldEntry>>(std::move(entries_));
 }
 
 std::u16string TypeQualident(const std::type_info& t) {
@@ -84,6 +88,7 @@ ObjectPtr Complex::New() const {
   const Complex& made = *rec;
   Inv(typeid(made) == typeid(*this), 100);  // ComplexOf<own type>
   Members m(true);
+  if (fields_) m.Reserve(fields_->size());
   rec->ListMembers(m);
   rec->fields_ = m.Table();
   rec->qualident_ = qualident_;
@@ -133,15 +138,17 @@ std::u16string Escape(std::u16string_view s) {
 
 bool Unescape(std::u16string_view s, std::u16string& out) {
   out.clear();
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    char16_t c = s[i];
-    if (c != u'\\') {
-      out += c;
-      continue;
+  std::size_t from = 0;
+  for (;;) {
+    // Runs without a backslash are copied whole.
+    const std::size_t i = s.find(u'\\', from);
+    if (i == std::u16string_view::npos) {
+      out.append(s.substr(from));
+      return true;
     }
-    if (++i == s.size()) return false;
-    switch (s[i]) {
+    out.append(s.substr(from, i - from));
+    if (i + 1 == s.size()) return false;
+    switch (s[i + 1]) {
       case u'\\':
         out += u'\\';
         break;
@@ -158,8 +165,8 @@ bool Unescape(std::u16string_view s, std::u16string& out) {
       default:
         return false;
     }
+    from = i + 2;
   }
-  return true;
 }
 
 // ---- Writer ----
@@ -171,12 +178,73 @@ void ObjWriter::ConnectTo(const RuduzedoFiles::FilePtr& file) {
 
 namespace {
 
-std::u16string CellOf(const ObjectPtr& f) {
-  if (auto* s = dynamic_cast<RuduzedoObjects::Simple*>(f.get())) return Escape(s->StrGet());
-  if (auto* c = dynamic_cast<RuduzedoObjects::Complex*>(f.get())) {
-    return RuduzedoStrings::IntToStr(c->id);
+// Escape's result in UTF-8, appended to out: ASCII is handled here, each run of other
+// characters goes through the common encoder.
+void AppendEscaped(std::u16string_view s, std::string& out) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char16_t c = s[i];
+    if (c >= 0x80) {
+      std::size_t j = i;
+      while (j < s.size() && s[j] >= 0x80) ++j;
+      out += RuduzedoStrings::ToUtf8(s.substr(i, j - i));
+      i = j - 1;
+      continue;
+    }
+    switch (c) {
+      case u'\\':
+        out += "\\\\";
+        break;
+      case u'\t':
+        out += "\\t";
+        break;
+      case u'\n':
+        out += "\\a";
+        break;
+      case u'\r':
+        out += "\\d";
+        break;
+      default:
+        if (c >= 32) out += static_cast<char>(c);
+    }
   }
-  return {};
+}
+
+void AppendInt(int64_t i, std::string& out) {
+  char digits[24];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, i);
+  out.append(digits, end);
+}
+
+// An amount's text form (as Currency::StrGet gives it: two decimals, "-" for less than
+// zero), made without the intermediate texts.
+void AppendCurrency(const RuduzedoObjects2::Currency& c, std::string& out) {
+  if (c.val == 0 && c.null) return;
+  uint64_t m = c.val < 0 ? uint64_t{0} - static_cast<uint64_t>(c.val) : static_cast<uint64_t>(c.val);
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + m % 10);
+    m /= 10;
+  } while (m > 0);
+  while (n < 3) digits[n++] = '0';
+  if (c.val < 0) out += '-';
+  for (int k = n - 1; k >= 2; --k) out += digits[k];
+  out += '.';
+  out += digits[1];
+  out += digits[0];
+}
+
+void AppendCell(const RuduzedoObjects::Object* f, std::string& out) {
+  if (f == nullptr) return;
+  if (typeid(*f) == typeid(RuduzedoObjects2::Currency)) {
+    AppendCurrency(static_cast<const RuduzedoObjects2::Currency&>(*f), out);
+    return;
+  }
+  if (auto* s = dynamic_cast<const RuduzedoObjects::Simple*>(f)) {
+    AppendEscaped(s->StrGet(), out);
+    return;
+  }
+  if (auto* c = dynamic_cast<const RuduzedoObjects::Complex*>(f)) AppendInt(c->id, out);
 }
 
 }  // namespace
@@ -186,25 +254,30 @@ void ObjWriter::Write(const ComplexPtr& obj) {
   if (!obj) return;
   std::u16string q = obj->Qualident();
   RuduzedoObjects::Fields f = obj->Fields();
-  std::u16string out;
+  std::string& out = bytes_;
+  out.clear();
   if (q != lastObj) {
-    out += Escape(q + u"." + RuduzedoStrings::IntToStr(obj->Version()));
+    AppendEscaped(q + u"." + RuduzedoStrings::IntToStr(obj->Version()), out);
     if (f) {
-      for (const FieldEntry& e : *f) out += u"\t" + Escape(e.name);
+      for (const FieldEntry& e : *f) {
+        out += '\t';
+        AppendEscaped(e.name, out);
+      }
     }
-    out += u"\r\n";
+    out += "\r\n";
     lastObj = q;
   }
-  out += RuduzedoStrings::IntToStr(obj->id);
+  AppendInt(obj->id, out);
   if (f) {
-    for (const FieldEntry& e : *f) out += u"\t" + CellOf(e.obj);
+    for (const FieldEntry& e : *f) {
+      out += '\t';
+      AppendCell(e.obj.get(), out);
+    }
   }
-  out += u"\r\n";
+  out += "\r\n";
   // One block per object, so a line reaches the file in one piece.
-  std::string bytes = RuduzedoStrings::ToUtf8(out);
-  auto data = std::as_bytes(std::span(bytes));
   std::span<const RuduzedoFiles::Byte> span(
-      reinterpret_cast<const RuduzedoFiles::Byte*>(data.data()), data.size());
+      reinterpret_cast<const RuduzedoFiles::Byte*>(out.data()), out.size());
   wr->WriteBlock(span, 0, static_cast<int>(span.size()));
 }
 
@@ -241,6 +314,7 @@ void ObjReader::ConnectTo(const RuduzedoFiles::FilePtr& file) {
   sample_ = nullptr;
   sampleFields_ = nullptr;
   columns_.clear();
+  simpleTypes_.clear();
   version = 0;
   lastObj.clear();
   failed = false;
@@ -273,26 +347,31 @@ bool ObjReader::ReadLine(std::string& line, bool& tooLong) {
       line_ += any ? 1 : 0;
       return any;
     }
-    uint8_t b = buf_[bufPos_++];
     if (lastWasCr_) {
       lastWasCr_ = false;
-      if (b == '\n') continue;
+      if (buf_[bufPos_] == '\n') {
+        ++bufPos_;
+        continue;
+      }
     }
+    // The run up to the line's end (or the buffer's) is taken whole.
+    const uint8_t* p = buf_.data() + bufPos_;
+    const std::size_t avail = buf_.size() - static_cast<std::size_t>(bufPos_);
+    const void* cr = std::memchr(p, '\r', avail);
+    const std::size_t toCr = cr ? static_cast<const uint8_t*>(cr) - p : avail;
+    const void* lf = std::memchr(p, '\n', toCr);
+    const std::size_t len = lf ? static_cast<const uint8_t*>(lf) - p : toCr;
+    const std::size_t room = static_cast<std::size_t>(maxLineBytes) - line.size();
+    if (len > room) tooLong = true;
+    line.append(reinterpret_cast<const char*>(p), std::min(len, room));
+    any = any || len > 0;
+    bufPos_ += static_cast<int>(len);
+    if (len == avail) continue;
+    const uint8_t b = buf_[bufPos_++];
     any = true;
-    if (b == '\r') {
-      lastWasCr_ = true;
-      ++line_;
-      return true;
-    }
-    if (b == '\n') {
-      ++line_;
-      return true;
-    }
-    if (line.size() < static_cast<std::size_t>(maxLineBytes)) {
-      line.push_back(static_cast<char>(b));
-    } else {
-      tooLong = true;
-    }
+    ++line_;
+    lastWasCr_ = b == '\r';
+    return true;
   }
 }
 
@@ -302,6 +381,7 @@ void ObjReader::Header(const std::vector<std::u16string>& cells) {
   sample_ = nullptr;
   sampleFields_ = nullptr;
   columns_.clear();
+  simpleTypes_.clear();
   if (cells.empty()) return;
   const std::u16string& cell = cells[0];
   std::u16string q = cell;
@@ -326,6 +406,7 @@ void ObjReader::Header(const std::vector<std::u16string>& cells) {
   sampleFields_ = sample_->Fields();
   const bool hasFields = sampleFields_ && !sampleFields_->empty();
   columns_.assign(names.size(), unknownField);
+  simpleTypes_.assign(names.size(), nullptr);
   for (std::size_t k = 1; k < names.size(); ++k) {
     if (names[k].empty() || !hasFields) continue;
     ObjectPtr f = sample_->Field(names[k]);
@@ -334,6 +415,9 @@ void ObjReader::Header(const std::vector<std::u16string>& cells) {
     for (std::size_t p = 0; p < sampleFields_->size(); ++p) {
       if ((*sampleFields_)[p].obj == f) {
         columns_[k] = static_cast<int>(p);
+        if (dynamic_cast<const RuduzedoObjects::Simple*>(f.get()) != nullptr) {
+          simpleTypes_[k] = &typeid(*f);
+        }
         break;
       }
     }
@@ -370,6 +454,27 @@ bool Takes(const RuduzedoObjects::Simple& s, std::u16string_view text) {
   return !s.StrGet().empty();
 }
 
+namespace {
+
+// Takes for the value types most fields have, asked without making their text form.
+bool TakesFast(const RuduzedoObjects::Simple& s, std::u16string_view text) {
+  const std::type_info& t = typeid(s);
+  if (t == typeid(RuduzedoObjects2::Currency)) {
+    const auto& c = static_cast<const RuduzedoObjects2::Currency&>(s);
+    return !(c.val == 0 && c.null);
+  }
+  if (t == typeid(RuduzedoObjects::Decimal)) {
+    const auto& d = static_cast<const RuduzedoObjects::Decimal&>(s);
+    return !(d.val.val == 0 && d.null);
+  }
+  if (t == typeid(RuduzedoObjects::Integer)) {
+    return !static_cast<const RuduzedoObjects::Integer&>(s).null;
+  }
+  return Takes(s, text);
+}
+
+}  // namespace
+
 void ObjReader::Fail(Fault fault, std::u16string_view type, std::u16string_view field,
                      std::u16string_view text) {
   static constexpr std::u16string_view what[] = {u"", u"invalid escape", u"line too long",
@@ -387,15 +492,17 @@ void ObjReader::Fail(Fault fault, std::u16string_view type, std::u16string_view 
 
 // The field a cell of column col goes to: the same position as in the sample when the
 // object's table agrees there, else whatever the object's own lookup answers.
-ObjectPtr ObjReader::CellField(RuduzedoObjects::Complex& obj, const RuduzedoObjects::Fields& fields,
-                               std::size_t col) {
+RuduzedoObjects::Object* ObjReader::CellField(RuduzedoObjects::Complex& obj,
+                                              const RuduzedoObjects::Fields& fields,
+                                              std::size_t col, ObjectPtr& hold) {
   const int pos = columns_[col];
   if (pos == unknownField) return nullptr;
   if (pos >= 0 && fields && static_cast<std::size_t>(pos) < fields->size()) {
     const RuduzedoObjects::FieldEntry& e = (*fields)[pos];
-    if (e.name == (*sampleFields_)[pos].name) return e.obj;
+    if (e.name == (*sampleFields_)[pos].name) return e.obj.get();
   }
-  return obj.Field(names[col]);
+  hold = obj.Field(names[col]);
+  return hold.get();
 }
 
 ComplexPtr ObjReader::ObjectLine(const std::vector<std::u16string>& cells, bool& bad) {
@@ -424,8 +531,15 @@ ComplexPtr ObjReader::ObjectLine(const std::vector<std::u16string>& cells, bool&
     if (names[i].empty() || cells[i].empty()) continue;
     any = true;
     if (!fields) fields = obj->Fields();
-    ObjectPtr f = CellField(*obj, fields, i);
-    if (auto* s = dynamic_cast<RuduzedoObjects::Simple*>(f.get())) {
+    ObjectPtr hold;
+    RuduzedoObjects::Object* f = CellField(*obj, fields, i, hold);
+    RuduzedoObjects::Simple* s = nullptr;
+    if (f != nullptr && simpleTypes_[i] != nullptr && typeid(*f) == *simpleTypes_[i]) {
+      s = static_cast<RuduzedoObjects::Simple*>(f);
+    } else {
+      s = dynamic_cast<RuduzedoObjects::Simple*>(f);
+    }
+    if (s != nullptr) {
       try {
         s->StrSet(cells[i]);
       } catch (const Ruduzedo::Trap& t) {
@@ -435,14 +549,14 @@ ComplexPtr ObjReader::ObjectLine(const std::vector<std::u16string>& cells, bool&
         bad = true;
         return nullptr;
       }
-      if (Takes(*s, cells[i])) continue;
+      if (TakesFast(*s, cells[i])) continue;
       if (strictValues) {
         Fail(Fault::value, names[0], names[i], cells[i]);
         bad = true;
         return nullptr;
       }
       RuduzedoLog::Warn(readTag, names[0] + u"." + names[i] + u" invalid value: " + Quote(cells[i]));
-    } else if (auto* c = dynamic_cast<RuduzedoObjects::Complex*>(f.get())) {
+    } else if (auto* c = dynamic_cast<RuduzedoObjects::Complex*>(f)) {
       c->IdSet(RuduzedoStrings::Int(cells[i]));
     }
   }
@@ -456,25 +570,39 @@ ComplexPtr ObjReader::ObjectLine(const std::vector<std::u16string>& cells, bool&
   return obj;
 }
 
+namespace {
+
+// UTF-8 to UTF-16 into a reused buffer; plain ASCII, the common case, is widened as it is.
+void DecodeLine(const std::string& bytes, std::u16string& out) {
+  if (std::all_of(bytes.begin(), bytes.end(), [](char b) { return (b & 0x80) == 0; })) {
+    out.assign(bytes.begin(), bytes.end());
+    return;
+  }
+  out = RuduzedoStrings::FromUtf8(bytes);
+}
+
+}  // namespace
+
 ComplexPtr ObjReader::Read() {
   Pre(rd != nullptr, 20);
-  std::string bytes;
-  std::vector<std::u16string> cells;
+  std::vector<std::u16string>& cells = cells_;
   bool tooLong = false;
-  while (!failed && ReadLine(bytes, tooLong)) {
+  while (!failed && ReadLine(lineBytes_, tooLong)) {
     lineFault_ = Fault::none;
-    std::u16string line = RuduzedoStrings::FromUtf8(bytes);
+    DecodeLine(lineBytes_, lineText_);
+    const std::u16string& line = lineText_;
     bool bad = tooLong;
-    cells.clear();
+    std::size_t n = 0;
     std::size_t pos = 0;
     while (!bad) {
       std::size_t tab = line.find(u'\t', pos);
       std::size_t end = tab == std::u16string::npos ? line.size() : tab;
-      cells.emplace_back();
-      bad = !Unescape(std::u16string_view(line).substr(pos, end - pos), cells.back());
+      if (n == cells.size()) cells.emplace_back();
+      bad = !Unescape(std::u16string_view(line).substr(pos, end - pos), cells[n++]);
       if (tab == std::u16string::npos) break;
       pos = tab + 1;
     }
+    cells.resize(n);
     if (bad) {
       Fail(tooLong ? Fault::lineTooLong : Fault::escape, u"", u"", tooLong ? u"" : line);
       // A header that cannot be read must not leave the previous one to name the

@@ -50,48 +50,83 @@ class Members {
   // A field member: a pointer to an object type.
   template <class T>
   requires std::derived_from<T, RuduzedoObjects::Object>
-  void operator()(std::u16string_view name, std::shared_ptr<T>& p) { Visit(Path(name), p); }
+  void operator()(std::u16string_view name, std::shared_ptr<T>& p) {
+    const std::size_t mark = Enter(name);
+    Visit(p);
+    path_.resize(mark);
+  }
   // An array of field members or of records.
   template <class E, std::size_t N>
   void operator()(std::u16string_view name, std::array<E, N>& a) {
-    Visit(Path(name), a);
+    const std::size_t mark = Enter(name);
+    Visit(a);
+    path_.resize(mark);
   }
   // A nested record.
   template <Record R>
   void operator()(std::u16string_view name, R& r) {
-    Visit(Path(name), r);
+    const std::size_t mark = Enter(name);
+    Visit(r);
+    path_.resize(mark);
   }
 
-  // The entries collected, as a field table.
-  RuduzedoObjects::Fields Table() const;
+  // The entries collected, as a field table (taken: call once).
+  RuduzedoObjects::Fields Table();
+  // Room for n entries (a record of a known type lists as many as its sample).
+  void Reserve(std::size_t n) { entries_.reserve(n); }
 
  private:
-  std::u16string Path(std::u16string_view name) const { return prefix_ + std::u16string(name); }
+  // The path of the member being visited is built in one buffer that each level
+  // extends and cuts back, so listing the members makes no strings but the entries'.
+  std::size_t Enter(std::u16string_view name) {
+    const std::size_t mark = path_.size();
+    if (inRecord_ > 0) path_ += u'.';
+    path_ += name;
+    return mark;
+  }
 
   template <class T>
-  void Visit(const std::u16string& path, std::shared_ptr<T>& p) {
+  void Visit(std::shared_ptr<T>& p) {
     if constexpr (!std::is_abstract_v<T>) {
-      if (create_ && !p) p = Ruduzedo::Guard<T>(std::make_shared<T>()->New());
+      if (create_ && !p) {
+        // One made-once object per type to ask for new ones: a fresh field needs only
+        // its own allocation.
+        static const std::shared_ptr<T> proto = std::make_shared<T>();
+        ObjectPtr made = proto->New();
+        const RuduzedoObjects::Object* raw = made.get();
+        if (raw != nullptr && typeid(*raw) == typeid(T)) {
+          p = std::static_pointer_cast<T>(std::move(made));
+        } else {
+          p = Ruduzedo::Guard<T>(made);
+        }
+      }
     }
-    if (p) Add(path, p);
+    if (p) Add(path_, p);
   }
   template <class E, std::size_t N>
-  void Visit(const std::u16string& path, std::array<E, N>& a) {
-    for (std::size_t i = 0; i < N; ++i) Visit(path + Index(i), a[i]);
+  void Visit(std::array<E, N>& a) {
+    const std::size_t mark = path_.size();
+    for (std::size_t i = 0; i < N; ++i) {
+      AppendIndex(i);
+      Visit(a[i]);
+      path_.resize(mark);
+    }
   }
   template <Record R>
-  void Visit(const std::u16string& path, R& r) {
-    std::u16string saved = prefix_;
-    prefix_ = path + u".";
+  void Visit(R& r) {
+    ++inRecord_;
+    const int saved = inRecord_;
+    // Members of a nested record are joined to its path with "."; Enter adds it.
     r.ListMembers(*this);
-    prefix_ = saved;
+    inRecord_ = saved - 1;
   }
 
-  static std::u16string Index(std::size_t i);
-  void Add(const std::u16string& path, const ObjectPtr& obj);
+  void AppendIndex(std::size_t i);
+  void Add(std::u16string_view path, const ObjectPtr& obj);
 
   bool create_;
-  std::u16string prefix_;
+  int inRecord_ = 0;  // nesting depth of records around the member being visited
+  std::u16string path_;
   std::vector<RuduzedoObjects::FieldEntry> entries_;
 };
 
@@ -147,6 +182,9 @@ struct ObjWriter {
   // Pre: a writer is connected (20). An empty obj writes nothing.
   void Write(const ComplexPtr& obj);
   void WriteArr(const ComplexArr& arr);
+
+ private:
+  std::string bytes_;  // the lines of the object being written, reused
 };
 
 // Reads objects from lines; see the top of this file for bad input.
@@ -192,6 +230,11 @@ class ObjReader {
  private:
   // Bytes read ahead from `rd`.
   std::vector<uint8_t> buf_;
+  // The line being read, as bytes, as text and cut into cells: kept from line to line
+  // so that their buffers are reused.
+  std::string lineBytes_;
+  std::u16string lineText_;
+  std::vector<std::u16string> cells_;
   int bufPos_ = 0;
   bool lastWasCr_ = false;
   int line_ = 0;
@@ -202,6 +245,9 @@ class ObjReader {
   static constexpr int unknownField = -1;  // the type has no such field
   static constexpr int askField = -2;      // the type resolves it some other way: ask it
   std::vector<int> columns_;
+  // The type of the sample's simple field in each column (else none): an object's field
+  // of that very type needs no cast check.
+  std::vector<const std::type_info*> simpleTypes_;
   // An object of the current header's type (each line's object is a New of it) and its
   // field table.
   ComplexPtr sample_;
@@ -216,8 +262,10 @@ class ObjReader {
   // Records the first problem and logs it with its line.
   void Fail(Fault fault, std::u16string_view type, std::u16string_view field,
             std::u16string_view text);
-  RuduzedoObjects::ObjectPtr CellField(RuduzedoObjects::Complex& obj,
-                                       const RuduzedoObjects::Fields& fields, std::size_t col);
+  // The field; `hold` keeps it alive when the object's lookup made it.
+  RuduzedoObjects::Object* CellField(RuduzedoObjects::Complex& obj,
+                                     const RuduzedoObjects::Fields& fields, std::size_t col,
+                                     RuduzedoObjects::ObjectPtr& hold);
 };
 
 // ---- File persistence ----

@@ -350,6 +350,29 @@ TEST_F(ObjectFiles, WriterHeadersOnlyOnTypeChange) {
             "247\tEinzelpraxis 2 Behandlungsst\xC3\xBChle\t248\t0\t250,251,252\t\r\n");
 }
 
+// The writer forms cells without asking for the text forms; each cell must still be
+// the escaped text form of its value.
+TEST_F(ObjectFiles, WrittenCellsAreTheEscapedTextFormsOfTheValues) {
+  const std::u16string amounts[] = {u"",       u"0",          u"0.01",       u"-0.05",
+                                    u"-1",     u"5",          u"1234567.89", u"-1234567.89",
+                                    u"-0.10",  u"99999999999999.99"};
+  const std::u16string names[] = {u"plain", u"Beh\u00e4ndlungsst\u00fchle",
+                                  u"\U0001F600 a\\b\tc\u20ac", u"\u00e4\x01\n"};
+  int id = 1;
+  for (const std::u16string& amount : amounts) {
+    for (const std::u16string& name : names) {
+      auto p = NewPersonal(u"ZA", name, amount, u"", u"");
+      p->IdSet(id++);
+      const std::string expected =
+          "ObjTest.Personal.0\ttyp\tname\tkosten\ttage\twoStd\r\n" +
+          RuduzedoStrings::ToUtf8(RuduzedoStrings::IntToStr(p->id)) + "\tZA\t" +
+          RuduzedoStrings::ToUtf8(Escape(p->name->StrGet())) + "\t" +
+          RuduzedoStrings::ToUtf8(p->kosten->StrGet()) + "\t\t\r\n";
+      EXPECT_EQ(WriteText({p}), expected) << RuduzedoStrings::ToUtf8(amount);
+    }
+  }
+}
+
 TEST_F(ObjectFiles, EscapesRoundTrip) {
   std::u16string tricky =
       u"a\tb\\c\nd\re\x01"
