@@ -50,14 +50,14 @@ struct Row {
     betrag,   // label cell and amount cell
   };
   Kind kind = Kind::betrag;
-  int nr = 0;            // number of the row in the table layout, 1..28; 0 = separator
-  std::u16string label;  // plain text (no markup)
-  bool einzug = false;   // detail row: `einzugMarkup` precedes the label
-  std::u16string title;  // tooltip of the label cell; "" = none
-  std::u16string text;   // text of the amount cell
-  std::u16string zelle;  // style of the amount cell; "" = none
-  std::u16string stil;   // style of the row; "" = none
-  int64_t wert = 0;      // the amount in hundredths (minutes per week in row 28)
+  int nr = 0;             // number of the row in the table layout, 1..28; 0 = separator
+  std::u16string label;   // plain text (no markup)
+  bool einzug = false;    // detail row: `einzugMarkup` precedes the label
+  std::u16string title;   // tooltip of the label cell; "" = none
+  std::u16string text;    // text of the amount cell
+  std::u16string zelle;   // style of the amount cell; "" = none
+  std::u16string stil;    // style of the row; "" = none
+  int64_t wert = 0;       // the amount in hundredths (minutes per week in row 28)
   std::u16string anteil;  // share of the revenue ("35,4 %"); "" for rows without one
 };
 

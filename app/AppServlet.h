@@ -107,7 +107,8 @@ inline constexpr std::u16string_view msgErweiterungGone =
 inline constexpr std::u16string_view msgNotSelected =
     u"Das Formular gehört nicht zur gewählten Kalkulation; es wurde nichts gespeichert.";
 // A change the data file did not take; the reason follows (NotStoredText).
-inline constexpr std::u16string_view msgNotStored = u"Die Änderung konnte nicht gespeichert werden: ";
+inline constexpr std::u16string_view msgNotStored =
+    u"Die Änderung konnte nicht gespeichert werden: ";
 
 // The status text of a change the data file did not take, as "Die Änderung konnte nicht
 // gespeichert werden: kein Speicherplatz auf dem Datenträger."

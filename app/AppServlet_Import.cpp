@@ -285,13 +285,15 @@ O::ComplexArr ImportRead(const RuduzedoFiles::FilePtr& file, ImportProblem& prob
       return Refuse(problem, {n, u"", u"keine gültige Id (eine Zahl größer 0)"});
     }
     if (lines.size() == static_cast<std::size_t>(importObjectsMax)) {
-      return Refuse(problem, {n, u"", u"mehr als " + IntToStr(importObjectsMax) +
-                                          u" Objekte in einer Datei"});
+      return Refuse(
+          problem,
+          {n, u"", u"mehr als " + IntToStr(importObjectsMax) + u" Objekte in einer Datei"});
     }
     auto [it, added] = lineOf.emplace(o->id, n);
     if (!added) {
-      return Refuse(problem, {n, u"", u"Id " + IntToStr(o->id) + u" steht schon in Zeile " +
-                                          IntToStr(it->second)});
+      return Refuse(
+          problem,
+          {n, u"", u"Id " + IntToStr(o->id) + u" steht schon in Zeile " + IntToStr(it->second)});
     }
     lines.push_back({o, n});
   }
@@ -306,8 +308,9 @@ O::ComplexArr ImportRead(const RuduzedoFiles::FilePtr& file, ImportProblem& prob
   }
   if (!anyKalkulation) return Refuse(problem, {0, u"", u"Die Datei enthält keine Kalkulation"});
   if (const Line* l = owners.Unclaimed()) {
-    return Refuse(problem, {l->line, u"", u"Id " + IntToStr(l->obj->id) +
-                                              u" gehört zu keiner Kalkulation der Datei"});
+    return Refuse(
+        problem,
+        {l->line, u"", u"Id " + IntToStr(l->obj->id) + u" gehört zu keiner Kalkulation der Datei"});
   }
 
   Forms forms;

@@ -99,8 +99,7 @@ void Vergleich(Rq& r);
 bool AuswertungPruefen(Rq& r);
 // Adds to the evaluation page `a` what goes beyond the figures table: the share
 // column, the print header, the chart and the download link.
-void AuswertungErgaenzen(Rq& r, Auswertung& a, const AppAuswertung::Result& res, int art,
-                         int typ);
+void AuswertungErgaenzen(Rq& r, Auswertung& a, const AppAuswertung::Result& res, int art, int typ);
 
 // Reads the objects of `file` and adds copies to the manager when the file passes
 // `ImportRead`; the last calculation added becomes the selection. False (nothing

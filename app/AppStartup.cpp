@@ -1,9 +1,9 @@
 #include "app/AppStartup.h"
 
+#include "base/RuduzedoLog.h"
 #include "binding/VexokivConfig.h"
 #include "binding/VexokivInstance.h"
 #include "binding/VexokivWebServer.h"
-#include "base/RuduzedoLog.h"
 #include "host/VexohostReflect.h"
 #include "host/VexohostUtil.h"
 #include "platform/Registry.h"

@@ -394,9 +394,9 @@ bool Reader::FindHeaderEnd(int& headerEnd) {
     // Only a LF can end the block; the window keeps the last four bytes read.
     for (int k = 0; k < n;) {
       const void* lfAt = std::memchr(chunk.data() + k, '\n', static_cast<std::size_t>(n - k));
-      int upto = lfAt ? static_cast<int>(static_cast<const RuduzedoFiles::Byte*>(lfAt) -
-                                         chunk.data()) + 1
-                      : n;
+      int upto =
+          lfAt ? static_cast<int>(static_cast<const RuduzedoFiles::Byte*>(lfAt) - chunk.data()) + 1
+               : n;
       for (int m = std::max(k, upto - 4); m < upto; ++m) window_ = (window_ << 8) | chunk[m];
       scanPos_ += upto - k;
       k = upto;

@@ -143,8 +143,8 @@ std::u16string Write(const Ruduzedo::Trap& trap) {
   if (!trap.Values().empty()) {
     Line(*wr, u"Values:");
     for (const Ruduzedo::TrapValue& v : trap.Values()) {
-      Line(*wr, u"  " + RuduzedoStrings::FromUtf8(v.name) + u" = " +
-                    RuduzedoStrings::FromUtf8(v.value));
+      Line(*wr,
+           u"  " + RuduzedoStrings::FromUtf8(v.name) + u" = " + RuduzedoStrings::FromUtf8(v.value));
     }
   }
   Line(*wr, u"Stack:");

@@ -2,7 +2,8 @@
 // Server control: the program's one web server, started on a preferred address and
 // port with fallback to well-known ports, driven by a deferred action of the event loop
 // that runs a cycle as soon as a socket is ready and at least every 50 ms, with its
-// request log switched on and off, stopped, and shown in the user's web browser. Status lines go to the standard log output when one is installed.
+// request log switched on and off, stopped, and shown in the user's web browser. Status lines go to
+// the standard log output when one is installed.
 
 #include <cstdint>
 #include <memory>

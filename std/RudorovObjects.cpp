@@ -219,7 +219,8 @@ void AppendInt(int64_t i, std::string& out) {
 // zero), made without the intermediate texts.
 void AppendCurrency(const RuduzedoObjects2::Currency& c, std::string& out) {
   if (c.val == 0 && c.null) return;
-  uint64_t m = c.val < 0 ? uint64_t{0} - static_cast<uint64_t>(c.val) : static_cast<uint64_t>(c.val);
+  uint64_t m =
+      c.val < 0 ? uint64_t{0} - static_cast<uint64_t>(c.val) : static_cast<uint64_t>(c.val);
   char digits[24];
   int n = 0;
   do {
@@ -555,7 +556,8 @@ ComplexPtr ObjReader::ObjectLine(const std::vector<std::u16string>& cells, bool&
         bad = true;
         return nullptr;
       }
-      RuduzedoLog::Warn(readTag, names[0] + u"." + names[i] + u" invalid value: " + Quote(cells[i]));
+      RuduzedoLog::Warn(readTag,
+                        names[0] + u"." + names[i] + u" invalid value: " + Quote(cells[i]));
     } else if (auto* c = dynamic_cast<RuduzedoObjects::Complex*>(f)) {
       c->IdSet(RuduzedoStrings::Int(cells[i]));
     }

@@ -208,10 +208,10 @@ class ObjReader {
   enum class Fault { none, escape, lineTooLong, textTooLong, value };
   struct Problem {
     Fault fault = Fault::none;
-    int line = 0;            // 1-based
-    std::u16string type;     // the qualident of the line's object, when known
-    std::u16string field;    // the field concerned; empty for the whole line
-    std::u16string text;     // the cell (cut to 64 characters)
+    int line = 0;          // 1-based
+    std::u16string type;   // the qualident of the line's object, when known
+    std::u16string field;  // the field concerned; empty for the whole line
+    std::u16string text;   // the cell (cut to 64 characters)
   };
   Problem problem;
 
@@ -272,10 +272,10 @@ class ObjReader {
 
 // Keeps a manager's objects in an object file: every change is appended (and stored on
 // the device before Notify returns, or at the end of its group), and the file is
-// rewritten compactly at each start. Start-up renames the file to "<name>.input", reads it, writes a new file
-// and only then deletes the input; an input left by an interrupted start is read
-// instead of the data file. When some lines cannot be read (unknown types, bad lines),
-// the file is not compacted but kept as it is, so nothing unread is ever dropped.
+// rewritten compactly at each start. Start-up renames the file to "<name>.input", reads it, writes
+// a new file and only then deletes the input; an input left by an interrupted start is read instead
+// of the data file. When some lines cannot be read (unknown types, bad lines), the file is not
+// compacted but kept as it is, so nothing unread is ever dropped.
 class PmFile : public RuduzedoObjects::PersistenceManager {
  public:
   Ruduzedo::Chars<256> pathAndName;
@@ -314,10 +314,10 @@ class PmFile : public RuduzedoObjects::PersistenceManager {
 
   std::shared_ptr<VexohostFiles::File> file_;
   bool compact_ = true;
-  int stored_ = -1;     // length of the file up to its last stored change; -1: not open
-  int cutTo_ = -1;      // a length the file still has to be cut back to, -1: none
+  int stored_ = -1;       // length of the file up to its last stored change; -1: not open
+  int cutTo_ = -1;        // a length the file still has to be cut back to, -1: none
   bool pending_ = false;  // lines written since the last stored change
-  int group_ = 0;       // nesting of GroupBegin
+  int group_ = 0;         // nesting of GroupBegin
 };
 
 // Pre: the host file service is installed (20), name not empty (21).

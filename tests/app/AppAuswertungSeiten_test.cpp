@@ -410,8 +410,7 @@ TEST_F(AppAuswertungSeiten, ComparisonRefusesBadChoicesWithGermanMessagesAndChan
   Reply ask =
       b.Post("/app/kalkulation/edit/q", {{"c-id", five[4]}, {"c-name", "x"}, {"c-delete", "x"}});
   EXPECT_TRUE(ask.Has("Ja, Objekt löschen")) << ask.body;
-  Reply del =
-      b.Post("/app/kalkulation/edit/q", {{"c-delete-v-id", five[4]}, {"c-delete-y", "x"}});
+  Reply del = b.Post("/app/kalkulation/edit/q", {{"c-delete-v-id", five[4]}, {"c-delete-y", "x"}});
   EXPECT_TRUE(del.Has("Kalkulation gelöscht")) << del.body;
   b.Get("/app/kalkulation/select/" + five[0]);
   const std::string afterDelete = Data();

@@ -62,7 +62,8 @@ class AppDiskFull : public apptest::Program {
     Fill();
     for (int v = 250001; v < 251000; ++v) {
       const std::string data = Data();
-      Reply r = b.Post("/app/umsatz/q", {{"c-edit-v-c-jahr", std::to_string(v)}, {"c-edit-s", "x"}});
+      Reply r =
+          b.Post("/app/umsatz/q", {{"c-edit-v-c-jahr", std::to_string(v)}, {"c-edit-s", "x"}});
       if (r.Has("Objekt gespeichert")) {
         lastSaved = std::to_string(v);
         continue;
@@ -78,9 +79,8 @@ class AppDiskFull : public apptest::Program {
   // The refused page: 200, the reason in the status line, no confirmation.
   static void Refused(const Reply& r, const std::string& what) {
     EXPECT_EQ(r.status, 200) << what;
-    EXPECT_TRUE(r.Has("<div class=\"status error\">" + refusedText + "</div>"))
-        << what << "\n"
-        << r.body;
+    EXPECT_TRUE(r.Has("<div class=\"status error\">" + refusedText + "</div>")) << what << "\n"
+                                                                                << r.body;
     EXPECT_FALSE(r.Has("Objekt gespeichert")) << what;
     EXPECT_FALSE(r.Has("Objekt gelöscht")) << what;
   }
@@ -116,12 +116,12 @@ TEST_F(AppDiskFull, ChangesOnAFullDiskAreRefusedAndGoThroughOnceThereIsSpace) {
   EXPECT_TRUE(r.Has("Betriebseinnahmen")) << "the form again";
   EXPECT_TRUE(r.Has("300")) << "with what was entered";
   r = b.Post("/app/personal/edit/q", {{"c-id", person},
-                                     {"c-typ", "ZA"},
-                                     {"c-name", "Umbenannt"},
-                                     {"c-kosten", "90000"},
-                                     {"c-tage", "220"},
-                                     {"c-woStd", "30"},
-                                     {"c-save", "x"}});
+                                      {"c-typ", "ZA"},
+                                      {"c-name", "Umbenannt"},
+                                      {"c-kosten", "90000"},
+                                      {"c-tage", "220"},
+                                      {"c-woStd", "30"},
+                                      {"c-save", "x"}});
   Refused(r, "person saved");
   r = b.Post("/app/personal/edit/q", {{"c-id", person}, {"c-delete", "x"}});
   EXPECT_TRUE(r.Has("Ja, Objekt löschen")) << "a delete asks first\n" << r.body;

@@ -89,9 +89,9 @@ TEST_F(ImportChecks, AWellFormedBundleIsTakenInFileOrder) {
 
 TEST_F(ImportChecks, ThePackedExamplesPass) {
   for (const char* name : {"Einzelpraxis2", "Einzelpraxis3"}) {
-    const std::string text = apptest::FileText(apptest::fs::path(PRAXORIA_SOURCE_DIR) /
-                                                "app/resources/App/Beispiele" /
-                                                (std::string(name) + ".txt"));
+    const std::string text =
+        apptest::FileText(apptest::fs::path(PRAXORIA_SOURCE_DIR) / "app/resources/App/Beispiele" /
+                          (std::string(name) + ".txt"));
     ASSERT_FALSE(text.empty()) << name;
     EXPECT_EQ(Note(text), "") << name;
   }
@@ -136,8 +136,7 @@ TEST_F(ImportChecks, EveryObjectBelongsToExactlyOneCalculation) {
        "Zeile 12: keine gültige Id (eine Zahl größer 0)"},
       {"AppTypes.Personal.0\tname\n51\tAllein\n", "Die Datei enthält keine Kalkulation"},
       {"", "Die Datei enthält keine Kalkulation"},
-      {"AppTypes.Kalkulation.0\tname\n1\tBad\\q\n",
-       "Zeile 2: ungültiges Zeichen nach „\\“"},
+      {"AppTypes.Kalkulation.0\tname\n1\tBad\\q\n", "Zeile 2: ungültiges Zeichen nach „\\“"},
   };
   for (const Case& c : cases) EXPECT_EQ(Note(c.file), c.note) << c.file;
 }
@@ -288,8 +287,7 @@ TEST_F(ImportHttp, RefusedFilesStoreNothingAndNameTheLineAndField) {
   };
   for (const auto& [content, note] : files) {
     Reply up = Upload(b, content);
-    EXPECT_TRUE(up.Has("<div class=\"status error\">Datei Import fehlgeschlagen</div>"))
-        << up.body;
+    EXPECT_TRUE(up.Has("<div class=\"status error\">Datei Import fehlgeschlagen</div>")) << up.body;
     EXPECT_TRUE(up.Has("<div class=\"status error\">" + note)) << note << "\n" << up.body;
     EXPECT_TRUE(up.Has("Kalkulation Auswahl"));
     EXPECT_FALSE(up.Has("<script>"));

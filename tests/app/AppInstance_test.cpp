@@ -119,9 +119,10 @@ TEST_F(AppInstance, ASecondStartSendsTheUserToTheRunningProgramAndEnds) {
   EXPECT_EQ(FileText(dir / "browser.txt"), url + url);
 
   // The first program goes on saving into the data file.
-  ASSERT_EQ(b.Post("/app/kalkulation/edit/q", {{"c-id", "0"}, {"c-name", "Zweite"}, {"c-save", "x"}})
-                .status,
-            200);
+  ASSERT_EQ(
+      b.Post("/app/kalkulation/edit/q", {{"c-id", "0"}, {"c-name", "Zweite"}, {"c-save", "x"}})
+          .status,
+      200);
   EXPECT_NE(Data().find("Zweite"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir / "Kalkulationen.txt.input"));
   EXPECT_EQ(Stop(), 0);
@@ -166,9 +167,9 @@ TEST_F(AppInstance, StartsAtTheSameMomentLeaveExactlyOneProgram) {
     EXPECT_EQ(ended, starts - 1);
     Browser b(port);
     b.Get("/app/kalkulation");
-    apptest::Reply saved = b.Post("/app/kalkulation/edit/q",
-                                  {{"c-id", "0"}, {"c-name", "Runde " + std::to_string(round)},
-                                   {"c-save", "x"}});
+    apptest::Reply saved =
+        b.Post("/app/kalkulation/edit/q",
+               {{"c-id", "0"}, {"c-name", "Runde " + std::to_string(round)}, {"c-save", "x"}});
     EXPECT_EQ(saved.status, 200);
     EXPECT_TRUE(saved.Has("Runde " + std::to_string(round)));
     kill(runner, SIGTERM);
@@ -184,9 +185,10 @@ TEST_F(AppInstance, TheLockFileOfAKilledProgramBlocksNothing) {
   ASSERT_GT(port, 0);
   Browser b(port);
   b.Get("/app/kalkulation");
-  ASSERT_EQ(b.Post("/app/kalkulation/edit/q", {{"c-id", "0"}, {"c-name", "Vorher"}, {"c-save", "x"}})
-                .status,
-            200);
+  ASSERT_EQ(
+      b.Post("/app/kalkulation/edit/q", {{"c-id", "0"}, {"c-name", "Vorher"}, {"c-save", "x"}})
+          .status,
+      200);
   const std::string lock = FileText(dir / "Kalkulationen.txt.lock");
   EXPECT_NE(lock.find(" http://127.0.0.1:" + std::to_string(port)), std::string::npos) << lock;
   kill(pid, SIGKILL);

@@ -160,8 +160,8 @@ TEST(HttpReader, LargeHeaderBlockThenSmallOne) {
   RuduzedoFiles::Init();
   Connection c;
   std::vector<std::string> got;
-  c.Append("GET /x HTTP/1.1\r\nUser-Agent: " + std::string(200, 'u') + "\r\nX-Big: " +
-           std::string(40000, 'b') + "\r\nHost: h\r\n\r\n");
+  c.Append("GET /x HTTP/1.1\r\nUser-Agent: " + std::string(200, 'u') +
+           "\r\nX-Big: " + std::string(40000, 'b') + "\r\nHost: h\r\n\r\n");
   c.Collect(got);
   c.Append("GET /x HTTP/1.1\r\nHost: h\r\n\r\n");
   c.Collect(got);

@@ -405,17 +405,19 @@ TEST_F(HostileHttp, BodiesInATransferCodingAreRefusedNotReadAsRequests) {
     std::string bytes;
     int status;
   } cases[] = {
-      {"chunked body", "POST /echo HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk,
-       501},
+      {"chunked body",
+       "POST /echo HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk, 501},
       {"chunked body, HTTP/1.0",
        "POST /echo HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk, 501},
       {"Content-Length and Transfer-Encoding",
        "POST /echo HTTP/1.1\r\nHost: h\r\nContent-Length: 4\r\n"
-       "Transfer-Encoding: chunked\r\n\r\n" + chunk,
+       "Transfer-Encoding: chunked\r\n\r\n" +
+           chunk,
        400},
       {"Transfer-Encoding and Content-Length",
        "POST /echo HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n"
-       "Content-Length: 4\r\n\r\n" + chunk,
+       "Content-Length: 4\r\n\r\n" +
+           chunk,
        400},
       {"bare CR inside the header block",
        "GET /echo/a HTTP/1.1\r\nHost: h\rTransfer-Encoding: chunked\r\n\r\n" + smuggled, 400},
@@ -466,9 +468,10 @@ TEST_F(HostileHttp, RequestsWithBareLfLineEndsAreAnsweredAtOnce) {
 TEST_F(HostileHttp, ExpectContinueIsAnsweredBeforeTheBody) {
   const std::string form = "a=" + std::string(2000, 'x');
   Client c(port);
-  c.Send("POST /echo HTTP/1.1\r\nHost: h\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-         "Expect: 100-continue\r\nContent-Length: " +
-         std::to_string(form.size()) + "\r\n\r\n");
+  c.Send(
+      "POST /echo HTTP/1.1\r\nHost: h\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+      "Expect: 100-continue\r\nContent-Length: " +
+      std::to_string(form.size()) + "\r\n\r\n");
   const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
   EXPECT_EQ(c.RecvUntil([&](const std::string& s) { return s.size() >= interim.size(); }, 5s),
             interim);
@@ -478,7 +481,8 @@ TEST_F(HostileHttp, ExpectContinueIsAnsweredBeforeTheBody) {
   EXPECT_EQ(Body(reply), "echo/ a=" + std::string(2000, 'x'));
 
   Client big(port);
-  big.Send("POST /echo HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\nContent-Length: 9000000\r\n\r\n");
+  big.Send(
+      "POST /echo HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\nContent-Length: 9000000\r\n\r\n");
   std::string refused = big.RecvUntil([](const std::string&) { return false; }, 5s);
   EXPECT_EQ(Status(refused), 413) << refused.substr(0, 80);
   EXPECT_TRUE(big.eof);

@@ -219,8 +219,7 @@ TEST_F(VexokivProgram, ValueThatDoesNotConvertLeavesASymbolizedTrapReport) {
   EXPECT_EQ(FileText(dir / "out.txt").find("WebServer started"), std::string::npos);
   const std::string report = OnlyReport();
   EXPECT_EQ(report.rfind("Trap 101: invariant violated\r\n", 0), 0u) << report;
-  EXPECT_NE(report.find("  key = VexokivWebServer.profile\r\n  value = abc\r\n"),
-            std::string::npos)
+  EXPECT_NE(report.find("  key = VexokivWebServer.profile\r\n  value = abc\r\n"), std::string::npos)
       << report;
   EXPECT_NE(report.find("\r\nStack:\r\n  #0 0x"), std::string::npos) << report;
   EXPECT_NE(report.find(" praxoria+0x"), std::string::npos) << report;
@@ -233,8 +232,8 @@ TEST_F(VexokivProgram, ValueThatDoesNotConvertLeavesASymbolizedTrapReport) {
 TEST_F(VexokivProgram, StrippedProgramWorksAndReportsAddressesOnly) {
   if (std::system("command -v strip >/dev/null 2>&1") != 0) GTEST_SKIP() << "no strip";
   const fs::path bin(PRAXORIA_BINARY_DIR);
-  const std::string strip = "strip -o '" + (dir / "linked").string() + "' '" +
-                            (bin / "praxoria_linked").string() + "'";
+  const std::string strip =
+      "strip -o '" + (dir / "linked").string() + "' '" + (bin / "praxoria_linked").string() + "'";
   ASSERT_EQ(std::system(strip.c_str()), 0);
   fs::remove(dir / "praxoria");
   const std::string pack = "'" + (bin / "tools" / "praxoria_pack").string() + "' '" +

@@ -264,15 +264,19 @@ TEST_F(VexokivStartupTest, FailuresThatStopTheRunAreReportedAsTraps) {
     Values values;
   };
   const Row rows[] = {
-      {"StartTest.n twelve\r\n", 101,
+      {"StartTest.n twelve\r\n",
+       101,
        {{"key", "StartTest.n"}, {"value", "twelve"}, {"type", "INTEGER"}}},
-      {"VexokivWebServer.profile abc\r\n", 101,
+      {"VexokivWebServer.profile abc\r\n",
+       101,
        {{"key", "VexokivWebServer.profile"}, {"value", "abc"}, {"type", "INTEGER"}}},
-      {"StartTest.flag maybe\r\n", 100,
+      {"StartTest.flag maybe\r\n",
+       100,
        {{"key", "StartTest.flag"}, {"value", "maybe"}, {"type", "BOOLEAN"}}},
       {"StartTest.x[2] 1.5\r\n", 101, {{"key", "StartTest.x[2]"}, {"value", "1.5"}}},
       {"RuduzedoLog.log Nowhere.Type\r\n", 104, {{"key", "RuduzedoLog.log"}}},
-      {"StartTest.text " + std::string(8192, 'v') + "\r\n", VexokivMeta::failString,
+      {"StartTest.text " + std::string(8192, 'v') + "\r\n",
+       VexokivMeta::failString,
        {{"file", "Config.txt"}, {"key capacity", "255"}, {"value capacity", "8191"}}},
       {std::string(256, 'k') + " 1\r\n", VexokivMeta::failString, {{"file", "Config.txt"}}},
   };
@@ -286,7 +290,8 @@ TEST_F(VexokivStartupTest, FailuresThatStopTheRunAreReportedAsTraps) {
     EXPECT_EQ(traps[0].Code(), r.code) << line;
     for (const auto& [name, value] : r.values) {
       bool found = false;
-      for (const Ruduzedo::TrapValue& v : traps[0].Values()) found |= v.name == name && v.value == value;
+      for (const Ruduzedo::TrapValue& v : traps[0].Values())
+        found |= v.name == name && v.value == value;
       EXPECT_TRUE(found) << line << ": " << name << " = " << value;
     }
   }

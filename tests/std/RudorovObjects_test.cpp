@@ -353,9 +353,9 @@ TEST_F(ObjectFiles, WriterHeadersOnlyOnTypeChange) {
 // The writer forms cells without asking for the text forms; each cell must still be
 // the escaped text form of its value.
 TEST_F(ObjectFiles, WrittenCellsAreTheEscapedTextFormsOfTheValues) {
-  const std::u16string amounts[] = {u"",       u"0",          u"0.01",       u"-0.05",
-                                    u"-1",     u"5",          u"1234567.89", u"-1234567.89",
-                                    u"-0.10",  u"99999999999999.99"};
+  const std::u16string amounts[] = {
+      u"",  u"0",          u"0.01",        u"-0.05", u"-1",
+      u"5", u"1234567.89", u"-1234567.89", u"-0.10", u"99999999999999.99"};
   const std::u16string names[] = {u"plain", u"Beh\u00e4ndlungsst\u00fchle",
                                   u"\U0001F600 a\\b\tc\u20ac", u"\u00e4\x01\n"};
   int id = 1;
@@ -363,11 +363,10 @@ TEST_F(ObjectFiles, WrittenCellsAreTheEscapedTextFormsOfTheValues) {
     for (const std::u16string& name : names) {
       auto p = NewPersonal(u"ZA", name, amount, u"", u"");
       p->IdSet(id++);
-      const std::string expected =
-          "ObjTest.Personal.0\ttyp\tname\tkosten\ttage\twoStd\r\n" +
-          RuduzedoStrings::ToUtf8(RuduzedoStrings::IntToStr(p->id)) + "\tZA\t" +
-          RuduzedoStrings::ToUtf8(Escape(p->name->StrGet())) + "\t" +
-          RuduzedoStrings::ToUtf8(p->kosten->StrGet()) + "\t\t\r\n";
+      const std::string expected = "ObjTest.Personal.0\ttyp\tname\tkosten\ttage\twoStd\r\n" +
+                                   RuduzedoStrings::ToUtf8(RuduzedoStrings::IntToStr(p->id)) +
+                                   "\tZA\t" + RuduzedoStrings::ToUtf8(Escape(p->name->StrGet())) +
+                                   "\t" + RuduzedoStrings::ToUtf8(p->kosten->StrGet()) + "\t\t\r\n";
       EXPECT_EQ(WriteText({p}), expected) << RuduzedoStrings::ToUtf8(amount);
     }
   }
@@ -513,11 +512,17 @@ TEST_F(ObjectFiles, BadValuesAreSkippedFieldByField) {
 // lose it for good once the object is stored again. Its line fails the read, or is
 // skipped in lenient mode, and the log says which line.
 TEST_F(ObjectFiles, TextTooLongForItsFieldFailsItsLine) {
-  const std::string text = "ObjTest.Personal.0\ttyp\tname\tkosten\r\n"
-                           "1\tZA\tEins\t1\r\n"
-                           "2\tZA\t" + std::string(128, 'x') + "\t2\r\n"
-                           "3\t" + std::string(64, 't') + "\tDrei\t3\r\n"
-                           "4\tZA\t" + std::string(127, 'y') + "\t4\r\n";
+  const std::string text =
+      "ObjTest.Personal.0\ttyp\tname\tkosten\r\n"
+      "1\tZA\tEins\t1\r\n"
+      "2\tZA\t" +
+      std::string(128, 'x') +
+      "\t2\r\n"
+      "3\t" +
+      std::string(64, 't') +
+      "\tDrei\t3\r\n"
+      "4\tZA\t" +
+      std::string(127, 'y') + "\t4\r\n";
   ObjReader strict;
   EXPECT_TRUE(ReadText(text, &strict).empty());
   EXPECT_TRUE(strict.failed);
@@ -535,7 +540,7 @@ TEST_F(ObjectFiles, TextTooLongForItsFieldFailsItsLine) {
   EXPECT_EQ(objs[1]->id, 4);  // 127 characters fit String128
   EXPECT_EQ(std::static_pointer_cast<Personal>(objs[1])->name->StrGet(), std::u16string(127, u'y'));
   EXPECT_EQ(lenient.skipped, 2);
-  EXPECT_EQ(lenient.problem.line, 3);  // the first
+  EXPECT_EQ(lenient.problem.line, 3);                                             // the first
   EXPECT_EQ(logLines->Count(u"line 3: ObjTest.Personal.name text too long"), 2);  // both reads
   EXPECT_EQ(logLines->Count(u"line 4: ObjTest.Personal.typ text too long"), 1);
 }
@@ -584,7 +589,8 @@ TEST_F(ObjectFiles, StrictValuesFailOnAValueItsFieldDoesNotTake) {
     EXPECT_TRUE(objs.empty()) << c.cell;
     EXPECT_EQ(rd.problem.fault, ObjReader::Fault::value) << c.cell;
     EXPECT_EQ(rd.problem.line, 3) << c.cell;
-    EXPECT_EQ(rd.problem.field, RuduzedoStrings::FromUtf8(c.header.substr(c.header.find('\t') + 1)));
+    EXPECT_EQ(rd.problem.field,
+              RuduzedoStrings::FromUtf8(c.header.substr(c.header.find('\t') + 1)));
     EXPECT_EQ(rd.problem.text, RuduzedoStrings::FromUtf8(c.cell));
   }
 }
@@ -748,7 +754,7 @@ TEST_F(ObjectFiles, ARefusedChangeLeavesFileAndMemoryAsStoredAndGoesThroughLater
   }
   struct World {
     OmPtr om;
-    std::shared_ptr<Personal> a, b, c;  // a and b stored, c not yet
+    std::shared_ptr<Personal> a, b, c;    // a and b stored, c not yet
     std::shared_ptr<ObjTest::Bund> bund;  // holds a and b
   };
   struct Case {
@@ -763,7 +769,10 @@ TEST_F(ObjectFiles, ARefusedChangeLeavesFileAndMemoryAsStoredAndGoesThroughLater
          w.om->Update(w.a);
        }},
       {"remove", [](World& w) { w.om->Remove(w.b); }},
-      {"copies of a group", [](World& w) { w.om->ArrCopyAdd({w.a, w.b, w.bund}); }},
+      {"copies of a group",
+       [](World& w) {
+         w.om->ArrCopyAdd({w.a, w.b, w.bund});
+       }},
       {"remove with its parts", [](World& w) { w.om->Remove(w.bund); }},
       {"several changes as one",
        [](World& w) {
@@ -894,9 +903,11 @@ TEST_F(ObjectFiles, UnreadLinesAreNeverCompactedAway) {
 }
 
 TEST_F(ObjectFiles, ATextTooLongKeepsTheDataFileUncompacted) {
-  const std::string original = "ObjTest.Personal.0\ttyp\tname\r\n"
-                               "6\tZA\tSechs\r\n"
-                               "7\tZA\t" + std::string(300, 'n') + "\r\n";
+  const std::string original =
+      "ObjTest.Personal.0\ttyp\tname\r\n"
+      "6\tZA\tSechs\r\n"
+      "7\tZA\t" +
+      std::string(300, 'n') + "\r\n";
   files->Put(u"Data/Kalk.txt", original);
   OmPtr om = Start();
   EXPECT_EQ(om->Count(), 1);  // object 7 is not taken without its name

@@ -683,10 +683,9 @@ TEST_F(WebServerTest, ExpectContinueIsAnsweredAtOnceOrRefusedAtOnce) {
   EXPECT_EQ(Exchange(old), "");
   // A body that would be refused is refused at once.
   TestNet::StreamPtr big = Connect();
-  r = Exchange(
-      "POST /f HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\nContent-Length: " +
-          std::to_string(RuduzedoWebHttp::maxBodyLen + 1) + "\r\n\r\n",
-      big);
+  r = Exchange("POST /f HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\nContent-Length: " +
+                   std::to_string(RuduzedoWebHttp::maxBodyLen + 1) + "\r\n\r\n",
+               big);
   EXPECT_EQ(r.substr(0, r.find("\r\n")), "HTTP/1.1 413 Request Entity Too Large");
   EXPECT_EQ(r.find("100 Continue"), std::string::npos);
   EXPECT_FALSE(big->connected);
