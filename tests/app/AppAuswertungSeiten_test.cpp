@@ -79,14 +79,8 @@ std::string Match(const std::string& s, const std::string& re) {
   return std::regex_search(s, m, std::regex(re)) ? m[1].str() : std::string();
 }
 
-class AppAuswertungSeiten : public apptest::Program {
+class AppAuswertungSeiten : public apptest::RunningProgram {
  protected:
-  void SetUp() override {
-    Program::SetUp();
-    port = Start();
-    ASSERT_GT(port, 0) << apptest::FileText(dir / "out.txt") << apptest::FileText(dir / "err.txt");
-  }
-
   void Valid(const Reply& r, const std::string& what) {
     EXPECT_EQ(apptest::XhtmlProblems(r.body, dir), "") << what << "\n" << r.body;
   }
@@ -138,8 +132,6 @@ class AppAuswertungSeiten : public apptest::Program {
     f.push_back({"c-ok", "vergleichen"});
     return b.Post("/app/vergleich/q", f);
   }
-
-  int port = 0;
 };
 
 TEST_F(AppAuswertungSeiten, AnEnglishBrowserGetsGermanPagesNumbersAndMessages) {

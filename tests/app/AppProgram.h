@@ -242,6 +242,18 @@ class Program : public ::testing::Test {
   pid_t pid = -1;
 };
 
+// A program started for each test of the fixture; `port` is where it answers.
+class RunningProgram : public Program {
+ protected:
+  void SetUp() override {
+    Program::SetUp();
+    port = Start();
+    ASSERT_GT(port, 0) << FileText(dir / "out.txt") << FileText(dir / "err.txt");
+  }
+
+  int port = 0;
+};
+
 // The label and amount cells of the evaluation table, labels without the indentation.
 inline std::map<std::string, std::string> Rows(const std::string& page) {
   std::map<std::string, std::string> rows;

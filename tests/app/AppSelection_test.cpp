@@ -96,14 +96,8 @@ std::map<std::string, Step> Steps(const std::string& base, const std::string& pa
   return steps;
 }
 
-class AppSelection : public apptest::Program {
+class AppSelection : public apptest::RunningProgram {
  protected:
-  void SetUp() override {
-    Program::SetUp();
-    port = Start();
-    ASSERT_GT(port, 0) << apptest::FileText(dir / "out.txt") << apptest::FileText(dir / "err.txt");
-  }
-
   // Loads an example into the session; the id of its calculation.
   int Load(Browser& b, const std::string& example) {
     Reply r = b.Get("/app/beispiel/" + example);
@@ -142,8 +136,6 @@ class AppSelection : public apptest::Program {
   }
 
   bool Trapped() const { return fs::exists(dir / "Traps"); }
-
-  int port = 0;
 };
 
 // The pages of a selected calculation, and what they offer.

@@ -17,14 +17,8 @@ using apptest::Fields;
 using apptest::Reply;
 using apptest::Rows;
 
-class AppServletHttp : public apptest::Program {
+class AppServletHttp : public apptest::RunningProgram {
  protected:
-  void SetUp() override {
-    Program::SetUp();
-    port = Start();
-    ASSERT_GT(port, 0) << apptest::FileText(dir / "out.txt") << apptest::FileText(dir / "err.txt");
-  }
-
   // Every page of the flows must be valid XHTML 1.1.
   void Valid(const Reply& r, const std::string& what) {
     EXPECT_EQ(apptest::XhtmlProblems(r.body, dir), "") << what;
@@ -41,8 +35,6 @@ class AppServletHttp : public apptest::Program {
     f.push_back({"c-save", "x"});
     return b.Post("/app/personal/edit/q", f);
   }
-
-  int port = 0;
 };
 
 TEST_F(AppServletHttp, WorkedExampleReproducesEveryFigureForActualAndNorvoRevenue) {

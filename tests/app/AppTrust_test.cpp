@@ -25,14 +25,8 @@ const std::string billable = "Normalerweise haben nur Zahnärzte verrechenbare Z
 const std::string costly = "üblicherweise &lt;= 40.000";
 const std::string staffHeading = "In der Praxis beschäftigte Personen";
 
-class AppTrust : public apptest::Program {
+class AppTrust : public apptest::RunningProgram {
  protected:
-  void SetUp() override {
-    Program::SetUp();
-    port = Start();
-    ASSERT_GT(port, 0) << apptest::FileText(dir / "out.txt") << apptest::FileText(dir / "err.txt");
-  }
-
   void Valid(const Reply& r, const std::string& what) {
     EXPECT_EQ(apptest::XhtmlProblems(r.body, dir), "") << what;
   }
@@ -59,8 +53,6 @@ class AppTrust : public apptest::Program {
     }
     return n;
   }
-
-  int port = 0;
 };
 
 // ---- A confirmed warning covers only what it warned about ----
