@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "base/RuduzedoMath.h"
-#include "base/RuduzedoStrings.h"
-#include "base/Trap.h"
+#include "base/core/RuduzedoMath.h"
+#include "base/core/RuduzedoStrings.h"
+#include "base/core/Trap.h"
 
 namespace AppAuswertung {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/RuduzedoStrings.h"
-#include "base/RuduzedoWebEscape.h"
+#include "base/core/RuduzedoStrings.h"
+#include "base/http/RuduzedoWebEscape.h"
 
 namespace AppChart {
 

@@ -1,6 +1,6 @@
 #include "app/AppCsv.h"
 
-#include "base/RuduzedoStrings.h"
+#include "base/core/RuduzedoStrings.h"
 
 namespace AppCsv {
 

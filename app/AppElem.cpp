@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <limits>
 
-#include "base/RuduzedoLog.h"
-#include "base/RuduzedoObjects2.h"
-#include "base/RuduzedoStrings.h"
-#include "base/RuduzedoWebHttp.h"
-#include "base/RuduzedoWebObjS.h"
-#include "base/Trap.h"
+#include "base/core/RuduzedoLog.h"
+#include "base/core/RuduzedoStrings.h"
+#include "base/core/Trap.h"
+#include "base/http/RuduzedoWebHttp.h"
+#include "base/objects/RuduzedoObjects2.h"
+#include "base/web/RuduzedoWebObjS.h"
 
 namespace AppElem {
 

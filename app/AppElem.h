@@ -14,13 +14,13 @@
 #include <string>
 #include <string_view>
 
-#include "base/Chars.h"
-#include "base/RuduzedoLocale.h"
-#include "base/RuduzedoObjects.h"
-#include "base/RuduzedoTypes.h"
-#include "base/RuduzedoWebContainers.h"
-#include "base/RuduzedoWebElements.h"
-#include "base/RuduzedoWebElementsForms.h"
+#include "base/core/Chars.h"
+#include "base/core/RuduzedoLocale.h"
+#include "base/core/RuduzedoTypes.h"
+#include "base/objects/RuduzedoObjects.h"
+#include "base/web/RuduzedoWebContainers.h"
+#include "base/web/RuduzedoWebElements.h"
+#include "base/web/RuduzedoWebElementsForms.h"
 
 namespace AppElem {
 

@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "app/AppServlet_Internal.h"
-#include "base/RuduzedoStrings.h"
-#include "base/Trap.h"
+#include "base/core/RuduzedoStrings.h"
+#include "base/core/Trap.h"
 
 namespace AppServlet {
 

@@ -8,10 +8,10 @@
 #include "app/AppCsv.h"
 #include "app/AppServlet_Internal.h"
 #include "app/AppVergleich.h"
-#include "base/RuduzedoLocale.h"
-#include "base/RuduzedoStrings.h"
-#include "base/RuduzedoWebHttp.h"
-#include "base/Trap.h"
+#include "base/core/RuduzedoLocale.h"
+#include "base/core/RuduzedoStrings.h"
+#include "base/core/Trap.h"
+#include "base/http/RuduzedoWebHttp.h"
 #include "host/VexohostUtil.h"
 
 namespace AppServlet::detail {

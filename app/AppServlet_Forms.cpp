@@ -5,11 +5,11 @@
 
 #include "app/AppElem.h"
 #include "app/AppServlet.h"
-#include "base/RuduzedoObjects2.h"
-#include "base/RuduzedoStrings.h"
-#include "base/RuduzedoWebObjC.h"
-#include "base/RuduzedoWebObjS.h"
-#include "base/Trap.h"
+#include "base/core/RuduzedoStrings.h"
+#include "base/core/Trap.h"
+#include "base/objects/RuduzedoObjects2.h"
+#include "base/web/RuduzedoWebObjC.h"
+#include "base/web/RuduzedoWebObjS.h"
 
 namespace AppServlet {
 

@@ -5,13 +5,13 @@
 #include <utility>
 
 #include "app/AppServlet.h"
-#include "base/RuduzedoMath.h"
-#include "base/RuduzedoObjects2.h"
-#include "base/RuduzedoStrings.h"
-#include "base/RuduzedoWebContainers.h"
-#include "base/RuduzedoWebHttp.h"
-#include "base/RuduzedoWebObjS.h"
-#include "base/Trap.h"
+#include "base/core/RuduzedoMath.h"
+#include "base/core/RuduzedoStrings.h"
+#include "base/core/Trap.h"
+#include "base/http/RuduzedoWebHttp.h"
+#include "base/objects/RuduzedoObjects2.h"
+#include "base/web/RuduzedoWebContainers.h"
+#include "base/web/RuduzedoWebObjS.h"
 #include "std/RudorovObjects.h"
 
 namespace AppServlet {

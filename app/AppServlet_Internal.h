@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "app/AppServlet.h"
-#include "base/RuduzedoFiles.h"
+#include "base/core/RuduzedoFiles.h"
 
 namespace AppServlet::detail {
 

@@ -4,11 +4,11 @@
 
 #include "app/AppElem.h"
 #include "app/AppServlet_Internal.h"
-#include "base/RuduzedoObjects2.h"
-#include "base/RuduzedoStrings.h"
-#include "base/RuduzedoWebContainers.h"
-#include "base/RuduzedoWebHttp.h"
-#include "base/Trap.h"
+#include "base/core/RuduzedoStrings.h"
+#include "base/core/Trap.h"
+#include "base/http/RuduzedoWebHttp.h"
+#include "base/objects/RuduzedoObjects2.h"
+#include "base/web/RuduzedoWebContainers.h"
 #include "host/VexohostFiles.h"
 #include "std/RudorovObjects.h"
 

@@ -1,12 +1,11 @@
 #include "app/AppStartup.h"
 
-#include "base/RuduzedoLog.h"
+#include "base/core/RuduzedoLog.h"
 #include "binding/VexokivConfig.h"
 #include "binding/VexokivInstance.h"
 #include "binding/VexokivWebServer.h"
 #include "host/VexohostReflect.h"
 #include "host/VexohostUtil.h"
-#include "platform/Registry.h"
 #include "std/RudorovObjects.h"
 #include "std/RudorovWebElements.h"
 #include "std/RudorovWebServlets.h"
@@ -49,12 +48,12 @@ void Start() {
   if (RunningElsewhere(data)) return;
   // Private to this computer unless the configuration names another address.
   VexokivWebServer::StartConfigured(VexokivWebServer::defaultPort, tryOtherPorts);
-  if (!VexokivWebServer::action || !VexokivWebServer::action->s) {
+  RudorovWebServer::ServerPtr s = VexokivWebServer::Running();
+  if (!s) {
     VexokivInstance::Release();
     return;
   }
   VexokivInstance::UrlSet(VexokivInstance::ServerUrl());
-  RudorovWebServer::ServerPtr s = VexokivWebServer::action->s;
   s->sessionTimeout = sessionTimeout;
 
   // The calculator's own header and navigation (AppServlet::Data) replace the default
@@ -79,11 +78,8 @@ void Start() {
   if (!developer) VexokivWebServer::InvokeWebBrowser();
 }
 
-void Init() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  Registry::Command(u"AppStartup.Start", Start);
+void Stop() {
+  if (om && om->pm) om->pm->Close();
 }
 
 }  // namespace AppStartup

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "app/AppServlet.h"
-#include "base/RuduzedoObjects.h"
+#include "base/objects/RuduzedoObjects.h"
 
 namespace AppStartup {
 
@@ -33,7 +33,8 @@ extern AppServlet::ServletPtr servlet;
 // so and ends the program (status 0). Does nothing more when the web server cannot be
 // started. A data file that cannot be opened traps (the start is aborted).
 void Start();
-// Registers "AppStartup.Start".
-void Init();
+// Closes the data file of the last start, so that every saved change is complete on
+// disk; the server is stopped before.
+void Stop();
 
 }  // namespace AppStartup

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "base/RuduzedoSets.h"
-#include "base/RuduzedoStrings.h"
-#include "base/RuduzedoWebElements.h"
-#include "base/Trap.h"
+#include "base/core/RuduzedoSets.h"
+#include "base/core/RuduzedoStrings.h"
+#include "base/core/Trap.h"
+#include "base/web/RuduzedoWebElements.h"
 
 namespace AppTypes {
 

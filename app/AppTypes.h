@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/RuduzedoObjects.h"
-#include "base/RuduzedoObjects2.h"
+#include "base/objects/RuduzedoObjects.h"
+#include "base/objects/RuduzedoObjects2.h"
 #include "std/RudorovObjects.h"
 
 namespace AppTypes {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "base/Trap.h"
+#include "base/core/Trap.h"
 
 namespace AppVergleich {
 

@@ -10,8 +10,8 @@
 #include <array>
 #include <memory>
 
-#include "base/RuduzedoObjects.h"
-#include "base/RuduzedoObjects2.h"
+#include "base/objects/RuduzedoObjects.h"
+#include "base/objects/RuduzedoObjects2.h"
 #include "std/RudorovObjects.h"
 
 namespace BenchTypes {

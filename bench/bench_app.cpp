@@ -16,7 +16,7 @@
 
 #include "app/AppServlet.h"
 #include "app/AppStartup.h"
-#include "base/RuduzedoFiles.h"
+#include "base/core/RuduzedoFiles.h"
 #include "bench/Counted.h"
 #include "binding/VexokivConfig.h"
 #include "binding/VexokivHostFiles.h"
@@ -74,10 +74,8 @@ struct App {
     VexohostFiles::Set(VexokivHostFiles::NewAt(Process::FromUtf8(folder), nullptr));
     VexohostNet::Set(net);
     AppStartup::Start();
-    if (!VexokivWebServer::action || !VexokivWebServer::action->s) {
-      throw std::runtime_error("the server did not start");
-    }
-    server = VexokivWebServer::action->s;
+    server = VexokivWebServer::Running();
+    if (!server) throw std::runtime_error("the server did not start");
     net->listener->pending.push_back(client);
     std::string page = Answer("/app/beispiel/Einzelpraxis3");
     if (page.find("Beispiel geladen und aktiviert") == std::string::npos) {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "base/RuduzedoFiles.h"
-#include "base/RuduzedoTrees.h"
-#include "base/RuduzedoWebHttp.h"
+#include "base/core/RuduzedoFiles.h"
+#include "base/core/RuduzedoTrees.h"
+#include "base/http/RuduzedoWebHttp.h"
 #include "bench/Counted.h"
 #include "bench/Memory.h"
 

@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <new>
 
-#include "base/RuduzedoFiles.h"
-#include "base/RuduzedoLog.h"
-#include "base/RuduzedoObjects.h"
-#include "base/RuduzedoObjects2.h"
-#include "base/RuduzedoTexts.h"
-#include "base/RuduzedoTrees.h"
-#include "base/RuduzedoWebUtil.h"
+#include "base/core/RuduzedoFiles.h"
+#include "base/core/RuduzedoLog.h"
+#include "base/core/RuduzedoTexts.h"
+#include "base/core/RuduzedoTrees.h"
+#include "base/objects/RuduzedoObjects.h"
+#include "base/objects/RuduzedoObjects2.h"
+#include "base/web/RuduzedoWebUtil.h"
 #include "bench/BenchTypes.h"
 #include "bench/Memory.h"
 

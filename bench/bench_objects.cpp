@@ -16,9 +16,9 @@
 
 #include <unistd.h>
 
-#include "base/RuduzedoFiles.h"
-#include "base/RuduzedoObjects.h"
-#include "base/RuduzedoStrings.h"
+#include "base/core/RuduzedoFiles.h"
+#include "base/core/RuduzedoStrings.h"
+#include "base/objects/RuduzedoObjects.h"
 #include "bench/BenchTypes.h"
 #include "bench/Counted.h"
 #include "bench/Memory.h"

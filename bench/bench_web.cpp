@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "base/RuduzedoStrings.h"
-#include "base/RuduzedoTexts.h"
-#include "base/RuduzedoWebElements3.h"
-#include "base/RuduzedoWebHttp.h"
-#include "base/RuduzedoWebUtil.h"
+#include "base/core/RuduzedoStrings.h"
+#include "base/core/RuduzedoTexts.h"
+#include "base/http/RuduzedoWebHttp.h"
+#include "base/web/RuduzedoWebElements3.h"
+#include "base/web/RuduzedoWebUtil.h"
 #include "bench/Counted.h"
 #include "bench/Memory.h"
 #include "host/VexohostNet.h"

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "base/RuduzedoFileMappers.h"
-#include "base/RuduzedoStrings.h"
+#include "base/core/RuduzedoFileMappers.h"
+#include "base/core/RuduzedoStrings.h"
 #include "host/VexohostFiles.h"
 #include "host/VexohostUtil.h"
 #include "platform/Process.h"

@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/RuduzedoDates.h"
-#include "base/Trap.h"
+#include "base/core/RuduzedoDates.h"
+#include "base/core/Trap.h"
 
 namespace VexokivDebug {
 

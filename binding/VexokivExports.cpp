@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "base/RuduzedoDates.h"
-#include "base/RuduzedoLog.h"
-#include "base/RuduzedoStrings.h"
+#include "base/core/RuduzedoDates.h"
+#include "base/core/RuduzedoLog.h"
+#include "base/core/RuduzedoStrings.h"
 #include "binding/VexokivWebServer.h"
 #include "platform/Registry.h"
 #include "std/RudorovFiles.h"

@@ -12,8 +12,8 @@
 #include <ctime>
 #include <vector>
 
-#include "base/RuduzedoStrings.h"
-#include "base/Trap.h"
+#include "base/core/RuduzedoStrings.h"
+#include "base/core/Trap.h"
 #include "platform/Process.h"
 
 namespace VexokivHostFiles {

@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <string>
 
-#include "base/Trap.h"
+#include "base/core/Trap.h"
 #include "platform/EventLoop.h"
 #include "platform/Process.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "binding/VexokivWebServer.h"
+#include "binding/VexokivWebServer_Action.h"
 #include "platform/EventLoop.h"
 #include "platform/Process.h"
 

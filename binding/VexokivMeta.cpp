@@ -7,10 +7,10 @@
 #include <limits>
 #include <string>
 
-#include "base/RuduzedoDates.h"
-#include "base/RuduzedoSets.h"
-#include "base/RuduzedoStrings.h"
-#include "base/Trap.h"
+#include "base/core/RuduzedoDates.h"
+#include "base/core/RuduzedoSets.h"
+#include "base/core/RuduzedoStrings.h"
+#include "base/core/Trap.h"
 
 namespace VexokivMeta {
 

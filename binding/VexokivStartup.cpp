@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "base/RuduzedoLog.h"
-#include "base/RuduzedoStrings.h"
-#include "base/Trap.h"
+#include "base/core/RuduzedoLog.h"
+#include "base/core/RuduzedoStrings.h"
+#include "base/core/Trap.h"
 #include "binding/VexokivConfig.h"
 #include "binding/VexokivHostFiles.h"
 #include "binding/VexokivHostNet.h"

@@ -1,4 +1,4 @@
-#include "binding/VexokivWebServer.h"
+#include "binding/VexokivWebServer_Action.h"
 
 #include <sys/random.h>
 
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/RuduzedoStrings.h"
+#include "base/core/RuduzedoStrings.h"
 #include "binding/VexokivMisc.h"
 #include "host/VexohostUtil.h"
 #include "platform/Process.h"
@@ -17,6 +17,8 @@
 namespace VexokivWebServer {
 
 ActionPtr action;
+
+RudorovWebServer::ServerPtr Running() { return action ? action->s : nullptr; }
 Ruduzedo::Chars<32> addr;
 int port = 0;
 int profile = 0;

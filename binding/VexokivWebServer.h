@@ -9,8 +9,7 @@
 #include <memory>
 #include <string_view>
 
-#include "base/Chars.h"
-#include "platform/EventLoop.h"
+#include "base/core/Chars.h"
 #include "std/RudorovWebServer.h"
 
 namespace VexokivWebServer {
@@ -26,24 +25,15 @@ inline constexpr std::u16string_view loopback = u"127.0.0.1";
 constexpr int lowPortFirst = 80, lowPortLast = 85;
 constexpr int altPortFirst = 8080, altPortLast = 8090;
 
-// Runs one server cycle per period, and sooner when the listener or a connection is
-// ready (the listener's wake hook moves the scheduled action to "now") or the cycle
-// left a further request buffered. Without `haltOnError` the next run is scheduled
-// before the cycle, so a trap inside it does not stop the server; with it (developer
-// mode) a trap leaves the action unscheduled, and readiness does not revive it: the
-// server stops where it failed.
-class Action : public EventLoop::Action, public std::enable_shared_from_this<Action> {
- public:
-  RudorovWebServer::ServerPtr s;
-  int cycle = defaultCycle;
-  bool haltOnError = false;
-
-  void Do() override;
-};
+// The deferred action that drives the server (binding/VexokivWebServer_Action.h; only
+// the binding and the program's entry point see the event loop).
+class Action;
 using ActionPtr = std::shared_ptr<Action>;
 
 // The running action, nil when no server runs (read-only).
 extern ActionPtr action;
+// The running server, nil when none runs.
+RudorovWebServer::ServerPtr Running();
 // Where the server listens (or, after a failed start, the last address and port tried).
 // Set by the configuration before the start, it names the address StartConfigured
 // listens on.

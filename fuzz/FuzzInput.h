@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/RuduzedoStrings.h"
+#include "base/core/RuduzedoStrings.h"
 
 namespace FuzzInput {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "base/RuduzedoFiles.h"
+#include "base/core/RuduzedoFiles.h"
 #include "host/VexohostFiles.h"
 #include "std/RudorovFiles.h"
 

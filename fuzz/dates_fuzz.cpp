@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "base/RuduzedoDates.h"
+#include "base/core/RuduzedoDates.h"
 #include "fuzz/FuzzInput.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "base/RuduzedoLog.h"
-#include "base/RuduzedoMath.h"
+#include "base/core/RuduzedoLog.h"
+#include "base/core/RuduzedoMath.h"
 #include "fuzz/FuzzInput.h"
 
 namespace {

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "base/RuduzedoFiles.h"
-#include "base/RuduzedoLog.h"
-#include "base/RuduzedoTexts.h"
-#include "base/RuduzedoTrees.h"
-#include "base/RuduzedoWebElements.h"
-#include "base/RuduzedoWebElementsForms.h"
-#include "base/RuduzedoWebHttp.h"
+#include "base/core/RuduzedoFiles.h"
+#include "base/core/RuduzedoLog.h"
+#include "base/core/RuduzedoTexts.h"
+#include "base/core/RuduzedoTrees.h"
+#include "base/http/RuduzedoWebHttp.h"
+#include "base/web/RuduzedoWebElements.h"
+#include "base/web/RuduzedoWebElementsForms.h"
 #include "fuzz/FuzzInput.h"
 
 namespace {

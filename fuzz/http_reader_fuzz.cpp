@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "base/RuduzedoFiles.h"
-#include "base/RuduzedoTexts.h"
-#include "base/RuduzedoTrees.h"
-#include "base/RuduzedoWebHttp.h"
+#include "base/core/RuduzedoFiles.h"
+#include "base/core/RuduzedoTexts.h"
+#include "base/core/RuduzedoTrees.h"
+#include "base/http/RuduzedoWebHttp.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "base/Chars.h"
-#include "base/RuduzedoDates.h"
-#include "base/RuduzedoLocale.h"
-#include "base/RuduzedoMath.h"
+#include "base/core/Chars.h"
+#include "base/core/RuduzedoDates.h"
+#include "base/core/RuduzedoLocale.h"
+#include "base/core/RuduzedoMath.h"
 #include "fuzz/FuzzInput.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "app/AppTypes.h"
-#include "base/RuduzedoFiles.h"
-#include "base/RuduzedoLog.h"
-#include "base/RuduzedoObjects.h"
-#include "base/RuduzedoObjects2.h"
+#include "base/core/RuduzedoFiles.h"
+#include "base/core/RuduzedoLog.h"
+#include "base/objects/RuduzedoObjects.h"
+#include "base/objects/RuduzedoObjects2.h"
 #include "std/RudorovObjects.h"
 
 namespace {

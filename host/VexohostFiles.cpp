@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "base/RuduzedoStrings.h"
-#include "base/Trap.h"
+#include "base/core/RuduzedoStrings.h"
+#include "base/core/Trap.h"
 
 namespace VexohostFiles {
 

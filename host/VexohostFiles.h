@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "base/Chars.h"
-#include "base/RuduzedoDates.h"
-#include "base/RuduzedoFiles.h"
+#include "base/core/Chars.h"
+#include "base/core/RuduzedoDates.h"
+#include "base/core/RuduzedoFiles.h"
 
 namespace VexohostFiles {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/RuduzedoFiles.h"
+#include "base/core/RuduzedoFiles.h"
 
 namespace VexohostNet {
 

@@ -11,7 +11,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "base/RuduzedoDates.h"
+#include "base/core/RuduzedoDates.h"
 
 namespace VexohostReflect {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "base/Trap.h"
+#include "base/core/Trap.h"
 
 namespace VexohostSqlDb {
 

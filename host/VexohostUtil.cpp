@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "base/RuduzedoSets.h"
-#include "base/RuduzedoStrings.h"
+#include "base/core/RuduzedoSets.h"
+#include "base/core/RuduzedoStrings.h"
 
 namespace VexohostUtil {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "base/RuduzedoDates.h"
+#include "base/core/RuduzedoDates.h"
 
 namespace VexohostUtil {
 

@@ -4,19 +4,20 @@
 #include "app/AppServlet.h"
 #include "app/AppStartup.h"
 #include "app/AppTypes.h"
-#include "base/RuduzedoFiles.h"
-#include "base/RuduzedoLog.h"
-#include "base/RuduzedoObjects.h"
-#include "base/RuduzedoObjects2.h"
-#include "base/RuduzedoTexts.h"
-#include "base/RuduzedoTrees.h"
-#include "base/RuduzedoWebElements3.h"
-#include "base/RuduzedoWebElementsForms.h"
-#include "base/RuduzedoWebUtil.h"
+#include "base/core/RuduzedoFiles.h"
+#include "base/core/RuduzedoLog.h"
+#include "base/core/RuduzedoTexts.h"
+#include "base/core/RuduzedoTrees.h"
+#include "base/objects/RuduzedoObjects.h"
+#include "base/objects/RuduzedoObjects2.h"
+#include "base/web/RuduzedoWebElements3.h"
+#include "base/web/RuduzedoWebElementsForms.h"
+#include "base/web/RuduzedoWebUtil.h"
 #include "binding/VexokivArchive.h"
 #include "binding/VexokivConfig.h"
 #include "binding/VexokivExports.h"
 #include "binding/VexokivStartup.h"
+#include "platform/Registry.h"
 #include "std/RudorovWebElements.h"
 #include "std/RudorovWebServlets.h"
 
@@ -51,5 +52,6 @@ void InitModules() {
   AppTypes::Init();
   AppElem::Init();
   AppServlet::Init();
-  AppStartup::Init();
+  // The configuration's start command (the packed "ConfigPost.txt").
+  Registry::Command(u"AppStartup.Start", AppStartup::Start);
 }

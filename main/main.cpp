@@ -32,7 +32,7 @@ void CatchStopSignals() {
 // complete.
 void Shutdown() {
   VexokivWebServer::ActionStop();
-  if (AppStartup::om && AppStartup::om->pm) AppStartup::om->pm->Close();
+  AppStartup::Stop();
   RudorovFiles::Unload();
   std::fflush(stdout);
   std::fflush(stderr);

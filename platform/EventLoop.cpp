@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/Trap.h"
+#include "base/core/Trap.h"
 #include "platform/TrapHook.h"
 
 namespace EventLoop {

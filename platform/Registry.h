@@ -31,8 +31,8 @@
 #include <typeinfo>
 #include <vector>
 
-#include "base/Chars.h"
-#include "base/Trap.h"
+#include "base/core/Chars.h"
+#include "base/core/Trap.h"
 
 namespace Registry {
 

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "base/Trap.h"
+#include "base/core/Trap.h"
 
 namespace TrapHook {
 

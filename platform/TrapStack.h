@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/Trap.h"
+#include "base/core/Trap.h"
 
 namespace TrapStack {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "base/RuduzedoStrings.h"
-#include "base/Trap.h"
+#include "base/core/RuduzedoStrings.h"
+#include "base/core/Trap.h"
 
 namespace RudorovFiles {
 

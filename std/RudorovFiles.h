@@ -19,10 +19,10 @@
 #include <string>
 #include <string_view>
 
-#include "base/RuduzedoFileMappers.h"
-#include "base/RuduzedoFiles.h"
-#include "base/RuduzedoLog.h"
-#include "base/RuduzedoTypes.h"
+#include "base/core/RuduzedoFileMappers.h"
+#include "base/core/RuduzedoFiles.h"
+#include "base/core/RuduzedoLog.h"
+#include "base/core/RuduzedoTypes.h"
 #include "host/VexohostFiles.h"
 
 namespace RudorovFiles {

@@ -16,9 +16,9 @@
 #define RUDOROV_DEMANGLE 1
 #endif
 
-#include "base/RuduzedoLog.h"
-#include "base/RuduzedoObjects2.h"
-#include "base/RuduzedoStrings.h"
+#include "base/core/RuduzedoLog.h"
+#include "base/core/RuduzedoStrings.h"
+#include "base/objects/RuduzedoObjects2.h"
 
 namespace RudorovObjects {
 

@@ -20,9 +20,9 @@
 #include <typeinfo>
 #include <vector>
 
-#include "base/RuduzedoFiles.h"
-#include "base/RuduzedoObjects.h"
-#include "base/Trap.h"
+#include "base/core/RuduzedoFiles.h"
+#include "base/core/Trap.h"
+#include "base/objects/RuduzedoObjects.h"
 #include "host/VexohostFiles.h"
 
 namespace RudorovObjects {

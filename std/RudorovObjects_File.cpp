@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "base/RuduzedoLog.h"
-#include "base/RuduzedoStrings.h"
+#include "base/core/RuduzedoLog.h"
+#include "base/core/RuduzedoStrings.h"
 #include "std/RudorovObjects.h"
 
 namespace RudorovObjects {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "base/RuduzedoStrings.h"
-#include "base/Trap.h"
+#include "base/core/RuduzedoStrings.h"
+#include "base/core/Trap.h"
 #include "host/VexohostReflect.h"
 
 namespace RudorovWebElements {

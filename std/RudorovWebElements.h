@@ -17,15 +17,15 @@
 #include <type_traits>
 #include <vector>
 
-#include "base/RuduzedoFileMappers.h"
-#include "base/RuduzedoLocale.h"
-#include "base/RuduzedoScanners.h"
-#include "base/RuduzedoTypes.h"
-#include "base/RuduzedoWebContainers.h"
-#include "base/RuduzedoWebElements.h"
-#include "base/RuduzedoWebElements3.h"
-#include "base/RuduzedoWebElementsForms.h"
-#include "base/RuduzedoWebUtil.h"
+#include "base/core/RuduzedoFileMappers.h"
+#include "base/core/RuduzedoLocale.h"
+#include "base/core/RuduzedoScanners.h"
+#include "base/core/RuduzedoTypes.h"
+#include "base/web/RuduzedoWebContainers.h"
+#include "base/web/RuduzedoWebElements.h"
+#include "base/web/RuduzedoWebElements3.h"
+#include "base/web/RuduzedoWebElementsForms.h"
+#include "base/web/RuduzedoWebUtil.h"
 #include "host/VexohostFiles.h"
 #include "std/RudorovWebServer.h"
 

@@ -6,8 +6,8 @@
 #include <array>
 #include <exception>
 
-#include "base/RuduzedoLog.h"
-#include "base/RuduzedoStrings.h"
+#include "base/core/RuduzedoLog.h"
+#include "base/core/RuduzedoStrings.h"
 #include "host/VexohostUtil.h"
 #include "std/RudorovWebServer_Internal.h"
 

@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "base/RuduzedoFiles.h"
-#include "base/RuduzedoLists.h"
-#include "base/RuduzedoWebHttp.h"
+#include "base/core/RuduzedoFiles.h"
+#include "base/core/RuduzedoLists.h"
+#include "base/http/RuduzedoWebHttp.h"
 #include "host/VexohostNet.h"
 #include "std/RudorovWebServer.h"
 

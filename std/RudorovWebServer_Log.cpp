@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "base/RuduzedoStrings.h"
+#include "base/core/RuduzedoStrings.h"
 #include "host/VexohostFiles.h"
 #include "std/RudorovWebServer.h"
 

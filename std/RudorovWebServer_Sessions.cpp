@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/RuduzedoLog.h"
+#include "base/core/RuduzedoLog.h"
 #include "host/VexohostUtil.h"
 #include "std/RudorovWebServer_Internal.h"
 

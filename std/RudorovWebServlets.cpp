@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "base/RuduzedoStrings.h"
-#include "base/Trap.h"
+#include "base/core/RuduzedoStrings.h"
+#include "base/core/Trap.h"
 #include "host/VexohostFiles.h"
 #include "std/RudorovWebServer.h"
 #include "std/RudorovWebUtil.h"

@@ -13,11 +13,11 @@
 #include <string>
 #include <string_view>
 
-#include "base/Chars.h"
-#include "base/RuduzedoLocale.h"
-#include "base/RuduzedoTypes.h"
-#include "base/RuduzedoWebElements3.h"
-#include "base/RuduzedoWebUtil.h"
+#include "base/core/Chars.h"
+#include "base/core/RuduzedoLocale.h"
+#include "base/core/RuduzedoTypes.h"
+#include "base/web/RuduzedoWebElements3.h"
+#include "base/web/RuduzedoWebUtil.h"
 #include "std/RudorovWebElements.h"
 
 namespace RudorovWebServlets {

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "base/RuduzedoStrings.h"
-#include "base/RuduzedoWebUtil.h"
-#include "base/Trap.h"
+#include "base/core/RuduzedoStrings.h"
+#include "base/core/Trap.h"
+#include "base/web/RuduzedoWebUtil.h"
 #include "host/VexohostFiles.h"
 
 namespace RudorovWebUtil {

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "base/RuduzedoWebHttp.h"
+#include "base/http/RuduzedoWebHttp.h"
 
 namespace RudorovWebUtil {
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "base/RuduzedoFiles.h"
-#include "base/RuduzedoLog.h"
-#include "base/RuduzedoObjects.h"
-#include "base/RuduzedoObjects2.h"
-#include "base/RuduzedoStrings.h"
-#include "base/Trap.h"
+#include "base/core/RuduzedoFiles.h"
+#include "base/core/RuduzedoLog.h"
+#include "base/core/RuduzedoStrings.h"
+#include "base/core/Trap.h"
+#include "base/objects/RuduzedoObjects.h"
+#include "base/objects/RuduzedoObjects2.h"
 #include "std/RudorovObjects.h"
 
 namespace {

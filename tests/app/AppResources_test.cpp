@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/RuduzedoStrings.h"
+#include "base/core/RuduzedoStrings.h"
 #include "binding/VexokivHostFiles.h"
 #include "host/VexohostFiles.h"
 

@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "app/AppElem.h"
-#include "base/RuduzedoLog.h"
-#include "base/RuduzedoObjects2.h"
-#include "base/RuduzedoStrings.h"
-#include "base/RuduzedoTexts.h"
-#include "base/RuduzedoWebElements3.h"
-#include "base/RuduzedoWebElementsForms.h"
-#include "base/RuduzedoWebHttp.h"
+#include "base/core/RuduzedoLog.h"
+#include "base/core/RuduzedoStrings.h"
+#include "base/core/RuduzedoTexts.h"
+#include "base/http/RuduzedoWebHttp.h"
+#include "base/objects/RuduzedoObjects2.h"
+#include "base/web/RuduzedoWebElements3.h"
+#include "base/web/RuduzedoWebElementsForms.h"
 
 namespace {
 

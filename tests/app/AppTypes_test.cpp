@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "base/RuduzedoLog.h"
-#include "base/RuduzedoObjects.h"
-#include "base/RuduzedoObjects2.h"
-#include "base/Trap.h"
+#include "base/core/RuduzedoLog.h"
+#include "base/core/Trap.h"
+#include "base/objects/RuduzedoObjects.h"
+#include "base/objects/RuduzedoObjects2.h"
 
 namespace {
 

@@ -26,13 +26,13 @@
 #include <thread>
 #include <vector>
 
-#include "base/RuduzedoFiles.h"
-#include "base/RuduzedoLog.h"
-#include "base/RuduzedoStrings.h"
-#include "base/RuduzedoTexts.h"
-#include "base/RuduzedoTrees.h"
-#include "base/RuduzedoWebHttp.h"
-#include "base/RuduzedoWebUtil.h"
+#include "base/core/RuduzedoFiles.h"
+#include "base/core/RuduzedoLog.h"
+#include "base/core/RuduzedoStrings.h"
+#include "base/core/RuduzedoTexts.h"
+#include "base/core/RuduzedoTrees.h"
+#include "base/http/RuduzedoWebHttp.h"
+#include "base/web/RuduzedoWebUtil.h"
 #include "binding/VexokivHostNet.h"
 #include "host/VexohostNet.h"
 #include "host/VexohostUtil.h"

@@ -16,13 +16,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "base/Chars.h"
-#include "base/RuduzedoTexts.h"
-#include "base/RuduzedoWebHttp.h"
-#include "base/RuduzedoWebUtil.h"
+#include "base/core/Chars.h"
+#include "base/core/RuduzedoTexts.h"
+#include "base/http/RuduzedoWebHttp.h"
+#include "base/web/RuduzedoWebUtil.h"
 #include "binding/VexokivHostFiles.h"
 #include "binding/VexokivHostNet.h"
-#include "binding/VexokivWebServer.h"
+#include "binding/VexokivWebServer_Action.h"
 #include "host/VexohostFiles.h"
 #include "host/VexohostNet.h"
 #include "host/VexohostUtil.h"

@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "base/Chars.h"
-#include "base/RuduzedoDates.h"
-#include "base/RuduzedoSets.h"
-#include "base/RuduzedoStrings.h"
-#include "base/Trap.h"
+#include "base/core/Chars.h"
+#include "base/core/RuduzedoDates.h"
+#include "base/core/RuduzedoSets.h"
+#include "base/core/RuduzedoStrings.h"
+#include "base/core/Trap.h"
 #include "binding/VexokivExports.h"
 #include "platform/Registry.h"
 

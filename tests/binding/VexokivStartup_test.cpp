@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "base/RuduzedoLog.h"
-#include "base/RuduzedoStrings.h"
-#include "base/Trap.h"
+#include "base/core/RuduzedoLog.h"
+#include "base/core/RuduzedoStrings.h"
+#include "base/core/Trap.h"
 #include "binding/VexokivConfig.h"
 #include "binding/VexokivDebug.h"
 #include "binding/VexokivExports.h"

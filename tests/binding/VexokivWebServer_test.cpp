@@ -1,4 +1,4 @@
-#include "binding/VexokivWebServer.h"
+#include "binding/VexokivWebServer_Action.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +21,12 @@
 #include <utility>
 #include <vector>
 
-#include "base/RuduzedoFiles.h"
-#include "base/RuduzedoLog.h"
-#include "base/RuduzedoMath.h"
-#include "base/RuduzedoStrings.h"
-#include "base/RuduzedoTexts.h"
-#include "base/RuduzedoTrees.h"
+#include "base/core/RuduzedoFiles.h"
+#include "base/core/RuduzedoLog.h"
+#include "base/core/RuduzedoMath.h"
+#include "base/core/RuduzedoStrings.h"
+#include "base/core/RuduzedoTexts.h"
+#include "base/core/RuduzedoTrees.h"
 #include "binding/VexokivHostFiles.h"
 #include "binding/VexokivHostNet.h"
 #include "binding/VexokivHostUtil.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/Trap.h"
+#include "base/core/Trap.h"
 
 namespace {
 

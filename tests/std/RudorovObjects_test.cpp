@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "base/RuduzedoLog.h"
-#include "base/RuduzedoObjects2.h"
-#include "base/RuduzedoStrings.h"
-#include "base/Trap.h"
+#include "base/core/RuduzedoLog.h"
+#include "base/core/RuduzedoStrings.h"
+#include "base/core/Trap.h"
+#include "base/objects/RuduzedoObjects2.h"
 
 // Record types shaped like the calculator's: plain members of field types, a nested
 // record and an array of records.

@@ -8,12 +8,12 @@
 #include <set>
 #include <string>
 
-#include "base/RuduzedoFiles.h"
-#include "base/RuduzedoLog.h"
-#include "base/RuduzedoStrings.h"
-#include "base/RuduzedoTexts.h"
-#include "base/RuduzedoTrees.h"
-#include "base/Trap.h"
+#include "base/core/RuduzedoFiles.h"
+#include "base/core/RuduzedoLog.h"
+#include "base/core/RuduzedoStrings.h"
+#include "base/core/RuduzedoTexts.h"
+#include "base/core/RuduzedoTrees.h"
+#include "base/core/Trap.h"
 #include "host/VexohostFiles.h"
 #include "host/VexohostNet.h"
 #include "host/VexohostUtil.h"

@@ -10,14 +10,14 @@
 #include <regex>
 #include <string>
 
-#include "base/RuduzedoFiles.h"
-#include "base/RuduzedoLog.h"
-#include "base/RuduzedoStrings.h"
-#include "base/RuduzedoTexts.h"
-#include "base/RuduzedoTrees.h"
-#include "base/RuduzedoWebElements3.h"
-#include "base/RuduzedoWebElementsForms.h"
-#include "base/RuduzedoWebUtil.h"
+#include "base/core/RuduzedoFiles.h"
+#include "base/core/RuduzedoLog.h"
+#include "base/core/RuduzedoStrings.h"
+#include "base/core/RuduzedoTexts.h"
+#include "base/core/RuduzedoTrees.h"
+#include "base/web/RuduzedoWebElements3.h"
+#include "base/web/RuduzedoWebElementsForms.h"
+#include "base/web/RuduzedoWebUtil.h"
 #include "host/VexohostFiles.h"
 #include "host/VexohostNet.h"
 #include "std/RudorovWebServer.h"

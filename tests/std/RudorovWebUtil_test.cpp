@@ -6,10 +6,10 @@
 #include <map>
 #include <string>
 
-#include "base/RuduzedoFiles.h"
-#include "base/RuduzedoStrings.h"
-#include "base/RuduzedoWebUtil.h"
-#include "base/Trap.h"
+#include "base/core/RuduzedoFiles.h"
+#include "base/core/RuduzedoStrings.h"
+#include "base/core/Trap.h"
+#include "base/web/RuduzedoWebUtil.h"
 #include "host/VexohostFiles.h"
 
 namespace {

@@ -1,0 +1,55 @@
+#include "base/core/RuduzedoFileMappers.h"
+
+#include <string>
+
+#include "base/core/RuduzedoStrings.h"
+
+namespace RuduzedoFileMappers {
+
+namespace {
+
+constexpr char16_t asciiEnd = 128;
+constexpr char16_t latin1End = 256;
+constexpr RuduzedoFiles::Byte utf8TwoByteLeadEnd = 224;
+
+}  // namespace
+
+char16_t ChAscii::Read(RuduzedoFiles::Reader& rd) {
+  RuduzedoFiles::Byte b = rd.Read();
+  return b < asciiEnd ? char16_t{b} : u'\0';
+}
+
+void ChAscii::Write(RuduzedoFiles::Writer& wr, char16_t ch) {
+  if (ch < asciiEnd) wr.Write(static_cast<RuduzedoFiles::Byte>(ch));
+}
+
+char16_t ChLatin1::Read(RuduzedoFiles::Reader& rd) { return rd.Read(); }
+
+void ChLatin1::Write(RuduzedoFiles::Writer& wr, char16_t ch) {
+  if (ch < latin1End) wr.Write(static_cast<RuduzedoFiles::Byte>(ch));
+}
+
+// The number of bytes is decided by the lead byte alone, so a damaged sequence never
+// swallows more than three bytes; decoding follows the system's UTF-8 rules, which turn
+// damaged sequences into a replacement character.
+char16_t ChUtf8::Read(RuduzedoFiles::Reader& rd) {
+  RuduzedoFiles::Byte lead = rd.Read();
+  if (lead < asciiEnd) return lead;  // also the 0X at the end
+  std::string bytes(1, static_cast<char>(lead));
+  int more = lead < utf8TwoByteLeadEnd ? 1 : 2;
+  for (int i = 0; i < more; ++i) {
+    RuduzedoFiles::Byte b = rd.Read();
+    if (rd.eof) break;
+    bytes.push_back(static_cast<char>(b));
+  }
+  std::size_t pos = 0;
+  return RuduzedoStrings::Utf8DecodeChar(bytes, pos);
+}
+
+void ChUtf8::Write(RuduzedoFiles::Writer& wr, char16_t ch) {
+  std::string bytes;
+  RuduzedoStrings::Utf8EncodeChar(ch, bytes);
+  for (char b : bytes) wr.Write(static_cast<RuduzedoFiles::Byte>(b));
+}
+
+}  // namespace RuduzedoFileMappers

@@ -1,0 +1,287 @@
+#include "base/core/RuduzedoTexts.h"
+
+#include <algorithm>
+
+#include "base/core/RuduzedoSets.h"
+#include "base/core/RuduzedoStrings.h"
+#include "base/core/Trap.h"
+
+namespace RuduzedoTexts {
+
+FactoryPtr factory;
+
+void Set(FactoryPtr f) {
+  Ruduzedo::Pre(f != nullptr, 20);
+  factory = std::move(f);
+}
+
+// ---- Defaults of the abstract reader and writer ----
+
+void Reader::ReadStr(std::u16string& s) {
+  s.clear();
+  char16_t ch = 0;
+  while (Read(ch) && ch != 0) s.push_back(ch);
+}
+
+void Writer::WriteStr(std::u16string_view s) {
+  for (char16_t ch : s) Write(ch);
+}
+
+void Writer::WriteText(const TextPtr& text) {
+  Ruduzedo::Pre(text != nullptr, 20);
+  // Copied first: the text may be the one this writer inserts into.
+  WriteStr(ToString(text));
+}
+
+std::u16string ToString(const TextPtr& text) {
+  std::u16string s;
+  s.reserve(text->Len());
+  auto rd = text->RdNew();
+  char16_t ch = 0;
+  while (rd->Read(ch)) s.push_back(ch);
+  return s;
+}
+
+// ---- Memory texts ----
+
+namespace {
+
+RuduzedoFileMappers::CharsetPtr CharsetOrUtf8(const RuduzedoFileMappers::CharsetPtr& cs) {
+  if (cs) return cs;
+  return std::make_shared<RuduzedoFileMappers::ChUtf8>();
+}
+
+}  // namespace
+
+void MemText::Locate(MemPos& at) const {
+  if (at.version == version) return;
+  at.version = version;
+  at.pos = std::clamp(at.pos, 0, len);
+  at.block = 0;
+  at.offset = 0;
+  if (data.empty()) return;
+  if (at.pos == len) {  // the common case of appending: no walk
+    at.block = static_cast<int>(data.size()) - 1;
+    at.offset = data.back()->len;
+    return;
+  }
+  int start = 0;
+  while (at.pos >= start + data[at.block]->len) {
+    start += data[at.block]->len;
+    ++at.block;
+  }
+  at.offset = at.pos - start;
+}
+
+void MemText::InsertAt(MemPos& at, char16_t ch) {
+  Locate(at);
+  if (data.empty()) data.push_back(std::make_unique<MemData>());
+  MemData* d = data[at.block].get();
+  if (d->len == memBlockChars) {
+    auto fresh = std::make_unique<MemData>();
+    if (at.offset < memBlockChars) {  // split: the part behind the position moves out
+      fresh->len = d->len - at.offset;
+      std::copy(d->chars.begin() + at.offset, d->chars.begin() + d->len, fresh->chars.begin());
+      d->len = at.offset;
+      data.insert(data.begin() + at.block + 1, std::move(fresh));
+    } else {  // at the end of a full block: go on in a new block behind it
+      ++at.block;
+      at.offset = 0;
+      data.insert(data.begin() + at.block, std::move(fresh));
+    }
+    d = data[at.block].get();
+  }
+  std::copy_backward(d->chars.begin() + at.offset, d->chars.begin() + d->len,
+                     d->chars.begin() + d->len + 1);
+  d->chars[at.offset] = ch;
+  ++d->len;
+  ++len;
+  ++at.offset;
+  ++at.pos;
+  at.version = ++version;
+}
+
+void MemText::Insert(int pos, std::u16string_view s) {
+  Ruduzedo::Pre(pos >= 0 && pos <= len, 20);
+  MemPos at;
+  at.pos = pos;
+  for (char16_t ch : s) InsertAt(at, ch);
+}
+
+void MemText::Delete(int pos, int n) {
+  Ruduzedo::Pre(pos >= 0 && pos <= len, 20);
+  Ruduzedo::Pre(n >= 0, 21);
+  n = std::min(n, len - pos);
+  if (n == 0) return;
+  MemPos at;
+  at.pos = pos;
+  Locate(at);
+  len -= n;
+  int b = at.block;
+  int offset = at.offset;
+  while (n > 0) {
+    MemData* d = data[b].get();
+    int k = std::min(n, d->len - offset);
+    std::copy(d->chars.begin() + offset + k, d->chars.begin() + d->len, d->chars.begin() + offset);
+    d->len -= k;
+    n -= k;
+    if (d->len == 0) {
+      data.erase(data.begin() + b);
+    } else {
+      ++b;
+    }
+    offset = 0;
+  }
+  ++version;
+}
+
+void MemText::FileRead(const RuduzedoFiles::ReaderPtr& rd, int pos, int n,
+                       const RuduzedoFileMappers::CharsetPtr& charset) {
+  Ruduzedo::Pre(rd != nullptr, 20);
+  Ruduzedo::Pre(pos >= 0 && pos <= len, 21);
+  Ruduzedo::Pre(n >= 0, 22);
+  auto cs = CharsetOrUtf8(charset);
+  MemPos at;
+  at.pos = pos;
+  for (int i = 0; i < n; ++i) {
+    char16_t ch = cs->Read(*rd);
+    if (ch == 0) break;  // also the end of the file
+    InsertAt(at, ch);
+  }
+}
+
+void MemText::FileWrite(const RuduzedoFiles::WriterPtr& wr, int pos, int n,
+                        const RuduzedoFileMappers::CharsetPtr& charset) {
+  Ruduzedo::Pre(wr != nullptr, 20);
+  Ruduzedo::Pre(pos >= 0 && pos <= len, 21);
+  Ruduzedo::Pre(n >= 0, 22);
+  auto cs = CharsetOrUtf8(charset);
+  MemReader rd(shared_from_this());
+  rd.PosSet(pos);
+  char16_t ch = 0;
+  for (int i = 0; i < n && rd.Read(ch) && ch != 0; ++i) cs->Write(*wr, ch);
+}
+
+std::shared_ptr<Reader> MemText::RdNew() { return std::make_shared<MemReader>(shared_from_this()); }
+
+std::shared_ptr<Writer> MemText::WrNew() { return std::make_shared<MemWriter>(shared_from_this()); }
+
+void MemReader::PosSet(int pos) {
+  Ruduzedo::Pre(pos >= 0 && pos <= text->len, 20);
+  at = MemPos{};
+  at.pos = pos;
+}
+
+bool MemReader::Read(char16_t& ch) {
+  text->Locate(at);
+  if (at.pos >= text->len) {
+    ch = 0;
+    return false;
+  }
+  while (at.offset == text->data[at.block]->len) {  // the end of a block: the next one
+    ++at.block;
+    at.offset = 0;
+  }
+  ch = text->data[at.block]->chars[at.offset];
+  ++at.offset;
+  ++at.pos;
+  return true;
+}
+
+void MemWriter::PosSet(int pos) {
+  Ruduzedo::Pre(pos >= 0 && pos <= text->len, 20);
+  at = MemPos{};
+  at.pos = pos;
+}
+
+void MemWriter::Write(char16_t ch) { text->InsertAt(at, ch); }
+
+void MemWriter::WriteStr(std::u16string_view s) {
+  for (char16_t ch : s) text->InsertAt(at, ch);
+}
+
+TextPtr MemFactory::New() { return MemTextNew(); }
+
+std::shared_ptr<MemText> MemTextNew() { return std::make_shared<MemText>(); }
+
+// ---- Formatter ----
+
+namespace {
+
+constexpr char16_t firstPrintable = u' ';
+
+Writer& Out(const Formatter& f) {
+  Ruduzedo::Pre(f.writer != nullptr, 20);
+  return *f.writer;
+}
+
+}  // namespace
+
+void Formatter::ConnectTo(const TextPtr& text) {
+  Ruduzedo::Pre(text != nullptr, 20);
+  writer = text->WrNew();
+  writer->PosSet(text->Len());
+  linebreak = u"\r\n";
+  ccForm = ccDrop;
+}
+
+int Formatter::Pos() const { return Out(*this).Pos(); }
+
+void Formatter::PosSet(int pos) { Out(*this).PosSet(pos); }
+
+void Formatter::WriteBool(bool b) { Out(*this).WriteStr(b ? u"$TRUE" : u"$FALSE"); }
+
+void Formatter::WriteChar(char16_t ch) {
+  Writer& w = Out(*this);
+  if (ch >= firstPrintable) {
+    w.Write(ch);
+    return;
+  }
+  switch (ccForm) {
+    case ccSpace:
+      w.Write(u' ');
+      return;
+    case ccPass:
+      w.Write(ch);
+      return;
+    case ccHex:
+      w.Write(u' ');
+      w.WriteStr(RuduzedoStrings::IntToHex(ch));
+      w.WriteStr(u"X ");
+      return;
+    default:  // ccDrop
+      return;
+  }
+}
+
+void Formatter::WriteInt(std::int64_t i) { Out(*this).WriteStr(RuduzedoStrings::IntToStr(i)); }
+
+void Formatter::WriteLn() { Out(*this).WriteStr(linebreak.Str()); }
+
+void Formatter::WriteReal(double r, int frac) {
+  Ruduzedo::Pre(frac >= 0, 20);
+  Out(*this).WriteStr(RuduzedoStrings::RealToStr(r, frac));
+}
+
+void Formatter::WriteSet(std::uint32_t set) { Out(*this).WriteStr(RuduzedoSets::SetToStr(set)); }
+
+void Formatter::WriteStr(std::u16string_view s) {
+  s = s.substr(0, std::min(s.size(), s.find(u'\0')));
+  if (ccForm == ccPass) {
+    Out(*this).WriteStr(s);
+    return;
+  }
+  for (char16_t ch : s) WriteChar(ch);
+}
+
+void Formatter::WriteStrP(const RuduzedoTypes::StrPtr& s) {
+  if (s) WriteStr(*s);
+}
+
+void Formatter::WriteTab() { Out(*this).Write(u'\t'); }
+
+void Init() {
+  if (!factory) factory = std::make_shared<MemFactory>();
+}
+
+}  // namespace RuduzedoTexts

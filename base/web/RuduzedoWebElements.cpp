@@ -1,0 +1,337 @@
+#include "base/web/RuduzedoWebElements.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "base/core/RuduzedoSets.h"
+#include "base/core/RuduzedoStrings.h"
+#include "base/core/Trap.h"
+
+namespace RuduzedoWebElements {
+
+using RuduzedoTexts::Formatter;
+using RuduzedoTypes::DynStr;
+
+using RuduzedoWebEscape::Terminated;
+
+namespace {
+
+constexpr char16_t wordDelimiter = u' ';
+
+// The replacements of UnCData.
+struct Entity {
+  std::u16string_view name;
+  char16_t ch;
+};
+constexpr Entity unEntities[] = {
+    {u"&quot;", u'"'}, {u"&amp;", u'&'}, {u"&lt;", u'<'}, {u"&gt;", u'>'}};
+
+void WriteTag(Formatter& f, std::u16string_view text) {
+  f.WriteStr(text);
+  f.WriteLn();
+}
+
+void WriteCssLink(Formatter& f, const DocBegin::Css& css) {
+  if (css.href.IsVoid()) return;
+  f.WriteTab();
+  f.WriteStr(u"<link rel=\"stylesheet\" type=\"text/css\"");
+  WriteAttrP(f, u"href", css.href);
+  WriteAttrP(f, u"media", css.media);
+  WriteAttrP(f, u"title", css.title);
+  WriteTag(f, u" />");
+}
+
+void WriteStampComment(Formatter& f, std::u16string_view label, const RuduzedoDates::Stamp& s) {
+  if (s.year == 0) return;
+  f.WriteTab();
+  f.WriteStr(u"<!-- ");
+  f.WriteStr(label);
+  f.WriteStr(u": ");
+  f.WriteStr(s.StrGet());
+  WriteTag(f, u" -->");
+}
+
+void WriteTextComment(Formatter& f, std::u16string_view label, const DynStr& s) {
+  if (s.IsVoid()) return;
+  f.WriteTab();
+  f.WriteStr(u"<!-- ");
+  f.WriteStr(label);
+  f.WriteStr(u": ");
+  f.WriteStr(s.Str());
+  WriteTag(f, u" -->");
+}
+
+// The argument of a class operation: leading and trailing blanks stripped.
+std::u16string_view Words(std::u16string_view s) {
+  std::size_t b = s.find_first_not_of(wordDelimiter);
+  if (b == std::u16string_view::npos) return {};
+  std::size_t e = s.find_last_not_of(wordDelimiter);
+  return s.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+// ---- Escaping ----
+
+std::u16string CData(std::u16string_view in, int mode) {
+  return RuduzedoWebEscape::EscapedKeepingReferences(in, mode);
+}
+
+void WriteCData(Formatter& f, std::u16string_view in, int mode) {
+  RuduzedoWebEscape::WriteEscapedKeepingReferences(f, in, mode);
+}
+
+std::u16string UnCData(std::u16string_view in) {
+  in = Terminated(in);
+  std::u16string out;
+  out.reserve(in.size());
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const Entity* hit = nullptr;
+    if (in[i] == u'&') {
+      for (const Entity& e : unEntities) {
+        if (in.substr(i, e.name.size()) == e.name) hit = &e;
+      }
+    }
+    if (!hit) {
+      out.push_back(in[i]);
+      continue;
+    }
+    out.push_back(hit->ch);
+    i += hit->name.size() - 1;
+  }
+  return out;
+}
+
+// ---- Attributes ----
+
+void WriteAttr(Formatter& f, std::u16string_view name, std::u16string_view value) {
+  if (name.empty() || Terminated(value).empty()) return;
+  f.WriteChar(u' ');
+  f.WriteStr(name);
+  f.WriteStr(u"=\"");
+  WriteEscaped(f, value, crlfSpace);
+  f.WriteChar(u'"');
+}
+
+void WriteAttrB(Formatter& f, std::u16string_view name, bool b) {
+  if (b) WriteAttr(f, name, name);
+}
+
+void WriteAttrC(Formatter& f, std::u16string_view name, char16_t ch) {
+  if (name.empty() || ch == u'\0') return;
+  f.WriteChar(u' ');
+  f.WriteStr(name);
+  f.WriteStr(u"=\"");
+  WriteEscaped(f, std::u16string_view(&ch, 1), crlfSpace);
+  f.WriteChar(u'"');
+}
+
+void WriteAttrI(Formatter& f, std::u16string_view name, std::int64_t i) {
+  if (name.empty()) return;
+  f.WriteChar(u' ');
+  f.WriteStr(name);
+  f.WriteStr(u"=\"");
+  f.WriteInt(i);
+  f.WriteChar(u'"');
+}
+
+void WriteAttrP(Formatter& f, std::u16string_view name, const DynStr& s) {
+  if (!s.IsVoid()) WriteAttr(f, name, s.Str());
+}
+
+void WriteAttrP(Formatter& f, std::u16string_view name, const RuduzedoTypes::StrPtr& s) {
+  if (s) WriteAttr(f, name, *s);
+}
+
+// ---- Class ----
+
+void Class::Add(std::u16string_view s) {
+  std::u16string v = val.Str();
+  RuduzedoSets::StrAdd(v, Words(s), wordDelimiter);
+  Set(v);
+}
+
+bool Class::Contains(std::u16string_view s) const {
+  return RuduzedoSets::StrContains(val.Str(), Words(s), wordDelimiter);
+}
+
+bool Class::In(std::u16string_view s) const {
+  std::u16string_view w = Words(s);
+  return !w.empty() && RuduzedoSets::StrIn(val.Str(), w, wordDelimiter);
+}
+
+void Class::Remove(std::u16string_view s) {
+  std::u16string v = val.Str();
+  RuduzedoSets::StrRemove(v, Words(s), wordDelimiter);
+  Set(v);
+}
+
+void Class::Set(std::u16string_view s) {
+  std::u16string v(Words(s));
+  RuduzedoStrings::StripSpace(v);
+  val = v;
+}
+
+void Class::Write(Formatter& f) const { WriteAttr(f, u"class", val.Str()); }
+
+// ---- Elements ----
+
+int ElemForm::Check(std::u16string_view) { return cOk; }
+
+std::u16string IdPrefix(std::u16string_view idPrefix, std::u16string_view suffix) {
+  std::u16string s;
+  s.reserve(idPrefix.size() + suffix.size());
+  s.append(idPrefix);
+  s.append(suffix);
+  return s;
+}
+
+void WriteSub(Param& p, const ElementPtr& e, std::u16string_view idPrefix,
+              std::u16string_view suffix) {
+  if (e) e->Write(p, IdPrefix(idPrefix, suffix));
+}
+
+void Br::Write(Param& p, std::u16string_view) {
+  if (skipWrite) return;
+  p.f.WriteStr(u"<br");
+  class_.Write(p.f);
+  WriteTag(p.f, u" />");
+}
+
+BrPtr BrNew() {
+  auto e = std::make_shared<Br>();
+  e->SetDefault();
+  return e;
+}
+
+void Generic::Write(Param& p, std::u16string_view idPrefix) {
+  if (skipWrite) return;
+  WriteGuard guard(*this);
+  Formatter& f = p.f;
+  WriteSub(p, prefix, idPrefix, idPrefixSuffix);
+  bool hasChild = child && !child->skipWrite;
+  if (!string.IsVoid() || hasChild) {
+    if (!tag.Empty()) {
+      f.WriteChar(u'<');
+      f.WriteStr(tag);
+      class_.Write(f);
+      WriteAttrP(f, u"id", id);
+      WriteAttrP(f, u"style", style);
+      WriteAttrP(f, u"title", title);
+      if (!attr.IsVoid()) {
+        f.WriteChar(u' ');
+        f.WriteStr(attr.Str());
+      }
+      f.WriteChar(u'>');
+    }
+    f.WriteStr(string.Str());
+    if (child) {
+      f.WriteLn();
+      WriteSub(p, child, idPrefix, idChildSuffix);
+    }
+    if (!tag.Empty()) {
+      f.WriteStr(u"</");
+      f.WriteStr(tag);
+      f.WriteChar(u'>');
+    }
+    f.WriteLn();
+  }
+  WriteSub(p, suffix, idPrefix, idSuffixSuffix);
+}
+
+GenericPtr GenericNew() {
+  auto e = std::make_shared<Generic>();
+  e->SetDefault();
+  return e;
+}
+
+void DocBegin::SetDefault() {
+  xml.encoding = u"utf-8";
+  doctype.dtdPath = xhtml11SystemId;
+  head.meta.contentType.Set(xhtmlContentType);
+}
+
+void DocBegin::Clear() {
+  head.title.Set(u"");
+  for (Css& css : head.link.tmpCss) {
+    css.href.Set(u"");
+    css.media.Set(u"");
+    css.title.Set(u"");
+  }
+}
+
+void DocBegin::Write(Param& p, std::u16string_view idPrefix) {
+  if (skipWrite) return;
+  WriteGuard guard(*this);
+  Formatter& f = p.f;
+  f.WriteStr(u"<?xml version=\"1.0\"");
+  WriteAttr(f, u"encoding", xml.encoding.Str());
+  WriteTag(f, u" standalone=\"no\" ?>");
+
+  f.WriteStr(u"<!DOCTYPE html PUBLIC \"");
+  f.WriteStr(xhtml11PublicId);
+  f.WriteStr(u"\" \"");
+  f.WriteStr(doctype.dtdPath.Str());
+  WriteTag(f, u"\">");
+
+  f.WriteStr(u"<html xmlns=\"");
+  f.WriteStr(xhtmlNamespace);
+  WriteTag(f, u"\">");
+  WriteTag(f, u"<head>");
+
+  f.WriteTab();
+  f.WriteStr(u"<title>");
+  f.WriteStr(head.title.IsVoid() ? noTitle : head.title.Str());
+  WriteTag(f, u"</title>");
+
+  WriteStampComment(f, u"Version", head.comment.version);
+  WriteStampComment(f, u"Now", head.comment.now);
+  WriteTextComment(f, u"Creator", head.comment.creator);
+  WriteTextComment(f, u"Copyright", head.comment.copyright);
+  WriteTextComment(f, u"Feedback", head.comment.feedback);
+
+  f.WriteTab();
+  f.WriteStr(u"<meta http-equiv=\"Content-Type\"");
+  WriteAttrP(f, u"content", head.meta.contentType);
+  WriteTag(f, u" />");
+
+  if (!head.link.shortcuticon.IsVoid()) {
+    f.WriteTab();
+    f.WriteStr(u"<link rel=\"shortcut icon\" href=\"");
+    f.WriteStr(head.link.shortcuticon.Str());
+    WriteTag(f, u"\" />");
+  }
+  for (const Css& css : head.link.css) WriteCssLink(f, css);
+  for (const Css& css : head.link.tmpCss) WriteCssLink(f, css);
+  WriteSub(p, head.child, idPrefix, idHeadChildSuffix);
+  WriteTag(f, u"</head>");
+
+  f.WriteStr(u"<body");
+  body.class_.Write(f);
+  WriteAttrP(f, u"id", body.id);
+  WriteAttrP(f, u"onload", body.onload);
+  WriteAttrP(f, u"onunload", body.onunload);
+  WriteAttrP(f, u"style", body.style);
+  WriteAttrP(f, u"title", body.title);
+  WriteTag(f, u">");
+}
+
+DocBeginPtr DocBeginNew() {
+  auto e = std::make_shared<DocBegin>();
+  e->SetDefault();
+  return e;
+}
+
+void DocEnd::Write(Param& p, std::u16string_view) {
+  if (skipWrite) return;
+  WriteTag(p.f, u"</body>");
+  WriteTag(p.f, u"</html>");
+}
+
+DocEndPtr DocEndNew() {
+  auto e = std::make_shared<DocEnd>();
+  e->SetDefault();
+  return e;
+}
+
+}  // namespace RuduzedoWebElements

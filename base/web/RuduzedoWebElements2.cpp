@@ -1,0 +1,617 @@
+#include "base/web/RuduzedoWebElements2.h"
+
+#include <algorithm>
+
+#include "base/core/RuduzedoStrings.h"
+#include "base/core/Trap.h"
+
+namespace RuduzedoWebElements2 {
+
+using Ruduzedo::Pre;
+using RuduzedoTexts::Formatter;
+using RuduzedoWebElements::crlfSpace;
+using RuduzedoWebElements::idChildSuffix;
+using RuduzedoWebElements::idErrorSuffix;
+using RuduzedoWebElements::idLabelSuffix;
+using RuduzedoWebElements::IdPrefix;
+using RuduzedoWebElements::idPrefixSuffix;
+using RuduzedoWebElements::idSuffixSuffix;
+using RuduzedoWebElements::WriteAttr;
+using RuduzedoWebElements::WriteAttrB;
+using RuduzedoWebElements::WriteAttrC;
+using RuduzedoWebElements::WriteAttrI;
+using RuduzedoWebElements::WriteAttrP;
+using RuduzedoWebElements::WriteEscaped;
+using RuduzedoWebElements::WriteGuard;
+using RuduzedoWebElements::WriteSub;
+
+namespace {
+
+void WriteLine(Formatter& f, std::u16string_view text) {
+  f.WriteStr(text);
+  f.WriteLn();
+}
+
+// The prefix of the element at `index` below `idPrefix`: idPrefix + "-" + index.
+std::u16string Indexed(std::u16string_view idPrefix, std::size_t index) {
+  std::u16string s(idPrefix);
+  s.push_back(u'-');
+  s.append(RuduzedoStrings::IntToStr(static_cast<int64_t>(index)));
+  return s;
+}
+
+// class, id, style, title: the attributes every element of this file starts with.
+template <class E>
+void WriteCommon(Formatter& f, const E& e) {
+  e.class_.Write(f);
+  WriteAttrP(f, u"id", e.id);
+  WriteAttrP(f, u"style", e.style);
+  WriteAttrP(f, u"title", e.title);
+}
+
+// align, char, charoff, valign: the cell alignment attributes.
+template <class E>
+void WriteAlign(Formatter& f, const E& e) {
+  WriteAttr(f, u"align", e.align);
+  WriteAttrC(f, u"char", e.char_);
+  WriteAttr(f, u"charoff", e.charoff);
+}
+
+// The selection's own id, or its id prefix.
+std::u16string FieldId(const RuduzedoWebElements::SelectBase& s, std::u16string_view idPrefix) {
+  return std::u16string(s.id.IsVoid() ? idPrefix : s.id.Str());
+}
+
+// One control of a selection list or table: a radio button or check box with the
+// entry's value, and a label holding the entry's text.
+void WriteChoice(Formatter& f, const RuduzedoWebElements::SelectNode& e, bool multiple,
+                 bool readonly, std::u16string_view idPrefix, std::u16string_view controlId) {
+  std::u16string_view text = RuduzedoTypes::SpStr(e.string);
+  std::u16string_view value = RuduzedoTypes::SpStr(e.value);
+  f.WriteStr(u"<input");
+  WriteAttr(f, u"type", multiple ? u"checkbox" : u"radio");
+  WriteAttr(f, u"name", idPrefix);
+  WriteAttr(f, u"id", controlId);
+  WriteAttrB(f, u"readonly", readonly);
+  WriteAttrB(f, u"checked", e.selected);
+  WriteAttr(f, u"value", value.empty() ? text : value);
+  f.WriteStr(u" />");
+  if (text.empty()) return;
+  f.WriteStr(u"<label");
+  WriteAttr(f, u"for", controlId);
+  f.WriteChar(u'>');
+  WriteEscaped(f, text, crlfSpace);
+  f.WriteStr(u"</label>");
+}
+
+template <class T>
+void ResizeArray(std::vector<T>& v, int n) {
+  Pre(n >= 0, 20);
+  v.resize(static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+// ---- Fieldsets ----
+
+void FieldsetBegin::Write(Param& p, std::u16string_view) {
+  if (skipWrite) return;
+  Formatter& f = p.f;
+  f.WriteStr(u"<fieldset");
+  WriteCommon(f, *this);
+  f.WriteChar(u'>');
+  if (!legend.string.IsVoid()) {
+    f.WriteStr(u"<legend");
+    WriteCommon(f, legend);
+    WriteAttrC(f, u"accesskey", legend.accesskey);
+    f.WriteChar(u'>');
+    f.WriteStr(legend.string.Str());
+    f.WriteStr(u"</legend>");
+  }
+  f.WriteLn();
+}
+
+FieldsetBeginPtr FieldsetBeginNew() {
+  auto e = std::make_shared<FieldsetBegin>();
+  e->SetDefault();
+  return e;
+}
+
+void FieldsetEnd::Write(Param& p, std::u16string_view) {
+  if (skipWrite) return;
+  WriteLine(p.f, u"</fieldset>");
+}
+
+FieldsetEndPtr FieldsetEndNew() {
+  auto e = std::make_shared<FieldsetEnd>();
+  e->SetDefault();
+  return e;
+}
+
+// ---- Lists ----
+
+void ListItem::Write(Param& p, std::u16string_view idPrefix) {
+  if (skipWrite) return;
+  WriteGuard guard(*this);
+  Formatter& f = p.f;
+  f.WriteTab();
+  f.WriteStr(u"<li");
+  WriteCommon(f, *this);
+  f.WriteChar(u'>');
+  f.WriteStr(string.Str());
+  if (child) {
+    f.WriteLn();
+    WriteSub(p, child, idPrefix, idChildSuffix);
+  }
+  WriteLine(f, u"</li>");
+}
+
+ListItemPtr ListItemNew() {
+  auto e = std::make_shared<ListItem>();
+  e->SetDefault();
+  return e;
+}
+
+void List::Write(Param& p, std::u16string_view idPrefix) {
+  if (skipWrite) return;
+  WriteGuard guard(*this);
+  Formatter& f = p.f;
+  WriteSub(p, prefix, idPrefix, idPrefixSuffix);
+  bool any = std::any_of(li.begin(), li.end(), [](const ListItemPtr& i) { return i != nullptr; });
+  if (any) {
+    f.WriteStr(ol ? u"<ol" : u"<ul");
+    WriteCommon(f, *this);
+    WriteLine(f, u">");
+    for (std::size_t i = 0; i < li.size(); ++i) {
+      if (li[i]) li[i]->Write(p, Indexed(idPrefix, i));
+    }
+    WriteLine(f, ol ? u"</ol>" : u"</ul>");
+  }
+  WriteSub(p, suffix, idPrefix, idSuffixSuffix);
+}
+
+ListPtr ListNew() {
+  auto e = std::make_shared<List>();
+  e->SetDefault();
+  return e;
+}
+
+// ---- ResetButton ----
+
+void ResetButton::SetDefault() {
+  SetDefaultBase(u"reset");
+  label = nullptr;
+  type = u"reset";
+}
+
+void ResetButton::Write(Param& p, std::u16string_view idPrefix) {
+  if (skipWrite) return;
+  if (!value.IsVoid()) {
+    WriteBase(p, idPrefix);
+    return;
+  }
+  value.Set(idPrefix);
+  try {
+    WriteBase(p, idPrefix);
+  } catch (...) {
+    value.Set(u"");
+    throw;
+  }
+  value.Set(u"");
+}
+
+int ResetButton::Check(std::u16string_view) { return RuduzedoWebElements::cOk; }
+
+void ResetButton::Clear() {}
+
+ResetButtonPtr ResetButtonNew() {
+  auto e = std::make_shared<ResetButton>();
+  e->SetDefault();
+  return e;
+}
+
+// ---- SelectList ----
+
+void SelectList::SetDefault() {
+  mandatory = false;
+  multiple = false;
+  readonly = false;
+  class_.Add(u"select");
+  if (!label) {
+    label = RuduzedoWebElements::LabelNew();
+    label->class_.Set(u"select list");
+  }
+  if (!error) {
+    error = RuduzedoWebElements::LabelNew();
+    error->class_.Set(u"select liste");
+  }
+}
+
+void SelectList::Write(Param& p, std::u16string_view idPrefix) {
+  if (skipWrite || Len() == 0) return;
+  WriteGuard guard(*this);
+  Formatter& f = p.f;
+  // Read-only there are no controls for the label to point at.
+  LabelPrepare(readonly ? u"" : Indexed(idPrefix, 0), false);
+  if (labelOutside) {
+    WriteSub(p, label, idPrefix, idLabelSuffix);
+    WriteSub(p, error, idPrefix, idErrorSuffix);
+  }
+  RuduzedoWebElements::ClassFlagsSet(class_, mandatory, false, readonly);
+  f.WriteStr(ol ? u"<ol" : u"<ul");
+  class_.Write(f);
+  WriteAttr(f, u"id", FieldId(*this, idPrefix));
+  WriteAttrP(f, u"style", style);
+  WriteAttrP(f, u"title", title);
+  WriteLine(f, u">");
+  int i = 0;
+  for (auto n = list->head(); n; n = n->next(), ++i) {
+    const auto& e = *RuduzedoLists::As<RuduzedoWebElements::SelectNode>(n);
+    bool inner = i == 0 && !labelOutside;
+    f.WriteTab();
+    f.WriteStr(u"<li>");
+    if (inner) {
+      WriteSub(p, label, idPrefix, idLabelSuffix);
+      f.WriteTab();
+    }
+    if (readonly) {
+      WriteEscaped(f, RuduzedoTypes::SpStr(e.string), crlfSpace);
+    } else {
+      WriteChoice(f, e, multiple, false, idPrefix, Indexed(idPrefix, i));
+    }
+    if (inner) {
+      WriteSub(p, error, idPrefix, idErrorSuffix);
+      f.WriteTab();
+    }
+    WriteLine(f, u"</li>");
+  }
+  WriteLine(f, ol ? u"</ol>" : u"</ul>");
+}
+
+SelectListPtr SelectListNew() {
+  auto e = std::make_shared<SelectList>();
+  e->SetDefault();
+  return e;
+}
+
+// ---- SelectTable ----
+
+void SelectTable::SetDefault() {
+  mandatory = false;
+  multiple = false;
+  readonly = false;
+  class_.Add(u"select");
+  if (!label) {
+    label = RuduzedoWebElements::LabelNew();
+    label->class_.Set(u"select table");
+  }
+  if (!error) {
+    error = RuduzedoWebElements::LabelNew();
+    error->class_.Set(u"select tablee");
+    auto br = RuduzedoWebElements::BrNew();
+    br->class_.Set(u"select table");
+    error->suffix = br;
+  }
+}
+
+void SelectTable::Write(Param& p, std::u16string_view idPrefix) {
+  if (skipWrite || Len() == 0) return;
+  WriteGuard guard(*this);
+  Formatter& f = p.f;
+  const int perRow = std::max(cols, 1);
+  const int len = Len();
+  LabelPrepare(Indexed(idPrefix, 0), false);
+  WriteSub(p, label, idPrefix, idLabelSuffix);
+  if (errorBeforeData) WriteSub(p, error, idPrefix, idErrorSuffix);
+  RuduzedoWebElements::ClassFlagsSet(class_, mandatory, false, readonly);
+  f.WriteStr(u"<table");
+  class_.Write(f);
+  WriteAttr(f, u"id", FieldId(*this, idPrefix));
+  WriteAttrP(f, u"style", style);
+  WriteAttrP(f, u"title", title);
+  WriteLine(f, u">");
+  int i = 0;
+  for (auto n = list->head(); n; n = n->next(), ++i) {
+    const auto& e = *RuduzedoLists::As<RuduzedoWebElements::SelectNode>(n);
+    if (i % perRow == 0) {
+      f.WriteTab();
+      WriteLine(f, u"<tr>");
+    }
+    f.WriteTab();
+    f.WriteTab();
+    f.WriteStr(u"<td>");
+    WriteChoice(f, e, multiple, readonly, idPrefix, Indexed(idPrefix, i));
+    WriteLine(f, u"</td>");
+    if (i % perRow == perRow - 1 || i == len - 1) {
+      f.WriteTab();
+      WriteLine(f, u"</tr>");
+    }
+  }
+  WriteLine(f, u"</table>");
+  if (!errorBeforeData) WriteSub(p, error, idPrefix, idErrorSuffix);
+  WriteSub(p, suffix, idPrefix, idSuffixSuffix);
+}
+
+SelectTablePtr SelectTableNew() {
+  auto e = std::make_shared<SelectTable>();
+  e->SetDefault();
+  return e;
+}
+
+// ---- Td ----
+
+void Td::Write(Param& p, std::u16string_view idPrefix) {
+  if (skipWrite) return;
+  WriteGuard guard(*this);
+  Formatter& f = p.f;
+  f.WriteTab();
+  f.WriteTab();
+  f.WriteStr(th ? u"<th" : u"<td");
+  WriteCommon(f, *this);
+  WriteAttrP(f, u"abbr", abbr);
+  WriteAttr(f, u"align", align);
+  WriteAttrP(f, u"axis", axis);
+  WriteAttrC(f, u"char", char_);
+  WriteAttr(f, u"charoff", charoff);
+  if (colspan > 1) WriteAttrI(f, u"colspan", colspan);
+  WriteAttrP(f, u"headers", headers);
+  if (rowspan > 1) WriteAttrI(f, u"rowspan", rowspan);
+  WriteAttr(f, u"scope", scope);
+  WriteAttr(f, u"valign", valign);
+  f.WriteChar(u'>');
+  f.WriteStr(string.Str());
+  if (child) {
+    f.WriteLn();
+    WriteSub(p, child, idPrefix, idChildSuffix);
+    f.WriteTab();
+    f.WriteTab();
+  }
+  WriteLine(f, th ? u"</th>" : u"</td>");
+}
+
+TdPtr TdNew() {
+  auto e = std::make_shared<Td>();
+  e->SetDefault();
+  return e;
+}
+
+// ---- Tr ----
+
+void Tr::Write(Param& p, std::u16string_view idPrefix) {
+  if (skipWrite || TdCount() == 0) return;
+  WriteGuard guard(*this);
+  Formatter& f = p.f;
+  f.WriteTab();
+  f.WriteStr(u"<tr");
+  WriteCommon(f, *this);
+  WriteAlign(f, *this);
+  WriteAttr(f, u"valign", valign);
+  WriteLine(f, u">");
+  for (std::size_t i = 0; i < cols.size(); ++i) {
+    if (cols[i]) cols[i]->Write(p, Indexed(idPrefix, i));
+  }
+  f.WriteTab();
+  WriteLine(f, u"</tr>");
+}
+
+void Tr::ClearString() {
+  for (const TdPtr& c : cols) {
+    if (c) c->string.Set(u"");
+  }
+}
+
+void Tr::Resize(int n) { ResizeArray(cols, n); }
+
+TdPtr Tr::Td(int col) {
+  Pre(col >= 0, 20);
+  auto i = static_cast<std::size_t>(col);
+  if (cols.size() < i + 1) cols.resize(i + 1);
+  if (!cols[i]) cols[i] = TdNew();
+  return cols[i];
+}
+
+int Tr::TdCount() const {
+  return static_cast<int>(std::count_if(
+      cols.begin(), cols.end(), [](const TdPtr& c) { return c != nullptr && !c->skipWrite; }));
+}
+
+TrPtr TrNew() {
+  auto e = std::make_shared<Tr>();
+  e->SetDefault();
+  return e;
+}
+
+// ---- Tblock ----
+
+void Tblock::ClearString() {
+  for (const TrPtr& r : rows) {
+    if (r) r->ClearString();
+  }
+}
+
+void Tblock::Resize(int n) { ResizeArray(rows, n); }
+
+void Tblock::StSet(const RuduzedoTypes::StrTab& st) {
+  Resize(static_cast<int>(st.size()));
+  for (std::size_t r = 0; r < st.size(); ++r) {
+    TrPtr row = Tr(static_cast<int>(r));
+    row->Resize(static_cast<int>(st[r].size()));
+    for (std::size_t c = 0; c < st[r].size(); ++c) {
+      row->Td(static_cast<int>(c))->string.val = st[r][c];
+    }
+  }
+}
+
+TdPtr Tblock::Td(int row, int col) { return Tr(row)->Td(col); }
+
+TrPtr Tblock::Tr(int row) {
+  Pre(row >= 0, 20);
+  auto i = static_cast<std::size_t>(row);
+  if (rows.size() < i + 1) rows.resize(i + 1);
+  if (!rows[i]) rows[i] = TrNew();
+  return rows[i];
+}
+
+int Tblock::TrCount() const {
+  return static_cast<int>(std::count_if(rows.begin(), rows.end(), [](const TrPtr& r) {
+    return r != nullptr && !r->skipWrite && r->TdCount() > 0;
+  }));
+}
+
+void Tblock::WriteTag(Param& p, std::u16string_view idPrefix, std::u16string_view kind) {
+  Pre(kind == u"head" || kind == u"foot" || kind == u"body", 20);
+  if (skipWrite || TrCount() == 0) return;
+  WriteGuard guard(*this);
+  Formatter& f = p.f;
+  f.WriteStr(u"<t");
+  f.WriteStr(kind);
+  WriteCommon(f, *this);
+  WriteAlign(f, *this);
+  WriteAttr(f, u"valign", valign);
+  WriteLine(f, u">");
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i]) rows[i]->Write(p, Indexed(idPrefix, i));
+  }
+  f.WriteStr(u"</t");
+  f.WriteStr(kind);
+  WriteLine(f, u">");
+}
+
+void Thead::Write(Param& p, std::u16string_view idPrefix) { WriteTag(p, idPrefix, u"head"); }
+
+TheadPtr TheadNew() {
+  auto e = std::make_shared<Thead>();
+  e->SetDefault();
+  return e;
+}
+
+void Tfoot::Write(Param& p, std::u16string_view idPrefix) { WriteTag(p, idPrefix, u"foot"); }
+
+TfootPtr TfootNew() {
+  auto e = std::make_shared<Tfoot>();
+  e->SetDefault();
+  return e;
+}
+
+void Tbody::Write(Param& p, std::u16string_view idPrefix) { WriteTag(p, idPrefix, u"body"); }
+
+TbodyPtr TbodyNew() {
+  auto e = std::make_shared<Tbody>();
+  e->SetDefault();
+  return e;
+}
+
+// ---- Colgroup ----
+
+namespace {
+
+// The attributes of a column group and of each of its columns.
+template <class E>
+void WriteColAttrs(Formatter& f, const E& e) {
+  WriteCommon(f, e);
+  WriteAlign(f, e);
+  if (e.span > 1) WriteAttrI(f, u"span", e.span);
+  WriteAttr(f, u"valign", e.valign);
+  WriteAttr(f, u"width", e.width);
+}
+
+}  // namespace
+
+void Colgroup::Write(Param& p, std::u16string_view) {
+  if (skipWrite) return;
+  Formatter& f = p.f;
+  f.WriteStr(u"<colgroup");
+  WriteColAttrs(f, *this);
+  WriteLine(f, u">");
+  for (const Col& c : col) {
+    f.WriteTab();
+    f.WriteStr(u"<col");
+    WriteColAttrs(f, c);
+    WriteLine(f, u" />");
+  }
+  WriteLine(f, u"</colgroup>");
+}
+
+ColgroupPtr ColgroupNew() {
+  auto e = std::make_shared<Colgroup>();
+  e->SetDefault();
+  return e;
+}
+
+// ---- Table ----
+
+void Table::SetDefault() { border = -1; }
+
+void Table::Write(Param& p, std::u16string_view idPrefix) {
+  if (skipWrite) return;
+  WriteGuard guard(*this);
+  Formatter& f = p.f;
+  WriteSub(p, prefix, idPrefix, idPrefixSuffix);
+  if (tbody && !tbody->skipWrite && tbody->TrCount() > 0) {
+    f.WriteStr(u"<table");
+    WriteCommon(f, *this);
+    if (border >= 0) WriteAttrI(f, u"border", border);
+    WriteAttr(f, u"cellpadding", cellpadding);
+    WriteAttr(f, u"cellspacing", cellspacing);
+    WriteAttr(f, u"frame", frame);
+    WriteAttr(f, u"rules", rules);
+    WriteAttrP(f, u"summary", summary);
+    WriteAttr(f, u"width", width);
+    WriteLine(f, u">");
+    if (!caption.string.IsVoid() || (caption.child && !caption.child->skipWrite)) {
+      f.WriteStr(u"<caption");
+      caption.class_.Write(f);
+      WriteAttrP(f, u"style", caption.style);
+      WriteAttrP(f, u"title", caption.title);
+      f.WriteChar(u'>');
+      f.WriteStr(caption.string.Str());
+      if (caption.child) {
+        f.WriteLn();
+        WriteSub(p, caption.child, idPrefix, idCaptionSuffix);
+      }
+      WriteLine(f, u"</caption>");
+    }
+    for (std::size_t i = 0; i < colgroup.size(); ++i) {
+      if (colgroup[i]) colgroup[i]->Write(p, Indexed(idPrefix, i));
+    }
+    WriteSub(p, thead, idPrefix, idTheadSuffix);
+    WriteSub(p, tfoot, idPrefix, idTfootSuffix);
+    // A chain that leads back to one of its bodies ends there.
+    std::vector<const Tbody*> seen;
+    std::size_t n = 0;
+    for (TbodyPtr b = tbody; b && std::find(seen.begin(), seen.end(), b.get()) == seen.end();
+         b = b->next, ++n) {
+      seen.push_back(b.get());
+      b->Write(p, Indexed(IdPrefix(idPrefix, idTbodySuffix), n));
+    }
+    WriteLine(f, u"</table>");
+  }
+  WriteSub(p, suffix, idPrefix, idSuffixSuffix);
+}
+
+void Table::ClearTbodyString() {
+  if (tbody) tbody->ClearString();
+}
+
+TdPtr Table::Td(int row, int col) {
+  if (!tbody) tbody = TbodyNew();
+  return tbody->Td(row, col);
+}
+
+TdPtr Table::Tf(int row, int col) {
+  if (!tfoot) tfoot = TfootNew();
+  return tfoot->Td(row, col);
+}
+
+TdPtr Table::Th(int row, int col) {
+  if (!thead) thead = TheadNew();
+  return thead->Td(row, col);
+}
+
+TablePtr TableNew() {
+  auto e = std::make_shared<Table>();
+  e->SetDefault();
+  return e;
+}
+
+}  // namespace RuduzedoWebElements2

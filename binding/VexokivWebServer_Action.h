@@ -1,0 +1,27 @@
+#pragma once
+// The event-loop side of the web server control (binding/VexokivWebServer.h): kept apart
+// so that the layers above the binding never see the platform.
+
+#include <memory>
+
+#include "binding/VexokivWebServer.h"
+#include "platform/EventLoop.h"
+
+namespace VexokivWebServer {
+
+// Runs one server cycle per period, and sooner when the listener or a connection is
+// ready (the listener's wake hook moves the scheduled action to "now") or the cycle
+// left a further request buffered. Without `haltOnError` the next run is scheduled
+// before the cycle, so a trap inside it does not stop the server; with it (developer
+// mode) a trap leaves the action unscheduled, and readiness does not revive it: the
+// server stops where it failed.
+class Action : public EventLoop::Action, public std::enable_shared_from_this<Action> {
+ public:
+  RudorovWebServer::ServerPtr s;
+  int cycle = defaultCycle;
+  bool haltOnError = false;
+
+  void Do() override;
+};
+
+}  // namespace VexokivWebServer

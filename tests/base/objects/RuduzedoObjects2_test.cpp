@@ -1,0 +1,263 @@
+#include "base/objects/RuduzedoObjects2.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/core/RuduzedoLog.h"
+#include "base/core/Trap.h"
+
+namespace {
+
+using namespace RuduzedoObjects2;
+using RuduzedoObjects::FieldEntry;
+
+class LogLines : public RuduzedoLog::Observer {
+ public:
+  std::vector<std::u16string> lines;
+  void Update(std::u16string_view prefix, std::u16string_view msg) override {
+    lines.push_back(std::u16string(prefix) + u": " + std::u16string(msg));
+  }
+  bool Has(std::u16string_view part) const {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const auto& l) { return l.find(part) != std::u16string::npos; });
+  }
+};
+
+class Objects2 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RuduzedoLog::Init();
+    RuduzedoObjects::Init();
+    RuduzedoObjects2::Init();
+    logLines = std::make_shared<LogLines>();
+    RuduzedoLog::log->level = RuduzedoLog::debug;
+    RuduzedoLog::log->ObsAdd(logLines);
+  }
+  void TearDown() override {
+    RuduzedoLog::log->ObsRemove(logLines);
+    RuduzedoLog::log->level = RuduzedoLog::none;
+    labelOm = nullptr;
+  }
+  std::shared_ptr<LogLines> logLines;
+};
+
+int TrapCode(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Ruduzedo::Trap& t) {
+    return t.Code();
+  }
+  return 0;
+}
+
+TEST_F(Objects2, CurrencyTextForms) {
+  struct Row {
+    std::u16string in;
+    int64_t val;
+    bool null;
+    std::u16string out;
+  };
+  for (const Row& r :
+       {Row{u"12.345", 1235, false, u"12.35"}, Row{u"-12.345", -1234, false, u"-12.34"},
+        Row{u"0", 0, false, u"0.00"}, Row{u"1234,5", 123450, false, u"1234.50"},
+        Row{u"abc", 0, true, u""}, Row{u"", 0, true, u""}, Row{u"1.000,00", 0, true, u""}}) {
+    Currency c;
+    c.val = 99;  // any earlier value is replaced
+    c.null = false;
+    c.StrSet(r.in);
+    EXPECT_EQ(c.val, r.val) << std::string(r.in.begin(), r.in.end());
+    EXPECT_EQ(c.null, r.null);
+    EXPECT_EQ(c.StrGet(), r.out);
+  }
+  auto a = std::make_shared<Currency>();
+  auto b = std::make_shared<Currency>();
+  a->StrSet(u"100");
+  b->StrSet(u"20");
+  EXPECT_EQ(a->Compare(b), 1);  // by amount, not by text
+  EXPECT_EQ(TrapCode([&] { a->Set(std::make_shared<RuduzedoObjects::Integer>()); }),
+            Ruduzedo::trapTypeGuard);
+  EXPECT_NE(std::dynamic_pointer_cast<Currency>(RuduzedoObjects::New(u"RuduzedoObjects2.Currency")),
+            nullptr);
+}
+
+TEST_F(Objects2, BoundedStrings) {
+  String16 s;
+  s.StrSet(u"123456789012345");
+  EXPECT_EQ(s.StrLen(), 15);
+  EXPECT_EQ(TrapCode([&] { s.StrSet(u"1234567890123456"); }), Ruduzedo::trapStringTooLong);
+  EXPECT_EQ(s.StrGet(), u"123456789012345");  // unchanged by the refused text
+
+  auto longer = std::make_shared<String32>();
+  longer->StrSet(u"1234567890123456");
+  EXPECT_EQ(TrapCode([&] { s.Set(longer); }), Ruduzedo::trapStringTooLong);
+  auto n = std::make_shared<RuduzedoObjects::Integer>();
+  n->StrSet(u"42");
+  s.Set(n);
+  EXPECT_EQ(s.StrGet(), u"42");
+  EXPECT_EQ(String256().Qualident(), u"RuduzedoObjects2.String256");
+  EXPECT_NE(
+      std::dynamic_pointer_cast<String128>(RuduzedoObjects::New(u"RuduzedoObjects2.String128")),
+      nullptr);
+}
+
+RuduzedoObjects::Fields TwoFields() {
+  return std::make_shared<const std::vector<FieldEntry>>(std::vector<FieldEntry>{
+      {u"name", std::make_shared<String64>()}, {u"wert", std::make_shared<Currency>()}});
+}
+
+TEST_F(Objects2, DynFieldsAndCaseMapping) {
+  auto proto = DynConstruct(TwoFields(), u"Test2.Posten", 3);
+  auto d = std::dynamic_pointer_cast<Dyn>(RuduzedoObjects::New(u"Test2.Posten"));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->Version(), 3);
+  EXPECT_NE(d->arr[0], proto->arr[0]);  // every object has field objects of its own
+
+  EXPECT_EQ(d->Field(u"name"), d->arr[0]);
+  EXPECT_FALSE(logLines->Has(u"mapped to"));
+  EXPECT_EQ(d->Field(u"Name"), d->arr[0]);
+  EXPECT_TRUE(logLines->Has(u"Debug RuduzedoObjects2.Dyn.Field: Name mapped to Test2.Posten.name"));
+  EXPECT_EQ(d->Field(u"preis"), nullptr);
+  EXPECT_TRUE(logLines->Has(u"Test2.Posten.preis not found"));
+
+  auto f = d->Fields();
+  ASSERT_EQ(f->size(), 2u);
+  EXPECT_EQ((*f)[1].name, u"wert");
+  EXPECT_EQ(TrapCode([] { DynConstruct(TwoFields(), u"Test2.Posten", 0); }), 30);
+  EXPECT_EQ(TrapCode([] { DynConstruct(TwoFields(), u"Test2.Neg", -1); }), 22);
+}
+
+// An object with captions of its own in German and English.
+class Captioned : public RuduzedoObjects::Complex {
+ public:
+  ObjectPtr New() const override { return std::make_shared<Captioned>(); }
+  std::u16string Qualident() const override { return u"Test2.Captioned"; }
+  RuduzedoObjects::Fields Fields() override { return TwoFields(); }
+  std::u16string Label(std::u16string_view field, std::u16string_view lang) override {
+    if (field != u"wert") return {};
+    return lang == u"de" ? u"Wert des Postens in Euro" : u"Value";
+  }
+  std::u16string LabelLang() override { return langs; }
+  std::u16string langs = u"de,en";
+};
+
+std::shared_ptr<Label> StoredLabel(std::u16string_view lang, std::u16string_view caption,
+                                   std::u16string_view shortCaption = u"") {
+  auto l = std::make_shared<Label>();
+  l->qualidentField->StrSet(u"Test2.Captioned.wert");
+  l->language->StrSet(lang);
+  l->label->StrSet(caption);
+  l->short_->StrSet(shortCaption);
+  return l;
+}
+
+TEST_F(Objects2, LabelCompletionAndChecks) {
+  auto om = RuduzedoObjects::OmNew(nullptr);
+  om->Add(StoredLabel(u"de", u"Betrag"));
+  auto obj = std::make_shared<Captioned>();
+
+  std::vector<LabelPtr> all = LabelGetAll(om, obj, u"wert");
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0]->label->StrGet(), u"Betrag");  // the stored one first
+  EXPECT_EQ(all[1]->language->StrGet(), u"en");
+  EXPECT_EQ(all[1]->label->StrGet(), u"Value");
+  EXPECT_EQ(all[1]->qualidentField->StrGet(), u"Test2.Captioned.wert");
+
+  obj->langs = u"";
+  all = LabelGetAll(nullptr, obj, u"wert");  // no manager, no languages
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0]->label->StrGet(), u"Value");
+  all = LabelGetAll(nullptr, obj, u"name");  // no caption: the field name
+  EXPECT_EQ(all[0]->label->StrGet(), u"Name");
+
+  // A second label for the same field and language is a duplicate, also while it is
+  // being added to the label store; flags 0-2 for missing parts.
+  labelOm = om;
+  auto dup = StoredLabel(u"de", u"Summe");
+  om->Add(dup);
+  EXPECT_EQ(dup->id, 0);
+  EXPECT_TRUE(logLines->Has(u"CheckMsg Error  4"));
+  RuduzedoObjects::Flags flags = 0;
+  EXPECT_FALSE(StoredLabel(u"", u"")->Check(RuduzedoObjects::stepAdd, flags));
+  EXPECT_EQ(flags, 0b110u);
+  EXPECT_TRUE(StoredLabel(u"", u"")->Check(RuduzedoObjects::stepRemove, flags));
+}
+
+TEST_F(Objects2, LabelLookupChoosesByLanguage) {
+  auto om = RuduzedoObjects::OmNew(nullptr);
+  auto obj = std::make_shared<Captioned>();
+  obj->langs = u"";
+  om->Add(StoredLabel(u"de", u"Betrag"));
+  EXPECT_EQ(LabelLookup(om, obj, u"wert", u"fr")->language->StrGet(), u"de");  // the only one
+  om->Add(StoredLabel(u"en", u"", u"Amount"));
+  LabelPtr en = LabelLookup(om, obj, u"wert", u"fr");
+  EXPECT_EQ(en->language->StrGet(), u"en");
+  EXPECT_EQ(en->label->StrGet(), u"Amount");  // an empty caption shows the short one
+  EXPECT_EQ(en->id, 0);                       // a copy, not the stored label
+  EXPECT_EQ(LabelLookup(om, obj, u"wert", u"de-AT,de;q=0.8")->label->StrGet(), u"Betrag");
+
+  auto own = std::make_shared<Captioned>();
+  LabelPtr de = LabelLookup(RuduzedoObjects::OmNew(nullptr), own, u"wert", u"de");
+  EXPECT_EQ(de->short_->StrGet(), u"Wert des Posten");  // first 15 characters
+  EXPECT_EQ(de->short_->StrGet().size(), 15u);
+}
+
+TEST_F(Objects2, FiContainsIgnoresCase) {
+  auto om = RuduzedoObjects::OmNew(nullptr);
+  om->Add(StoredLabel(u"de", u"Miete der Räume"));
+  om->Add(StoredLabel(u"en", u"Rent"));
+  EXPECT_EQ(om->Search(FiContainsNew(u"label", u"MIETE"), nullptr, 0, 0).size(), 1u);
+  EXPECT_EQ(om->Search(FiContainsNew(u"label", u"RÄUME"), nullptr, 0, 0).size(), 1u);
+  EXPECT_EQ(om->Search(FiContainsNew(u"label", u""), nullptr, 0, 0).size(), 2u);
+  EXPECT_EQ(TrapCode([&] { om->Search(FiContainsNew(u"nope", u"x"), nullptr, 0, 0); }), 100);
+}
+
+std::shared_ptr<Currency> Amount(std::u16string_view s) {
+  auto c = std::make_shared<Currency>();
+  c->StrSet(s);
+  return c;
+}
+
+TEST_F(Objects2, TableSortPutsEmptyCellsLast) {
+  Table t;
+  t.Resize(4, 2);
+  std::vector<std::shared_ptr<Currency>> amounts = {Amount(u"20"), nullptr, Amount(u"100"),
+                                                    Amount(u"5")};
+  for (int r = 0; r < 4; ++r) {
+    t.data[r][0] = amounts[r];
+    auto tag = std::make_shared<String16>();
+    tag->StrSet(std::u16string(1, static_cast<char16_t>(u'a' + r)));
+    t.data[r][1] = tag;
+  }
+  auto tags = [&t] {
+    std::u16string s;
+    for (auto& row : t.data) s += row[1]->StrGet();
+    return s;
+  };
+  t.Sort({0, -1, 1}, 0);
+  EXPECT_EQ(tags(), u"dacb");
+  t.Sort({0}, 1u);
+  EXPECT_EQ(tags(), u"cadb");  // descending, the empty cell still last
+  EXPECT_EQ(TrapCode([&] { t.Sort({2}, 0); }), 21);
+  EXPECT_EQ(TrapCode([&] { t.Sort(std::vector<int>(33, 0), 0); }), 20);
+
+  Table one;
+  one.Resize(1, 1);
+  one.data[0][0] = Amount(u"1");
+  one.Sort({0}, 0);
+  EXPECT_EQ(one.data[0][0]->StrGet(), u"1.00");
+
+  t.Resize(2, 3);  // keeps what lies in both shapes
+  EXPECT_EQ(t.data[0][0]->StrGet(), u"100.00");
+  EXPECT_EQ(t.data[0][2], nullptr);
+  t.head[0] = u"Betrag";
+  t.Clear();
+  EXPECT_EQ(t.head[0], u"");
+  EXPECT_EQ(t.data[0][0]->StrGet(), u"");
+}
+
+}  // namespace
