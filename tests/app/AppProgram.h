@@ -214,7 +214,8 @@ class Program : public ::testing::Test {
     while (Clock::now() < end) {
       std::string out = FileText(dir / "out.txt");
       std::size_t at = out.find(line);
-      if (at == std::string::npos) {
+      // Only a whole line counts: a port read while it is half written would be wrong.
+      if (at == std::string::npos || out.find('\n', at) == std::string::npos) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         continue;
       }

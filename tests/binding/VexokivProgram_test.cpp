@@ -91,10 +91,17 @@ class VexokivProgram : public ::testing::Test {
   // The port of the "WebServer started on 127.0.0.1:<port>" line, 0 when there is none.
   int StartedPort() {
     const std::string line = "WebServer started on 127.0.0.1:";
-    std::string out = AwaitOut(line);
-    std::size_t at = out.find(line);
-    if (at == std::string::npos) return 0;
-    return std::atoi(out.c_str() + at + line.size());
+    auto end = Clock::now() + patience;
+    while (Clock::now() < end) {
+      const std::string out = FileText(dir / "out.txt");
+      const std::size_t at = out.find(line);
+      // Only a whole line counts: a port read while it is half written would be wrong.
+      if (at != std::string::npos && out.find('\n', at) != std::string::npos) {
+        return std::atoi(out.c_str() + at + line.size());
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
   }
 
   // Stops the program with `sig`; its exit status, or -1 when it did not exit normally.
