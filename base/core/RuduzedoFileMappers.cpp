@@ -14,6 +14,10 @@ constexpr RuduzedoFiles::Byte utf8TwoByteLeadEnd = 224;
 
 }  // namespace
 
+void Charset::WriteStr(RuduzedoFiles::Writer& wr, std::u16string_view s) {
+  for (char16_t ch : s) Write(wr, ch);
+}
+
 char16_t ChAscii::Read(RuduzedoFiles::Reader& rd) {
   RuduzedoFiles::Byte b = rd.Read();
   return b < asciiEnd ? char16_t{b} : u'\0';
@@ -47,9 +51,20 @@ char16_t ChUtf8::Read(RuduzedoFiles::Reader& rd) {
 }
 
 void ChUtf8::Write(RuduzedoFiles::Writer& wr, char16_t ch) {
+  if (ch < asciiEnd) {
+    wr.Write(static_cast<RuduzedoFiles::Byte>(ch));
+    return;
+  }
+  WriteStr(wr, std::u16string_view(&ch, 1));
+}
+
+void ChUtf8::WriteStr(RuduzedoFiles::Writer& wr, std::u16string_view s) {
+  if (s.empty()) return;
   std::string bytes;
-  RuduzedoStrings::Utf8EncodeChar(ch, bytes);
-  for (char b : bytes) wr.Write(static_cast<RuduzedoFiles::Byte>(b));
+  bytes.reserve(s.size() + s.size() / 4);
+  RuduzedoStrings::Utf8Append(s, bytes);
+  wr.WriteBlock(std::span(reinterpret_cast<const RuduzedoFiles::Byte*>(bytes.data()), bytes.size()),
+                0, static_cast<int>(bytes.size()));
 }
 
 }  // namespace RuduzedoFileMappers

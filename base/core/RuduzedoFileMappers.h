@@ -4,6 +4,7 @@
 // character (ASCII: 0X) and are left to the caller's validation.
 
 #include <memory>
+#include <string_view>
 
 #include "base/core/RuduzedoFiles.h"
 
@@ -15,6 +16,8 @@ class Charset {
   // Reads one character; 0X with rd.eof set when no byte was left.
   virtual char16_t Read(RuduzedoFiles::Reader& rd) = 0;
   virtual void Write(RuduzedoFiles::Writer& wr, char16_t ch) = 0;
+  // Writes every character of `s` as Write would, one after the other.
+  virtual void WriteStr(RuduzedoFiles::Writer& wr, std::u16string_view s);
 };
 using CharsetPtr = std::shared_ptr<Charset>;
 
@@ -38,6 +41,8 @@ class ChUtf8 : public Charset {
  public:
   char16_t Read(RuduzedoFiles::Reader& rd) override;
   void Write(RuduzedoFiles::Writer& wr, char16_t ch) override;
+  // Encodes the run into one buffer and writes it as one block.
+  void WriteStr(RuduzedoFiles::Writer& wr, std::u16string_view s) override;
 };
 
 }  // namespace RuduzedoFileMappers

@@ -439,10 +439,28 @@ char16_t Utf8DecodeChar(std::string_view in, std::size_t& pos) {
   return more == 3 ? replacementChar : static_cast<char16_t>(v);
 }
 
+void Utf8Append(std::u16string_view s, std::string& out) {
+  const std::size_t start = out.size();
+  out.resize(start + 3 * s.size());  // the most three bytes per character can take
+  char* p = out.data() + start;
+  for (char16_t ch : s) {
+    if (ch < 0x80) {
+      *p++ = static_cast<char>(ch);
+    } else if (ch < 0x800) {
+      *p++ = static_cast<char>(0xC0 | (ch >> 6));
+      *p++ = static_cast<char>(0x80 | (ch & 0x3F));
+    } else {
+      *p++ = static_cast<char>(0xE0 | (ch >> 12));
+      *p++ = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+      *p++ = static_cast<char>(0x80 | (ch & 0x3F));
+    }
+  }
+  out.resize(static_cast<std::size_t>(p - out.data()));
+}
+
 std::string Utf8Encode(std::u16string_view s) {
   std::string out;
-  out.reserve(s.size());
-  for (char16_t c : s) Utf8EncodeChar(c, out);
+  Utf8Append(s, out);
   return out;
 }
 

@@ -156,6 +156,8 @@ std::vector<std::u16string> Unstring(std::u16string_view in, char16_t delimiter)
 // continue it) and a 4-byte sequence each give U+FFFD.
 constexpr char16_t replacementChar = u'\uFFFD';
 void Utf8EncodeChar(char16_t ch, std::string& out);  // appends 1..3 bytes
+// Appends Utf8EncodeChar of every character of `s`.
+void Utf8Append(std::u16string_view s, std::string& out);
 // Decodes the character at `pos` and advances `pos` past it; pre: pos < in.size() (20).
 char16_t Utf8DecodeChar(std::string_view in, std::size_t& pos);
 std::string Utf8Encode(std::u16string_view s);

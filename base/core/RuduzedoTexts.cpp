@@ -101,11 +101,39 @@ void MemText::InsertAt(MemPos& at, char16_t ch) {
   at.version = ++version;
 }
 
+void MemText::InsertRun(MemPos& at, std::u16string_view s) {
+  if (s.empty()) return;
+  Locate(at);
+  if (at.pos != len) {  // inside the text: one character at a time keeps the splitting simple
+    for (char16_t ch : s) InsertAt(at, ch);
+    return;
+  }
+  // Appending: fill the last block, then whole new ones.
+  if (data.empty()) data.push_back(std::make_unique<MemData>());
+  std::size_t done = 0;
+  while (done < s.size()) {
+    MemData* d = data.back().get();
+    if (d->len == memBlockChars) {
+      data.push_back(std::make_unique<MemData>());
+      d = data.back().get();
+    }
+    const std::size_t n = std::min(s.size() - done, static_cast<std::size_t>(memBlockChars - d->len));
+    std::copy_n(s.data() + done, n, d->chars.begin() + d->len);
+    d->len += static_cast<int>(n);
+    done += n;
+  }
+  len += static_cast<int>(s.size());
+  at.pos = len;
+  at.block = static_cast<int>(data.size()) - 1;
+  at.offset = data.back()->len;
+  at.version = ++version;
+}
+
 void MemText::Insert(int pos, std::u16string_view s) {
   Ruduzedo::Pre(pos >= 0 && pos <= len, 20);
   MemPos at;
   at.pos = pos;
-  for (char16_t ch : s) InsertAt(at, ch);
+  InsertRun(at, s);
 }
 
 void MemText::Delete(int pos, int n) {
@@ -156,10 +184,22 @@ void MemText::FileWrite(const RuduzedoFiles::WriterPtr& wr, int pos, int n,
   Ruduzedo::Pre(pos >= 0 && pos <= len, 21);
   Ruduzedo::Pre(n >= 0, 22);
   auto cs = CharsetOrUtf8(charset);
-  MemReader rd(shared_from_this());
-  rd.PosSet(pos);
-  char16_t ch = 0;
-  for (int i = 0; i < n && rd.Read(ch) && ch != 0; ++i) cs->Write(*wr, ch);
+  MemPos at;
+  at.pos = pos;
+  Locate(at);
+  // Block by block, each run up to the first 0X handed to the charset whole.
+  n = std::min(n, len - pos);
+  for (std::size_t b = at.block; n > 0 && b < data.size(); ++b) {
+    const MemData& d = *data[b];
+    const int from = b == static_cast<std::size_t>(at.block) ? at.offset : 0;
+    std::u16string_view run(d.chars.data() + from, std::min(d.len - from, n));
+    const std::size_t zero = run.find(u'\0');
+    const bool stop = zero != std::u16string_view::npos;
+    if (stop) run = run.substr(0, zero);
+    cs->WriteStr(*wr, run);
+    if (stop) return;
+    n -= static_cast<int>(run.size());
+  }
 }
 
 std::shared_ptr<Reader> MemText::RdNew() { return std::make_shared<MemReader>(shared_from_this()); }
@@ -197,7 +237,7 @@ void MemWriter::PosSet(int pos) {
 void MemWriter::Write(char16_t ch) { text->InsertAt(at, ch); }
 
 void MemWriter::WriteStr(std::u16string_view s) {
-  for (char16_t ch : s) text->InsertAt(at, ch);
+  text->InsertRun(at, s);
 }
 
 TextPtr MemFactory::New() { return MemTextNew(); }
@@ -271,7 +311,15 @@ void Formatter::WriteStr(std::u16string_view s) {
     Out(*this).WriteStr(s);
     return;
   }
-  for (char16_t ch : s) WriteChar(ch);
+  // Printable runs go out whole; only control characters take the slow way.
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] >= firstPrintable) continue;
+    if (i > from) Out(*this).WriteStr(s.substr(from, i - from));
+    WriteChar(s[i]);
+    from = i + 1;
+  }
+  if (from < s.size()) Out(*this).WriteStr(s.substr(from));
 }
 
 void Formatter::WriteStrP(const RuduzedoTypes::StrPtr& s) {

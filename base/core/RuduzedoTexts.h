@@ -127,6 +127,8 @@ class MemText : public Text, public std::enable_shared_from_this<MemText> {
   void Locate(MemPos& at) const;
   // Inserts at `at` and advances it past the new character.
   void InsertAt(MemPos& at, char16_t ch);
+  // Inserts `s` at `at` and advances it past; appending copies whole runs.
+  void InsertRun(MemPos& at, std::u16string_view s);
 };
 
 class MemReader : public Reader {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/core/RuduzedoStrings.h"
 #include "base/core/Trap.h"
 
 namespace {
@@ -159,6 +160,30 @@ TEST(RuduzedoTexts, FileWriteAndFileReadThroughCharsets) {
   EXPECT_EQ(ToString(t), u"ä[ä€z]");
   EXPECT_EQ(rd->Pos(), 2);
   EXPECT_EQ(TrapCode([&] { t->FileRead(rd, -1, 1, nullptr); }), 21);
+}
+
+// Long texts go out block by block: every run must encode as the characters one by one
+// would, start mid-block, honour the count and stop at the first 0X in a later block.
+TEST(RuduzedoTexts, FileWriteOfALongTextAcrossBlocks) {
+  std::u16string chars;
+  for (int i = 0; i < 700; ++i) chars.push_back(i % 5 == 0 ? u'ä' : i % 7 == 0 ? u'€' : u'a' + i % 26);
+  chars[600] = u'\0';
+  auto text = RuduzedoTexts::MemTextNew();
+  auto wr = text->WrNew();
+  for (std::size_t at = 0; at < chars.size(); at += 37) {  // appended in uneven runs
+    wr->WriteStr(std::u16string_view(chars).substr(at, 37));
+  }
+  ASSERT_EQ(ToString(text), chars);
+  const int rows[][2] = {{0, 700}, {0, 128}, {127, 2}, {130, 300}, {590, 100}, {601, 99}, {699, 5}};
+  for (const auto& r : rows) {
+    std::u16string_view want = std::u16string_view(chars).substr(r[0], r[1]);
+    want = want.substr(0, want.find(u'\0'));
+    auto f = RuduzedoFiles::MemFileNew();
+    text->FileWrite(f->WrNew(), r[0], r[1], nullptr);
+    const std::string bytes = RuduzedoStrings::Utf8Encode(want);
+    EXPECT_EQ(Bytes(f), std::vector<RuduzedoFiles::Byte>(bytes.begin(), bytes.end()))
+        << r[0] << " " << r[1];
+  }
 }
 
 TEST(RuduzedoTexts, FormatterAppendsAfterTheLastCharacter) {
