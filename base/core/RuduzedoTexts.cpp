@@ -117,7 +117,8 @@ void MemText::InsertRun(MemPos& at, std::u16string_view s) {
       data.push_back(std::make_unique<MemData>());
       d = data.back().get();
     }
-    const std::size_t n = std::min(s.size() - done, static_cast<std::size_t>(memBlockChars - d->len));
+    const std::size_t n =
+        std::min(s.size() - done, static_cast<std::size_t>(memBlockChars - d->len));
     std::copy_n(s.data() + done, n, d->chars.begin() + d->len);
     d->len += static_cast<int>(n);
     done += n;
@@ -236,9 +237,7 @@ void MemWriter::PosSet(int pos) {
 
 void MemWriter::Write(char16_t ch) { text->InsertAt(at, ch); }
 
-void MemWriter::WriteStr(std::u16string_view s) {
-  text->InsertRun(at, s);
-}
+void MemWriter::WriteStr(std::u16string_view s) { text->InsertRun(at, s); }
 
 TextPtr MemFactory::New() { return MemTextNew(); }
 

@@ -166,7 +166,8 @@ TEST(RuduzedoTexts, FileWriteAndFileReadThroughCharsets) {
 // would, start mid-block, honour the count and stop at the first 0X in a later block.
 TEST(RuduzedoTexts, FileWriteOfALongTextAcrossBlocks) {
   std::u16string chars;
-  for (int i = 0; i < 700; ++i) chars.push_back(i % 5 == 0 ? u'ä' : i % 7 == 0 ? u'€' : u'a' + i % 26);
+  for (int i = 0; i < 700; ++i)
+    chars.push_back(i % 5 == 0 ? u'ä' : i % 7 == 0 ? u'€' : u'a' + i % 26);
   chars[600] = u'\0';
   auto text = RuduzedoTexts::MemTextNew();
   auto wr = text->WrNew();
