@@ -1,5 +1,5 @@
-// The calculator's form containers: their elements, captions, defaults, limits and
-// plausibility checks.
+// The calculator's form containers: their elements, the inputs built from the field
+// descriptions (captions, bounds, defaults, widths) and the plausibility checks.
 #include <algorithm>
 #include <limits>
 #include <typeinfo>
@@ -112,8 +112,9 @@ bool NoLimits(const AppTypes::Limits& l) { return !l.min && !l.max && !l.softMin
 // is a programming error.
 template <class In>
 In& InputAs(const E::ElementPtr& e) {
-  Ruduzedo::Inv(e != nullptr && typeid(*e) == typeid(In), 100);
-  return static_cast<In&>(*e);
+  E::Element* raw = e.get();
+  Ruduzedo::Inv(raw != nullptr && typeid(*raw) == typeid(In), 100);
+  return static_cast<In&>(*raw);
 }
 
 // The one place where a field kind meets its form input: the input's type and what the
