@@ -174,7 +174,7 @@ struct Caption {
   std::u16string_view before = {}, after = {}, hint = {}, info = {};
 };
 
-// Lists one member of a record under the row's path (`Bind` in AppTypes.cpp).
+// Lists one member of a record under the row's path (`Bind` in AppTypes_Fields.cpp).
 using MemberFn = void (*)(RudorovObjects::Complex& rec, RudorovObjects::Members& m,
                           std::u16string_view path);
 

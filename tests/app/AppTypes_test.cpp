@@ -544,6 +544,34 @@ TEST_F(AppTypesTest, ANewObjectShowsTheDefaults) {
   EXPECT_EQ(u->min->val, 338);
 }
 
+TEST_F(AppTypesTest, EveryKindIsStoredInItsFieldType) {
+  namespace O = RuduzedoObjects;
+  namespace O2 = RuduzedoObjects2;
+  struct Row {
+    Kind kind;
+    int chars;
+    O::ObjectPtr type;
+  } rows[] = {
+      {Kind::integer, 0, std::make_shared<O::Integer>()},
+      {Kind::real, 0, std::make_shared<O::Real>()},
+      {Kind::amount, 0, std::make_shared<O2::Currency>()},
+      {Kind::text, 0, std::make_shared<O::String>()},
+      {Kind::text, 128, std::make_shared<O2::String128>()},
+      {Kind::choice, 64, std::make_shared<O2::String64>()},
+      {Kind::check, 0, std::make_shared<O::Boolean>()},
+      {Kind::date, 0, std::make_shared<O::Date>()},
+      {Kind::reference, 0, std::make_shared<O::Reference>()},
+      {Kind::references, 0, std::make_shared<O::RefMulti>()},
+  };
+  for (const Row& r : rows) {
+    O::Fields f = FieldTable({{.path = u"f", .kind = r.kind, .chars = r.chars}});
+    EXPECT_EQ((*f)[0].obj->Qualident(), r.type->Qualident()) << static_cast<int>(r.kind);
+    EXPECT_EQ(HasInput(r.kind), r.kind != Kind::reference && r.kind != Kind::references);
+  }
+  // A text of another capacity has no stored type.
+  EXPECT_NE(TrapCode([] { FieldTable({{.path = u"f", .kind = Kind::text, .chars = 32}}); }), 0);
+}
+
 TEST_F(AppTypesTest, StaffAndInvestmentsAreLabelledByTheirRows) {
   Personal p;
   Erweiterung e;
