@@ -22,8 +22,6 @@ using KalkPtr = std::shared_ptr<AppTypes::Kalkulation>;
 
 namespace {
 
-inline constexpr std::u16string_view contentPrefix = u"c";
-
 inline constexpr std::u16string_view msgArtUnbekannt =
     u"Diese Auswertung gibt es nicht. Bitte wählen Sie Ist-Umsatz, Ziel-Umsatz oder "
     u"Norvo-Soll-Umsatz im Menü.";

@@ -1,7 +1,8 @@
-// The calculator's form containers: their elements, captions, defaults, limits and
-// plausibility checks.
+// The calculator's form containers: their elements, the inputs built from the field
+// descriptions (captions, bounds, defaults, widths) and the plausibility checks.
 #include <algorithm>
 #include <limits>
+#include <typeinfo>
 
 #include "app/AppElem.h"
 #include "app/AppServlet.h"
@@ -37,9 +38,9 @@ void After(const E::InputPtr& in, std::u16string_view markup) {
 
 // The anchor that shows the info text `html` (markup from the packed resource) while
 // the mouse is over it; "" when there is no text.
-std::u16string InfoMarkup(const Kosten& k, std::u16string_view key) {
-  if (key.empty() || !k.info) return {};
-  const std::u16string html = k.info->Val(key);
+std::u16string InfoMarkup(const RudorovFiles::Config* info, std::u16string_view key) {
+  if (key.empty() || !info) return {};
+  const std::u16string html = info->Val(key);
   if (html.empty()) return {};
   return u" <a href=\"#\" class=\"info\">(Info)<span class=\"pop\">" + html + u"</span></a>";
 }
@@ -77,7 +78,9 @@ void Hidden(const E::InputPtr& in) {
   in->label = nullptr;
 }
 
-// ---- Limits and defaults ----
+// ---- Inputs from the field descriptions ----
+
+using AppTypes::Kind;
 
 double Lo(const std::optional<double>& v, double dflt) { return v ? *v : dflt; }
 
@@ -103,22 +106,76 @@ void Limits(E::Real& e, const AppTypes::Limits& l) {
   e.softMax = Lo(l.softMax, e.max);
 }
 
-// The limits, the mandatory flag and the width of the input of `def`.
-void Apply(const E::ElementPtr& elem, const FieldDef& def) {
-  if (auto c = std::dynamic_pointer_cast<E::Currency>(elem)) Limits(*c, def.limits);
-  if (auto i = std::dynamic_pointer_cast<E::Integer>(elem)) Limits(*i, def.limits);
-  if (auto r = std::dynamic_pointer_cast<E::Real>(elem)) Limits(*r, def.limits);
-  if (auto in = std::dynamic_pointer_cast<E::Input>(elem)) {
-    in->mandatory = def.mandatory;
-    if (def.width > 0) in->size = def.width;
-  }
-  if (auto sel = std::dynamic_pointer_cast<E::SelectBase>(elem)) sel->mandatory = def.mandatory;
+bool NoLimits(const AppTypes::Limits& l) { return !l.min && !l.max && !l.softMin && !l.softMax; }
+
+// The input of a row must be exactly the kind's input: a form member of another type
+// is a programming error.
+template <class In>
+In& InputAs(const E::ElementPtr& e) {
+  E::Element* raw = e.get();
+  Ruduzedo::Inv(raw != nullptr && typeid(*raw) == typeid(In), 100);
+  return static_cast<In&>(*raw);
 }
 
-// Applies the definitions to the container's fields of the same (object) name.
-void ApplyAll(RuduzedoWebContainers::Container& c, const std::vector<FieldDef>& defs) {
+// The one place where a field kind meets its form input: the input's type and what the
+// row's bounds and options become.
+void ApplyKind(const E::ElementPtr& e, const FieldDef& d) {
+  switch (d.kind) {
+    case Kind::integer:
+      return Limits(InputAs<E::Integer>(e), d.limits);
+    case Kind::real:
+      return Limits(InputAs<E::Real>(e), d.limits);
+    case Kind::amount:
+      return Limits(InputAs<E::Currency>(e), d.limits);
+    case Kind::text:
+      InputAs<E::Input>(e);
+      break;
+    case Kind::choice: {
+      E::Select& sel = InputAs<E::Select>(e);
+      if (sel.Len() == 0) {
+        for (const AppTypes::Category& o : d.options) sel.Add(o.text, o.code);
+      }
+      break;
+    }
+    case Kind::check:
+      InputAs<E::Boolean>(e);
+      break;
+    case Kind::date:
+      InputAs<E::Date>(e);
+      break;
+    case Kind::reference:
+    case Kind::references:
+      Ruduzedo::Inv(false, 100);  // no input
+  }
+  Ruduzedo::Inv(NoLimits(d.limits), 100);
+}
+
+// The caption, the mandatory flag and the width of a row's input.
+void ApplyCaption(const E::ElementPtr& e, const FieldDef& d, const RudorovFiles::Config* info) {
+  if (auto sel = std::dynamic_pointer_cast<E::SelectBase>(e)) {
+    sel->mandatory = d.mandatory;
+    if (!d.caption.before.empty())
+      sel->label->string.Set(E::Escaped(d.caption.before, E::crlfSpace));
+    if (!d.caption.hint.empty()) sel->title.Set(d.caption.hint);
+    Ruduzedo::Inv(d.caption.after.empty() && d.caption.info.empty() && d.width == 0, 100);
+    return;
+  }
+  auto in = Ruduzedo::Guard<E::Input>(e);
+  in->mandatory = d.mandatory;
+  if (d.width > 0) in->size = d.width;
+  Caption(in, d.caption.before, d.caption.after, d.caption.hint, InfoMarkup(info, d.caption.info));
+}
+
+// Builds the container's inputs from the description: every row with an input finds
+// its element by the row's path and gets its kind's bounds, its caption, mandatory
+// flag and width. `info` (may be nil) holds the texts of the info pop-ups.
+void ApplyAll(RuduzedoWebContainers::Container& c, const std::vector<FieldDef>& defs,
+              const RudorovFiles::Config* info = nullptr) {
   for (const FieldDef& d : defs) {
-    if (E::ElementPtr e = c.Field(RuduzedoWebObjS::ElemName(d.path))) Apply(e, d);
+    if (!AppTypes::HasInput(d.kind)) continue;
+    E::ElementPtr e = c.Field(RuduzedoWebObjS::ElemName(d.path));
+    ApplyKind(e, d);
+    ApplyCaption(e, d, info);
   }
 }
 
@@ -127,7 +184,6 @@ void Defaults(RuduzedoWebContainers::Container& c, const std::vector<FieldDef>& 
   for (const FieldDef& d : defs) {
     if (d.deflt.empty()) continue;
     E::ElementPtr e = c.Field(RuduzedoWebObjS::ElemName(d.path));
-    if (!e) continue;
     RuduzedoObjects::Fields table = AppTypes::FieldTable({d});
     auto field = Ruduzedo::Guard<RuduzedoObjects::Simple>(table->front().obj);
     field->StrSet(d.deflt);
@@ -191,7 +247,6 @@ void KalkEdit::SetDefaultExt() {
   Hidden(force);
   Hidden(id);
   ApplyAll(*this, AppTypes::KalkulationFields());
-  Caption(name, u"Name der Kalkulation", u"", u"");
   Button(save, u"Speichern");
   DangerButton(del, u"Löschen");
 }
@@ -217,16 +272,6 @@ void Personal::SetDefaultExt() {
   Hidden(force);
   Hidden(id);
   ApplyAll(*this, AppTypes::PersonalFields());
-  typ->label->string.Set(u"Typ");
-  if (typ->Len() == 0) {
-    for (const AppTypes::Category& c : AppTypes::categories) typ->Add(c.text, c.code);
-  }
-  Caption(name, u"Name", u"", u"");
-  Caption(kosten, u"AG-Brutto / Unternehmerlohn p.a.", u"",
-          u"auch kalkulat. Lohn für mith. Familienangeh.; Faustformel: AG-Brutto = "
-          u"Jahres-Brutto-Gehalt * 1,21");
-  Caption(tage, u"Arbeitstage", u"pro Jahr", u"250 - Urlaubstage - Krankheitstage");
-  Caption(woStd, u"abrechenbare Behandlungszeiten", u"Stunden pro Woche", u"");
   Button(save, u"Speichern");
   DangerButton(del, u"Löschen");
   include->path[0].Set(std::u16string(includeDir) + u"PersoEdit.html");
@@ -261,11 +306,6 @@ void Erweiterung::SetDefaultExt() {
   Hidden(force);
   Hidden(id);
   ApplyAll(*this, AppTypes::ErweiterungFields());
-  Caption(name, u"Bezeichnung", u"", u"");
-  Caption(summe, u"Investitionssumme", u"", u"");
-  Caption(afa, u"Abschreibungsdauer", u"Jahre", u"siehe AFA-Tabelle unten");
-  Caption(fkSumme, u"Fremdfinanzierter Betrag", u"", u"");
-  Caption(fkZins, u"Zinssatz für Fremdkapital", u"%", u"");
   Button(save, u"Speichern");
   DangerButton(del, u"Löschen");
   include->path[0].Set(std::u16string(includeDir) + u"Erweiterung.html");
@@ -285,11 +325,7 @@ void Umsatz::ListElems(ElemMembers& m) {
   m(u"min", min);
 }
 
-void Umsatz::SetDefaultExt() {
-  ApplyAll(*this, AppTypes::UmsatzFields());
-  Caption(jahr, u"Summe Betriebseinnahmen", u"", u"Vorjahreswert");
-  Caption(min, u"Ziel-Umsatz", u" pro Behandlungsminute", u"Vorgabe: Norvo-Wert");
-}
+void Umsatz::SetDefaultExt() { ApplyAll(*this, AppTypes::UmsatzFields()); }
 
 void Umsatz::ClearExt() { Defaults(*this, AppTypes::UmsatzFields()); }
 
@@ -347,50 +383,18 @@ void Kosten::ListElems(ElemMembers& m) {
 }
 
 void Kosten::SetDefaultExt() {
-  ApplyAll(*this, AppTypes::KostenFields());
-  const Kosten& k = *this;
+  ApplyAll(*this, AppTypes::KostenFields(), info.get());
+  // Group headings are not fields.
   Heading(*material.head, u"Materialkosten");
-  Caption(material.praxis, u"Praxisbedarf p.a.", u"",
-          u"Datev-Konten 40xx; (ohne Laborbedarf, siehe Erläuterungen)",
-          InfoMarkup(k, u"praxisbedarf"));
-  Caption(material.gesAbrMat, u"Anteil gesondert berechenbare Materialien", u"%",
-          u"am Praxisbedarf", InfoMarkup(k, u"gesondert"));
   Heading(*raum.head, u"Praxisräume, angemietet");
-  Caption(raum.miete, u"Miete p.a.", u"", u"Datev-Konto 4210", InfoMarkup(k, u"angemietet"));
-  Caption(raum.mNk, u"Nebenkosten p.a.", u"", u"Heizung (4230), Strom, Gas, Wasser (4240)");
-  Caption(raum.mReinigung, u"Reinigungskosten p.a.", u"", u"Datev-Konto 4250");
   Heading(*raum.head2, u"Praxisräume, Eigenimmobilie");
-  Caption(raum.eiQm, u"Fläche", u"qm", u"nur der betrieblich genutzte Teil der Räumlichkeiten",
-          InfoMarkup(k, u"eigenimmobilie"));
-  Caption(raum.eiQmPreis, u"vergleichbare Quadratmeter-Miete", u" / qm (pro Monat)", u"");
-  Caption(raum.eiNk, u"Nebenkosten p.a.", u"", u"");
-  Caption(raum.eiReinigung, u"Reinigungskosten p.a.", u"", u"Datev-Konto 4250");
-  Heading(*betrieb.head, u"Übrige Betriebskosten", InfoMarkup(k, u"betriebskosten"));
-  Caption(betrieb.beitraege, u"Beiträge, Versicherungen p.a.", u"", u"Datev Konten 44xx",
-          InfoMarkup(k, u"beitraege"));
-  Caption(betrieb.fahrzeug, u"Fahrzeugkosten p.a.", u"", u"Datev Konten 45xx",
-          InfoMarkup(k, u"fahrzeug"));
-  Caption(betrieb.reisen, u"Reise- + Fortbildungskosten p.a.", u"", u"Datev Konten 46xx",
-          InfoMarkup(k, u"reise"));
-  Caption(betrieb.allgemein, u"Allgemeine Kosten p.a.", u"",
-          u"Datev Konten 49xx, inkl. Büromaterial", InfoMarkup(k, u"allgemein"));
+  Heading(*betrieb.head, u"Übrige Betriebskosten", InfoMarkup(info.get(), u"betriebskosten"));
   Heading(*kapital.head, u"Gerätekosten");
-  Caption(kapital.ekWert, u"Eigenkapital", u"", u"", InfoMarkup(k, u"eigenkapital"));
-  Caption(kapital.ekZinsen, u"Kalkulatorische Zinsen", u"%", u"", InfoMarkup(k, u"kalkZinsen"));
-  Caption(kapital.abschreibung, u"Abschreibungen p.a.", u"", u"Datev Konten 48xx",
-          InfoMarkup(k, u"abschreibung"));
-  Caption(kapital.wartung, u"Wartung + Instandhaltung p.a.", u"", u"Datev Konten 4810, 4820",
-          InfoMarkup(k, u"wartung"));
-  Caption(kapital.zinsen, u"Finanzierungskosten p.a.", u"", u"", InfoMarkup(k, u"finanzierung"));
   Heading(*sonstigeHead, u"Sonstige Kosten");
-  for (std::size_t i = 0; i < sonstige.size(); ++i) {
-    Sonstige& s = sonstige[i];
-    s.name->title.Set(u"Geben Sie eine beliebige Bezeichnung an");
+  for (Sonstige& s : sonstige) {
     s.name->class_.Add(u"label");
-    s.name->size = 40;
     // A name and its amount share one line.
     s.name->error->suffix = nullptr;
-    After(s.wert, i == 0 ? InfoMarkup(k, u"sonstige") : std::u16string());
   }
 }
 

@@ -11,6 +11,9 @@
 
 namespace AppServlet::detail {
 
+// The name prefix of the fields of a page's form content.
+inline constexpr std::u16string_view contentPrefix = u"c";
+
 // Dispatching forwards a request at most this often within one request.
 constexpr int maxForwards = 8;
 
@@ -40,6 +43,8 @@ bool WarningsAccepted(Rq& r, bool force, const std::u16string& key);
 // the data file does not take it, the status says why (class "error"), `refused` is
 // set and the result is false; the objects in memory are then as the file holds them.
 bool Kept(Rq& r, const std::function<void()>& change);
+// Writes what the manager's persistence holds back, when it has any.
+void Flush(const RuduzedoObjects::OmPtr& om);
 
 // Path segment i, "" when absent.
 std::u16string Seg(const Rq& r, int i);

@@ -35,6 +35,10 @@ bool Kept(Rq& r, const std::function<void()>& change) {
   }
 }
 
+void Flush(const RuduzedoObjects::OmPtr& om) {
+  if (om->pm) om->pm->Flush();
+}
+
 }  // namespace detail
 
 }  // namespace AppServlet

@@ -35,45 +35,7 @@ int CategoryIndex(std::u16string_view code) {
   return -1;
 }
 
-// ---- Personal ----
-
-void Personal::ListMembers(RudorovObjects::Members& m) {
-  m(u"typ", typ);
-  m(u"name", name);
-  m(u"kosten", kosten);
-  m(u"tage", tage);
-  m(u"woStd", woStd);
-}
-
-std::u16string Personal::Label(std::u16string_view field, std::u16string_view) {
-  Pre(!field.empty(), 20);
-  if (field == u"typ") return u"Typ";
-  if (field == u"name") return u"Name";
-  if (field == u"kosten") return u"AG-Brutto / Unt.lohn p.a. (in €)";
-  if (field == u"tage") return u"Arbeitstage pro Jahr";
-  if (field == u"woStd") return u"abrechenbare B.Zeit pro Woche";
-  return {};
-}
-
 // ---- Erweiterung ----
-
-void Erweiterung::ListMembers(RudorovObjects::Members& m) {
-  m(u"name", name);
-  m(u"summe", summe);
-  m(u"afa", afa);
-  m(u"fkSumme", fkSumme);
-  m(u"fkZins", fkZins);
-}
-
-std::u16string Erweiterung::Label(std::u16string_view field, std::u16string_view) {
-  Pre(!field.empty(), 20);
-  if (field == u"name") return u"Bezeichnung";
-  if (field == u"summe") return u"Investitionssumme";
-  if (field == u"afa") return u"Abschreibungsdauer";
-  if (field == u"fkSumme") return u"Fremdfinanzierter Betrag";
-  if (field == u"fkZins") return u"Zinssatz für Fremdkapital";
-  return {};
-}
 
 int64_t Erweiterung::Abschreibung() {
   Fields();
@@ -92,14 +54,6 @@ int64_t Erweiterung::Ek() {
 }
 
 // ---- Kalkulation ----
-
-void Kalkulation::ListMembers(RudorovObjects::Members& m) {
-  m(u"name", name);
-  m(u"umsatz", umsatz);
-  m(u"kosten", kosten);
-  m(u"personal", personal);
-  m(u"erweiterung", erweiterung);
-}
 
 OmPtr Kalkulation::Manager() const {
   OmPtr om = Om();
@@ -206,130 +160,6 @@ bool Kalkulation::AuswertungSinnvoll() {
 ComplexArr KalkulationGetAll(const OmPtr& om) {
   Pre(om != nullptr, 20);
   return om->Search(RuduzedoObjects::FiQualidentNew(kalkulationQualident), nullptr, 0, 0);
-}
-
-// ---- Stored shape of the revenue and cost data ----
-
-namespace {
-
-constexpr double Amount(double units) { return units * cents; }
-
-FieldDef Cur(std::u16string_view path, Limits l = {.min = 0}) {
-  return {std::u16string(path), FieldKind::currency, u"", l};
-}
-
-std::vector<FieldDef> MakeKostenFields() {
-  std::vector<FieldDef> f = {
-      Cur(Pfad::praxis),
-      {std::u16string(Pfad::gesAbrMat), FieldKind::integer, u"20", {.min = 0, .max = 100}},
-      Cur(Pfad::miete),
-      Cur(Pfad::mNk),
-      Cur(Pfad::mReinigung),
-      {std::u16string(Pfad::eiQm), FieldKind::integer, u"", {.min = 0}},
-      Cur(Pfad::eiQmPreis),
-      Cur(Pfad::eiNk),
-      Cur(Pfad::eiReinigung),
-      Cur(Pfad::beitraege),
-      Cur(Pfad::fahrzeug),
-      Cur(Pfad::reisen),
-      Cur(Pfad::allgemein),
-      Cur(Pfad::ekWert),
-      {std::u16string(Pfad::ekZinsen), FieldKind::real, u"4.0", {.min = 0.0}},
-      Cur(Pfad::abschreibung),
-      Cur(Pfad::wartung),
-      Cur(Pfad::zinsen),
-  };
-  for (int i = 0; i < Pfad::sonstigeCount; ++i) {
-    f.push_back({Pfad::SonstigeName(i), FieldKind::text, u"", {}});
-    f.push_back(Cur(Pfad::SonstigeWert(i)));
-  }
-  return f;
-}
-
-}  // namespace
-
-std::u16string Pfad::SonstigeName(int i) {
-  return u"sonstige[" + RuduzedoStrings::IntToStr(i) + u"].name";
-}
-
-std::u16string Pfad::SonstigeWert(int i) {
-  return u"sonstige[" + RuduzedoStrings::IntToStr(i) + u"].wert";
-}
-
-const std::vector<FieldDef>& UmsatzFields() {
-  static const std::vector<FieldDef> f = {
-      Cur(Pfad::jahr, {.min = 0, .softMin = Amount(100'000), .softMax = Amount(2'000'000)}),
-      {std::u16string(Pfad::min),
-       FieldKind::currency,
-       u"3.38",
-       {.min = 0, .softMin = Amount(1), .softMax = Amount(10)}},
-  };
-  return f;
-}
-
-const std::vector<FieldDef>& KostenFields() {
-  static const std::vector<FieldDef> f = MakeKostenFields();
-  return f;
-}
-
-const std::vector<FieldDef>& PersonalFields() {
-  static const std::vector<FieldDef> f = {
-      {u"typ", FieldKind::text, u"", {}, true},  // one of the categories
-      {u"name", FieldKind::text, u"", {}, true},
-      Cur(u"kosten", {.min = 0, .softMax = Amount(120'000)}),
-      {u"tage", FieldKind::integer, u"", {.min = 0, .max = 365, .softMax = 230}},
-      {u"woStd", FieldKind::real, u"", {.min = 0.0, .max = 168.0, .softMax = 40.0}},
-  };
-  return f;
-}
-
-const std::vector<FieldDef>& ErweiterungFields() {
-  static const std::vector<FieldDef> f = {
-      {u"name", FieldKind::text, u"", {}, true},
-      Cur(u"summe", {.min = Amount(1), .softMax = Amount(100'000)}),
-      {u"afa", FieldKind::integer, u"", {.min = 1, .max = 20}},
-      Cur(u"fkSumme"),
-      {u"fkZins", FieldKind::real, u"", {.min = 1.0, .max = 20.0}},
-  };
-  return f;
-}
-
-const std::vector<FieldDef>& KalkulationFields() {
-  static const std::vector<FieldDef> f = {
-      {u"name", FieldKind::text, u"", {}, true, 60},
-  };
-  return f;
-}
-
-const FieldDef* FieldDefOf(const std::vector<FieldDef>& defs, std::u16string_view path) {
-  for (const FieldDef& s : defs) {
-    if (s.path == path) return &s;
-  }
-  return nullptr;
-}
-
-RuduzedoObjects::Fields FieldTable(const std::vector<FieldDef>& defs) {
-  auto table = std::make_shared<std::vector<RuduzedoObjects::FieldEntry>>();
-  for (const FieldDef& s : defs) {
-    RuduzedoObjects::ObjectPtr proto;
-    switch (s.kind) {
-      case FieldKind::currency:
-        proto = std::make_shared<RuduzedoObjects2::Currency>();
-        break;
-      case FieldKind::integer:
-        proto = std::make_shared<RuduzedoObjects::Integer>();
-        break;
-      case FieldKind::real:
-        proto = std::make_shared<RuduzedoObjects::Real>();
-        break;
-      case FieldKind::text:
-        proto = std::make_shared<RuduzedoObjects::String>();
-        break;
-    }
-    proto->Clear();
-    table->emplace_back(s.path, proto);
-  }
-  return table;
 }
 
 // ---- Values by field path ----

@@ -2,9 +2,9 @@
 // The calculator's data: a calculation (`Kalkulation`) ties together one revenue
 // object, one cost object, its staff (`Personal`) and its expansion investments
 // (`Erweiterung`), all held by one object manager and referring to each other by id.
-// This module defines the three record types with their captions and computed figures,
-// and describes the stored shape of the revenue and cost data (field paths, defaults,
-// limits) together with the plausibility checks of the edit forms.
+// This module describes the five types field by field (kind, captions, bounds, defaults,
+// widths; see FieldDef), defines the three record types with their computed figures,
+// and holds the plausibility checks of the edit forms.
 //
 // Amounts are 64-bit integers in hundredths. "round(x)" in the figures below is
 // floor(x + 0.5) in double precision (half up).
@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,8 +66,9 @@ class Personal : public RudorovObjects::ComplexOf<Personal> {
   std::shared_ptr<RuduzedoObjects::Integer> tage;  // working days per year
   std::shared_ptr<RuduzedoObjects::Real> woStd;    // billable hours per week
 
+  // The members of `PersonalFields()`, in its order.
   void ListMembers(RudorovObjects::Members& m) override;
-  // The caption of the field; "" for any other name. The language is ignored.
+  // The label of the field's row; "" for any other name. The language is ignored.
   std::u16string Label(std::u16string_view field, std::u16string_view languages) override;
 };
 
@@ -79,6 +81,7 @@ class Erweiterung : public RudorovObjects::ComplexOf<Erweiterung> {
   std::shared_ptr<RuduzedoObjects2::Currency> fkSumme;  // part financed by loans
   std::shared_ptr<RuduzedoObjects::Real> fkZins;        // loan interest, percent p.a.
 
+  // As Personal's, from `ErweiterungFields()`.
   void ListMembers(RudorovObjects::Members& m) override;
   std::u16string Label(std::u16string_view field, std::u16string_view languages) override;
 
@@ -101,6 +104,7 @@ class Kalkulation : public RudorovObjects::ComplexOf<Kalkulation> {
   std::shared_ptr<RuduzedoObjects::RefMulti> personal;
   std::shared_ptr<RuduzedoObjects::RefMulti> erweiterung;
 
+  // The members of `KalkulationFields()`; the captions stay the generic ones.
   void ListMembers(RudorovObjects::Members& m) override;
   // Removing a calculation removes everything it references: revenue and costs, then
   // the investments, then the staff. Other steps do nothing.
@@ -137,37 +141,70 @@ inline constexpr std::u16string_view kostenQualident = u"AppServlet.Kosten";
 // Every calculation of om, in no particular order. Pre: om not empty (20).
 ComplexArr KalkulationGetAll(const OmPtr& om);
 
-// ---- Stored shape of the revenue and cost data ----
+// ---- Field descriptions ----
+// Each calculator type is described once, one row per field, in field order. The rows
+// build the stored type (the record's members or the revenue and cost field tables),
+// the captions of the stored fields, and the inputs of the edit forms with their
+// captions, bounds, defaults and widths.
 
-enum class FieldKind { currency, integer, real, text };
+// What a field holds: a small closed set. Each kind has one stored field type
+// (`FieldTable`) and one form input (mapped in AppServlet's forms).
+enum class Kind {
+  integer,     // Integer
+  real,        // Real
+  amount,      // Currency, in hundredths
+  text,        // String, String64 or String128 (`chars`)
+  choice,      // one code of `options`, stored as text like `text`; a selection
+  check,       // Boolean; a check box
+  date,        // Date
+  reference,   // Reference: the id of another object; no input
+  references,  // RefMulti: ids of other objects; no input
+};
 
 // Bounds of a form input in the field's stored unit (hundredths for amounts); an absent
 // bound is no bound. Outside min/max is an error, outside the soft bounds a warning.
+// Only the number kinds have bounds.
 struct Limits {
   std::optional<double> min = {}, max = {}, softMin = {}, softMax = {};
 };
 
-struct FieldDef {
-  std::u16string path;  // stored field name, e.g. "raum.miete", "sonstige[3].wert"
-  FieldKind kind;
-  std::u16string deflt;  // text form set when the form is cleared; "" = empty
-  Limits limits;
-  bool mandatory = false;
-  int width = 0;  // display width in characters; 0 = the input's default
+// The texts around an input: before it, after it (its unit), its hint (title) and the
+// key of its info pop-up; empty texts are left out.
+struct Caption {
+  std::u16string_view before = {}, after = {}, hint = {}, info = {};
 };
 
-// The fields of "AppServlet.Umsatz" and "AppServlet.Kosten", in field order.
-const std::vector<FieldDef>& UmsatzFields();
-const std::vector<FieldDef>& KostenFields();
-// The edit-form bounds and rules of the record types, by field name.
+// Lists one member of a record under the row's path (`Bind` in AppTypes_Fields.cpp).
+using MemberFn = void (*)(RudorovObjects::Complex& rec, RudorovObjects::Members& m,
+                          std::u16string_view path);
+
+struct FieldDef {
+  std::u16string path;  // stored field name, e.g. "woStd", "raum.miete", "sonstige[3].wert"
+  Kind kind;
+  std::u16string_view label = {};  // caption of the stored field; "" = none
+  Caption caption = {};            // of the form input
+  Limits limits = {};
+  std::u16string deflt = {};  // text form set when the form is cleared; "" = empty
+  int width = 0;              // display width in characters; 0 = the input's default
+  bool mandatory = false;
+  int chars = 0;  // text and choice: capacity of the stored text, 64 or 128; 0 = unbounded
+  std::span<const Category> options = {};  // choice: in the order offered
+  MemberFn member = nullptr;               // record types: the member that holds the field
+};
+
+// The descriptions of the five types.
 const std::vector<FieldDef>& PersonalFields();
 const std::vector<FieldDef>& ErweiterungFields();
 const std::vector<FieldDef>& KalkulationFields();
+const std::vector<FieldDef>& UmsatzFields();
+const std::vector<FieldDef>& KostenFields();
 // The entry of `path` in `defs`, or none.
 const FieldDef* FieldDefOf(const std::vector<FieldDef>& defs, std::u16string_view path);
+// Whether a field of this kind is edited with a form input.
+bool HasInput(Kind kind);
 
-// A field table with one cleared prototype per entry (Currency, Integer, Real, String),
-// shaped as the stored revenue or cost object is; for `DynConstruct`.
+// A field table with one cleared field object per row, of the kind's stored type:
+// the shape of the stored object (for `DynConstruct`).
 RuduzedoObjects::Fields FieldTable(const std::vector<FieldDef>& defs);
 
 // Field paths of the revenue and cost data used by the evaluations.

@@ -9,10 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "app/AppServlet.h"
+#include "base/core/RuduzedoFiles.h"
 #include "base/core/RuduzedoLog.h"
+#include "base/core/RuduzedoStrings.h"
+#include "base/core/RuduzedoTexts.h"
 #include "base/core/Trap.h"
+#include "base/http/RuduzedoWebHttp.h"
 #include "base/objects/RuduzedoObjects.h"
 #include "base/objects/RuduzedoObjects2.h"
+#include "base/web/RuduzedoWebElements3.h"
+#include "base/web/RuduzedoWebElementsForms.h"
+#include "base/web/RuduzedoWebObjS.h"
 
 namespace {
 
@@ -24,11 +32,15 @@ void InitOnce() {
   if (done) return;
   done = true;
   RuduzedoLog::Init();
+  RuduzedoFiles::Init();
+  RuduzedoTexts::Init();
   RuduzedoObjects::Init();
   RuduzedoObjects2::Init();
+  RuduzedoWebElements::Init();
+  RuduzedoWebElements3::Init();
   AppTypes::Init();
-  RuduzedoObjects2::DynConstruct(FieldTable(UmsatzFields()), umsatzQualident, 0);
-  RuduzedoObjects2::DynConstruct(FieldTable(KostenFields()), kostenQualident, 0);
+  // Revenue and costs are stored as their forms are built.
+  AppServlet::Init();
 }
 
 std::string Utf8(std::u16string_view s) {
@@ -131,35 +143,6 @@ TEST_F(AppTypesTest, TypesAreRegisteredInOrderWithTheirFields) {
   }
   EXPECT_TRUE(std::dynamic_pointer_cast<RuduzedoObjects2::String64>(
       Make<Personal>(u"AppTypes.Personal")->Field(u"typ")));
-}
-
-TEST_F(AppTypesTest, Captions) {
-  Personal p;
-  Erweiterung e;
-  Kalkulation k;
-  struct Row {
-    RuduzedoObjects::Complex* obj;
-    std::u16string_view field, caption;
-  } rows[] = {
-      {&p, u"typ", u"Typ"},
-      {&p, u"name", u"Name"},
-      {&p, u"kosten", u"AG-Brutto / Unt.lohn p.a. (in €)"},
-      {&p, u"tage", u"Arbeitstage pro Jahr"},
-      {&p, u"woStd", u"abrechenbare B.Zeit pro Woche"},
-      {&p, u"summe", u""},
-      {&e, u"name", u"Bezeichnung"},
-      {&e, u"summe", u"Investitionssumme"},
-      {&e, u"afa", u"Abschreibungsdauer"},
-      {&e, u"fkSumme", u"Fremdfinanzierter Betrag"},
-      {&e, u"fkZins", u"Zinssatz für Fremdkapital"},
-      {&e, u"woStd", u""},
-      {&k, u"name", u"Name"},
-      {&k, u"personal", u"Personal"},
-  };
-  for (const Row& r : rows) {
-    EXPECT_EQ(r.obj->Label(r.field, u"en"), r.caption) << Utf8(r.field);
-    EXPECT_EQ(r.obj->Label(r.field, u"de"), r.caption) << Utf8(r.field);
-  }
 }
 
 TEST_F(AppTypesTest, InvestmentFigures) {
@@ -396,44 +379,211 @@ TEST_F(AppTypesTest, StoredShapeOfRevenueAndCosts) {
       std::dynamic_pointer_cast<RuduzedoObjects::String>(kosten->Field(u"sonstige[9].name")));
 }
 
-TEST_F(AppTypesTest, DefaultsAndLimits) {
+// ---- The field descriptions and what they build ----
+
+namespace E = RuduzedoWebElements;
+using FormPtr = std::shared_ptr<RuduzedoWebContainers::Container>;
+
+// Every calculator type: its description, its stored type and its edit form.
+struct Described {
+  std::u16string_view qualident;
+  const std::vector<FieldDef>& (*defs)();
+  FormPtr (*form)();
+};
+const Described described[] = {
+    {u"AppTypes.Personal", PersonalFields, []() -> FormPtr { return AppServlet::PersonalNew(); }},
+    {u"AppTypes.Erweiterung", ErweiterungFields,
+     []() -> FormPtr { return AppServlet::ErweiterungNew(); }},
+    {u"AppTypes.Kalkulation", KalkulationFields,
+     []() -> FormPtr { return AppServlet::KalkEditNew(); }},
+    {umsatzQualident, UmsatzFields, []() -> FormPtr { return AppServlet::UmsatzNew(); }},
+    {kostenQualident, KostenFields, []() -> FormPtr { return AppServlet::KostenNew(nullptr); }},
+};
+
+E::ElementPtr InputOf(const FormPtr& form, const FieldDef& d) {
+  return form->Field(RuduzedoWebObjS::ElemName(d.path));
+}
+
+// The form's own check of the row's input after `text` was submitted for it alone;
+// nothing typed leaves the cleared form as it is.
+int Submitted(const FormPtr& form, const FieldDef& d, std::u16string_view text) {
+  form->Clear();
+  if (text.empty()) return Ruduzedo::Guard<E::ElemForm>(InputOf(form, d))->Check(u"de");
+  const std::u16string query =
+      u"c-" + RuduzedoWebObjS::ElemName(d.path) + u"=" + std::u16string(text);
+  form->QuerySet(RuduzedoWebHttp::ParseUrlEncoded(query), u"c", u"de");
+  return Ruduzedo::Guard<E::ElemForm>(InputOf(form, d))->Check(u"de");
+}
+
+// The message beside the row's input, as text (the label holds markup).
+std::u16string MessageOf(const FormPtr& form, const FieldDef& d) {
+  std::u16string m(Ruduzedo::Guard<E::Input>(InputOf(form, d))->error->string.Str());
+  for (auto [entity, c] : {std::pair{std::u16string_view(u"&lt;"), u'<'}, {u"&gt;", u'>'}}) {
+    for (std::size_t at; (at = m.find(entity)) != std::u16string::npos;) {
+      m.replace(at, entity.size(), 1, c);
+    }
+  }
+  return m;
+}
+
+// A bound of a row as the user types it (German decimal comma), moved by `steps`
+// of the smallest unit the input takes: a whole number, a hundredth of an amount or of
+// a real.
+std::u16string Typed(const FieldDef& d, double bound, int steps) {
+  if (d.kind == Kind::integer)
+    return RuduzedoStrings::IntToStr(static_cast<int64_t>(bound) + steps);
+  // amounts are held in hundredths, reals in their unit
+  const int64_t hundredths =
+      static_cast<int64_t>(d.kind == Kind::amount ? bound : bound * 100) + steps;
+  const int64_t abs = hundredths < 0 ? -hundredths : hundredths;
+  return (hundredths < 0 ? u"-" : u"") + RuduzedoStrings::IntToStr(abs / 100) + u"," +
+         RuduzedoStrings::IntToStr(abs % 100 / 10) + RuduzedoStrings::IntToStr(abs % 10);
+}
+
+TEST_F(AppTypesTest, EveryRowReachesTheStoredTypeAndTheForm) {
+  for (const Described& t : described) {
+    SCOPED_TRACE(Utf8(t.qualident));
+    const std::vector<FieldDef>& defs = t.defs();
+    // The stored type has exactly the described fields, in order, of the kinds' types.
+    auto stored = Ruduzedo::Guard<RuduzedoObjects::Complex>(RuduzedoObjects::New(t.qualident));
+    RuduzedoObjects::Fields fields = stored->Fields();
+    RuduzedoObjects::Fields expected = FieldTable(defs);
+    ASSERT_EQ(fields->size(), defs.size());
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+      SCOPED_TRACE(Utf8(defs[i].path));
+      EXPECT_EQ((*fields)[i].name.Str(), defs[i].path);
+      EXPECT_EQ((*fields)[i].obj->Qualident(), (*expected)[i].obj->Qualident());
+    }
+    // Every row with an input is in the form, with its caption and mandatory flag.
+    FormPtr form = t.form();
+    const std::u16string page = [&] {
+      auto text = RuduzedoTexts::MemTextNew();
+      E::Param p;
+      p.f.ConnectTo(text);
+      p.languages = u"de";
+      form->Write(p, u"c");
+      std::u16string s;
+      auto rd = text->RdNew();
+      for (char16_t ch; rd->Read(ch);) s.push_back(ch);
+      return s;
+    }();
+    for (const FieldDef& d : defs) {
+      SCOPED_TRACE(Utf8(d.path));
+      E::ElementPtr in = InputOf(form, d);
+      ASSERT_EQ(in != nullptr, HasInput(d.kind));
+      if (!in) continue;
+      // what the input holds is what the stored field of its row holds
+      if (d.kind != Kind::text && d.kind != Kind::choice) {
+        EXPECT_EQ(RuduzedoWebObjS::ObjCreate(in)->Qualident(),
+                  (*FieldTable({d}))[0].obj->Qualident());
+      }
+      for (std::u16string_view text : {d.caption.before, d.caption.after, d.caption.hint}) {
+        EXPECT_NE(page.find(E::Escaped(text, E::crlfSpace)), std::u16string::npos) << Utf8(text);
+      }
+      // Left empty, only a mandatory input asks for a value.
+      const int res = Submitted(form, d, u"");
+      const auto* labelled = dynamic_cast<const E::Input*>(in.get());
+      const std::u16string msg(labelled ? labelled->error->string.Str()
+                                        : Ruduzedo::Guard<E::SelectBase>(in)->error->string.Str());
+      EXPECT_EQ(d.mandatory, res == E::cError && msg.starts_with(u"Pflichtfeld")) << Utf8(msg);
+    }
+  }
+}
+
+TEST_F(AppTypesTest, TheFormsHoldTheBoundsOfEveryRow) {
+  int bounded = 0;
+  for (const Described& t : described) {
+    FormPtr form = t.form();
+    for (const FieldDef& d : t.defs()) {
+      SCOPED_TRACE(Utf8(t.qualident) + " " + Utf8(d.path));
+      const Limits& l = d.limits;
+      struct Bound {
+        std::optional<double> at;
+        int outward;  // the step that leaves the range
+        int res;
+        std::u16string_view msg;
+      } bounds[] = {
+          {l.min, -1, E::cError, u">= "},
+          {l.max, +1, E::cError, u"<= "},
+          {l.softMin, -1, E::cWarn, u"\u00fcblicherweise >= "},
+          {l.softMax, +1, E::cWarn, u"\u00fcblicherweise <= "},
+      };
+      for (const Bound& b : bounds) {
+        if (!b.at) continue;
+        ++bounded;
+        // On the bound the value passes it; one step beyond, the input refuses or warns.
+        EXPECT_LT(Submitted(form, d, Typed(d, *b.at, 0)), b.res) << Utf8(Typed(d, *b.at, 0));
+        const std::u16string beyond = Typed(d, *b.at, b.outward);
+        EXPECT_EQ(Submitted(form, d, beyond), b.res) << Utf8(beyond);
+        EXPECT_EQ(MessageOf(form, d).rfind(b.msg, 0), 0u) << Utf8(MessageOf(form, d));
+      }
+    }
+  }
+  EXPECT_GT(bounded, 20);
+}
+
+TEST_F(AppTypesTest, ANewObjectShowsTheDefaults) {
+  for (const Described& t : described) {
+    FormPtr form = t.form();
+    for (const FieldDef& d : t.defs()) {
+      if (!HasInput(d.kind)) continue;
+      SCOPED_TRACE(Utf8(t.qualident) + " " + Utf8(d.path));
+      // What a new object holds when its new form is saved untouched ...
+      auto held = Ruduzedo::Guard<RuduzedoObjects::Simple>((*FieldTable({d}))[0].obj);
+      RuduzedoWebObjS::ElemToObj(InputOf(form, d), held);
+      // ... is the default of its row, in the stored field's own text form.
+      auto deflt = Ruduzedo::Guard<RuduzedoObjects::Simple>((*FieldTable({d}))[0].obj);
+      deflt->StrSet(d.deflt);
+      EXPECT_EQ(held->StrGet(), deflt->StrGet());
+    }
+  }
+  // A cleared form shows them again.
+  auto u = AppServlet::UmsatzNew();
+  u->min->val = 1;
+  u->Clear();
+  EXPECT_EQ(u->min->val, 338);
+}
+
+TEST_F(AppTypesTest, EveryKindIsStoredInItsFieldType) {
+  namespace O = RuduzedoObjects;
+  namespace O2 = RuduzedoObjects2;
   struct Row {
-    const std::vector<FieldDef>& defs;
-    std::u16string_view path, deflt;
-    std::optional<double> min, max, softMin, softMax;
-    bool mandatory;
+    Kind kind;
+    int chars;
+    O::ObjectPtr type;
   } rows[] = {
-      {UmsatzFields(), u"jahr", u"", 0, {}, 10000000, 200000000, false},
-      {UmsatzFields(), u"min", u"3.38", 0, {}, 100, 1000, false},
-      {KostenFields(), u"material.praxis", u"", 0, {}, {}, {}, false},
-      {KostenFields(), u"material.gesAbrMat", u"20", 0, 100, {}, {}, false},
-      {KostenFields(), u"raum.eiQm", u"", 0, {}, {}, {}, false},
-      {KostenFields(), u"kapital.ekZinsen", u"4.0", 0.0, {}, {}, {}, false},
-      {KostenFields(), u"sonstige[4].name", u"", {}, {}, {}, {}, false},
-      {KostenFields(), u"sonstige[4].wert", u"", 0, {}, {}, {}, false},
-      {PersonalFields(), u"kosten", u"", 0, {}, {}, 12000000, false},
-      {PersonalFields(), u"tage", u"", 0, 365, {}, 230, false},
-      {PersonalFields(), u"woStd", u"", 0.0, 168.0, {}, 40.0, false},
-      {PersonalFields(), u"name", u"", {}, {}, {}, {}, true},
-      {ErweiterungFields(), u"name", u"", {}, {}, {}, {}, true},
-      {ErweiterungFields(), u"summe", u"", 100, {}, {}, 10000000, false},
-      {ErweiterungFields(), u"afa", u"", 1, 20, {}, {}, false},
-      {ErweiterungFields(), u"fkSumme", u"", 0, {}, {}, {}, false},
-      {ErweiterungFields(), u"fkZins", u"", 1.0, 20.0, {}, {}, false},
-      {KalkulationFields(), u"name", u"", {}, {}, {}, {}, true},
+      {Kind::integer, 0, std::make_shared<O::Integer>()},
+      {Kind::real, 0, std::make_shared<O::Real>()},
+      {Kind::amount, 0, std::make_shared<O2::Currency>()},
+      {Kind::text, 0, std::make_shared<O::String>()},
+      {Kind::text, 128, std::make_shared<O2::String128>()},
+      {Kind::choice, 64, std::make_shared<O2::String64>()},
+      {Kind::check, 0, std::make_shared<O::Boolean>()},
+      {Kind::date, 0, std::make_shared<O::Date>()},
+      {Kind::reference, 0, std::make_shared<O::Reference>()},
+      {Kind::references, 0, std::make_shared<O::RefMulti>()},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(Utf8(r.path));
-    const FieldDef* f = FieldDefOf(r.defs, r.path);
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->deflt, r.deflt);
-    EXPECT_EQ(f->limits.min, r.min);
-    EXPECT_EQ(f->limits.max, r.max);
-    EXPECT_EQ(f->limits.softMin, r.softMin);
-    EXPECT_EQ(f->limits.softMax, r.softMax);
-    EXPECT_EQ(f->mandatory, r.mandatory);
+    O::Fields f = FieldTable({{.path = u"f", .kind = r.kind, .chars = r.chars}});
+    EXPECT_EQ((*f)[0].obj->Qualident(), r.type->Qualident()) << static_cast<int>(r.kind);
+    EXPECT_EQ(HasInput(r.kind), r.kind != Kind::reference && r.kind != Kind::references);
   }
-  EXPECT_EQ(FieldDefOf(KalkulationFields(), u"name")->width, 60);
+  // A text of another capacity has no stored type.
+  EXPECT_NE(TrapCode([] { FieldTable({{.path = u"f", .kind = Kind::text, .chars = 32}}); }), 0);
+}
+
+TEST_F(AppTypesTest, StaffAndInvestmentsAreLabelledByTheirRows) {
+  Personal p;
+  Erweiterung e;
+  for (const FieldDef& d : PersonalFields()) EXPECT_EQ(p.Label(d.path, u"en"), d.label);
+  for (const FieldDef& d : ErweiterungFields()) EXPECT_EQ(e.Label(d.path, u"de"), d.label);
+  EXPECT_FALSE(FieldDefOf(PersonalFields(), u"woStd")->label.empty());
+  // Other names have no caption; a calculation keeps the generic ones.
+  EXPECT_EQ(p.Label(u"summe", u"de"), u"");
+  EXPECT_EQ(e.Label(u"woStd", u"de"), u"");
+  Kalkulation k;
+  EXPECT_EQ(k.Label(u"name", u"de"), u"Name");
+  EXPECT_EQ(k.Label(u"personal", u"de"), u"Personal");
   EXPECT_EQ(FieldDefOf(KostenFields(), u"raum.nix"), nullptr);
 }
 
