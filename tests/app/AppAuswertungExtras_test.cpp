@@ -23,6 +23,9 @@
 #include "base/objects/RuduzedoObjects.h"
 #include "base/objects/RuduzedoObjects2.h"
 #include "std/RudorovObjects.h"
+#include "tests/support/AppExamples.h"
+#include "tests/support/AppTypesInit.h"
+#include "tests/support/TrapCode.h"
 
 namespace {
 
@@ -31,21 +34,6 @@ using AppAuswertung::Row;
 using AppTypes::Kalkulation;
 using RuduzedoStrings::FromUtf8;
 using RuduzedoStrings::ToUtf8;
-
-void InitOnce() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  RuduzedoLog::Init();
-  RuduzedoFiles::Init();
-  RuduzedoObjects::Init();
-  RuduzedoObjects2::Init();
-  AppTypes::Init();
-  RuduzedoObjects2::DynConstruct(AppTypes::FieldTable(AppTypes::UmsatzFields()),
-                                 AppTypes::umsatzQualident, 0);
-  RuduzedoObjects2::DynConstruct(AppTypes::FieldTable(AppTypes::KostenFields()),
-                                 AppTypes::kostenQualident, 0);
-}
 
 // Runs xmllint --valid on `text`; "" when valid, else its messages.
 std::string XmlProblems(const std::string& text, const std::string& name) {
@@ -63,36 +51,15 @@ std::string XmlProblems(const std::string& text, const std::string& name) {
   return ok ? std::string() : msg;
 }
 
-int TrapCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Ruduzedo::Trap& t) {
-    return t.Code();
-  }
-  return 0;
-}
-
 class Extras : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { InitOnce(); }
+  static void SetUpTestSuite() { AppTypesInitOnce(); }
 
   AppTypes::OmPtr om = RuduzedoObjects::OmNew(nullptr);
 
   std::shared_ptr<Kalkulation> Example(const std::string& file) {
-    std::ifstream in(std::string(PRAXORIA_SOURCE_DIR) + "/app/resources/App/Beispiele/" + file,
-                     std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto mem = RuduzedoFiles::MemFileNew();
-    std::span<const RuduzedoFiles::Byte> span(
-        reinterpret_cast<const RuduzedoFiles::Byte*>(bytes.data()), bytes.size());
-    mem->WrNew()->WriteBlock(span, 0, static_cast<int>(span.size()));
     RudorovObjects::ObjReader rd;
-    rd.ConnectTo(mem);
-    std::shared_ptr<Kalkulation> k;
-    for (const auto& o : om->ArrCopyAdd(rd.ReadAll())) {
-      if (auto c = std::dynamic_pointer_cast<Kalkulation>(o)) k = c;
-    }
-    return k;
+    return ImportCalc(om, ReadExample(file, rd));
   }
 };
 

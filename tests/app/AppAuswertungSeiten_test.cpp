@@ -81,10 +81,6 @@ std::string Match(const std::string& s, const std::string& re) {
 
 class AppAuswertungSeiten : public apptest::RunningProgram {
  protected:
-  void Valid(const Reply& r, const std::string& what) {
-    EXPECT_EQ(apptest::XhtmlProblems(r.body, dir), "") << what << "\n" << r.body;
-  }
-
   std::string SvgProblems(const std::string& svg) {
     if (std::system("command -v xmllint >/dev/null 2>&1") != 0) return {};
     const auto file = dir / "chart.svg", out = dir / "chart.txt";

@@ -13,38 +13,14 @@
 #include "base/core/Trap.h"
 #include "base/objects/RuduzedoObjects.h"
 #include "base/objects/RuduzedoObjects2.h"
+#include "tests/support/AppTypesInit.h"
+#include "tests/support/TrapCode.h"
+#include "tests/support/U8.h"
 
 namespace {
 
 using namespace AppTypes;
 using RuduzedoObjects::OmNew;
-
-void InitOnce() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  RuduzedoLog::Init();
-  RuduzedoObjects::Init();
-  RuduzedoObjects2::Init();
-  AppTypes::Init();
-  RuduzedoObjects2::DynConstruct(FieldTable(UmsatzFields()), umsatzQualident, 0);
-  RuduzedoObjects2::DynConstruct(FieldTable(KostenFields()), kostenQualident, 0);
-}
-
-std::string Utf8(std::u16string_view s) {
-  std::string out;
-  for (char16_t c : s) out += c < 128 ? static_cast<char>(c) : '?';
-  return out;
-}
-
-int TrapCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Ruduzedo::Trap& t) {
-    return t.Code();
-  }
-  return 0;
-}
 
 // Records the order in which a manager removes objects.
 class RemovalLog : public RuduzedoObjects::PersistenceManager {
@@ -57,7 +33,7 @@ class RemovalLog : public RuduzedoObjects::PersistenceManager {
 
 class AppTypesTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { InitOnce(); }
+  static void SetUpTestSuite() { AppTypesInitOnce(); }
 
   OmPtr om = OmNew(nullptr);
 
@@ -113,7 +89,7 @@ TEST_F(AppTypesTest, TypesAreRegisteredInOrderWithTheirFields) {
   };
   int lastPos = -1;
   for (const Row& r : rows) {
-    SCOPED_TRACE(Utf8(r.qualident));
+    SCOPED_TRACE(U8(r.qualident));
     auto o = Ruduzedo::Guard<RuduzedoObjects::Complex>(RuduzedoObjects::New(r.qualident));
     ASSERT_TRUE(o);
     EXPECT_EQ(o->Qualident(), r.qualident);
@@ -157,8 +133,8 @@ TEST_F(AppTypesTest, Captions) {
       {&k, u"personal", u"Personal"},
   };
   for (const Row& r : rows) {
-    EXPECT_EQ(r.obj->Label(r.field, u"en"), r.caption) << Utf8(r.field);
-    EXPECT_EQ(r.obj->Label(r.field, u"de"), r.caption) << Utf8(r.field);
+    EXPECT_EQ(r.obj->Label(r.field, u"en"), r.caption) << U8(r.field);
+    EXPECT_EQ(r.obj->Label(r.field, u"de"), r.caption) << U8(r.field);
   }
 }
 
@@ -177,7 +153,7 @@ TEST_F(AppTypesTest, InvestmentFigures) {
       {u"62000.00", u"10", u"50000.00", u"4.5", 620000, 225000, 1200000},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(Utf8(r.summe) + " / " + Utf8(r.afa));
+    SCOPED_TRACE(U8(r.summe) + " / " + U8(r.afa));
     auto e = Investment(r.summe, r.afa, r.fkSumme, r.fkZins);
     EXPECT_EQ(e->Abschreibung(), r.abschreibung);
     EXPECT_EQ(e->FkZinsen(), r.fkZinsen);
@@ -340,7 +316,7 @@ TEST_F(AppTypesTest, StaffCheck) {
       {u"AZA", 9000000, 30.0, 0, u"", nullptr},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(Utf8(r.typ) + " " + std::to_string(r.kosten) + " " + std::to_string(r.woStd));
+    SCOPED_TRACE(U8(r.typ) + " " + std::to_string(r.kosten) + " " + std::to_string(r.woStd));
     Finding f = PersonalCheck(r.typ, r.kosten, r.woStd);
     EXPECT_EQ(f.res, r.res);
     EXPECT_EQ(f.field, r.field);
@@ -423,7 +399,7 @@ TEST_F(AppTypesTest, DefaultsAndLimits) {
       {KalkulationFields(), u"name", u"", {}, {}, {}, {}, true},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(Utf8(r.path));
+    SCOPED_TRACE(U8(r.path));
     const FieldDef* f = FieldDefOf(r.defs, r.path);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->deflt, r.deflt);

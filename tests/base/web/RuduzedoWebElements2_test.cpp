@@ -16,22 +16,13 @@
 #include "base/http/RuduzedoWebHttp.h"
 #include "base/web/RuduzedoWebElementsForms.h"
 #include "base/web/RuduzedoWebUtil.h"
+#include "tests/support/TrapCode.h"
+#include "tests/support/U8.h"
 
 using namespace RuduzedoWebElements2;
 using RuduzedoWebElements::Element;
 
 namespace {
-
-std::string U8(std::u16string_view s) { return RuduzedoStrings::ToUtf8(s); }
-
-int TrapCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Ruduzedo::Trap& t) {
-    return t.Code();
-  }
-  return 0;
-}
 
 std::string Written(Element& e, std::u16string_view idPrefix) {
   auto text = RuduzedoTexts::MemTextNew();

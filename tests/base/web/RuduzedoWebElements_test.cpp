@@ -12,32 +12,13 @@
 #include "base/core/RuduzedoStrings.h"
 #include "base/core/RuduzedoTexts.h"
 #include "base/core/Trap.h"
+#include "tests/support/Page.h"
+#include "tests/support/TrapCode.h"
+#include "tests/support/U8.h"
 
 using namespace RuduzedoWebElements;
 
 namespace {
-
-std::string U8(std::u16string_view s) { return RuduzedoStrings::ToUtf8(s); }
-
-int TrapCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Ruduzedo::Trap& t) {
-    return t.Code();
-  }
-  return 0;
-}
-
-// A page being written: a text with a formatter set up as the servlet interface does.
-struct Page {
-  RuduzedoTexts::TextPtr text = RuduzedoTexts::MemTextNew();
-  Param p;
-  Page() {
-    p.f.ConnectTo(text);
-    p.f.ccForm = RuduzedoTexts::ccSpace;
-  }
-  std::string Str() const { return U8(RuduzedoTexts::ToString(text)); }
-};
 
 // Writes "[idPrefix]" and a line break, to show where and under which prefix it ran.
 struct Probe : Element {
