@@ -26,6 +26,7 @@
 #include "tests/support/AppExamples.h"
 #include "tests/support/AppTypesInit.h"
 #include "tests/support/TrapCode.h"
+#include "tests/support/XmlLint.h"
 
 namespace {
 
@@ -34,22 +35,6 @@ using AppAuswertung::Row;
 using AppTypes::Kalkulation;
 using RuduzedoStrings::FromUtf8;
 using RuduzedoStrings::ToUtf8;
-
-// Runs xmllint --valid on `text`; "" when valid, else its messages.
-std::string XmlProblems(const std::string& text, const std::string& name) {
-  if (std::system("command -v xmllint >/dev/null 2>&1") != 0) return {};
-  const auto dir = std::filesystem::temp_directory_path();
-  const auto file = dir / ("praxoria-" + name), out = dir / ("praxoria-" + name + ".txt");
-  std::ofstream(file, std::ios::binary) << text;
-  const std::string cmd =
-      "xmllint --noout --valid --nonet '" + file.string() + "' >'" + out.string() + "' 2>&1";
-  const bool ok = std::system(cmd.c_str()) == 0;
-  std::ifstream in(out, std::ios::binary);
-  std::string msg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::filesystem::remove(file);
-  std::filesystem::remove(out);
-  return ok ? std::string() : msg;
-}
 
 class Extras : public ::testing::Test {
  protected:
@@ -115,7 +100,7 @@ TEST_F(Extras, ChartBarsAreTheTableRowsAndTheSvgIsValid) {
     EXPECT_EQ(nrs, want);
 
     const std::string svg = ToUtf8(AppChart::Svg(bars, u"Ist-Umsatz & <Test>"));
-    EXPECT_EQ(XmlProblems(svg, "chart.svg"), "") << svg;
+    EXPECT_EQ(XmlProblems(svg), "") << svg;
     for (const auto& b : bars) {
       EXPECT_NE(svg.find(">" + ToUtf8(AppChart::XmlText(b.label)) + "</text>"), std::string::npos);
       EXPECT_NE(svg.find(">" + ToUtf8(b.text) + "</text>"), std::string::npos);
@@ -132,7 +117,7 @@ TEST(Chart, ADeficitIsARedBarLeftOfTheZeroLine) {
       {27, u"Unterdeckung (rechnerischer Verlust)", -50000, u"-500", u"-50,0 %"},
   };
   const std::string svg = ToUtf8(AppChart::Svg(bars, u"Test"));
-  EXPECT_EQ(XmlProblems(svg, "deficit.svg"), "") << svg;
+  EXPECT_EQ(XmlProblems(svg), "") << svg;
   std::smatch m;
   ASSERT_TRUE(std::regex_search(svg, m, std::regex("<line x1=\"([0-9]+)\"")));
   const int zero = std::stoi(m[1].str());

@@ -28,6 +28,7 @@
 
 #include "tests/support/Launch.h"
 #include "tests/support/Loopback.h"
+#include "tests/support/XmlLint.h"
 
 namespace apptest {
 
@@ -137,15 +138,10 @@ class Browser {
 // Runs xmllint on a page; "" when it is valid XHTML 1.1, else the messages. The
 // manual link's target attribute is the one accepted deviation and is taken out first.
 inline std::string XhtmlProblems(const std::string& page, const fs::path& dir) {
-  if (std::system("command -v xmllint >/dev/null 2>&1") != 0) return {};
   std::string p = page;
   const std::string target = " target=\"_blank\"";
   for (std::size_t at; (at = p.find(target)) != std::string::npos;) p.erase(at, target.size());
-  const fs::path file = dir / "page.xhtml", out = dir / "xmllint.txt";
-  std::ofstream(file, std::ios::binary) << p;
-  const std::string cmd =
-      "xmllint --noout --valid --nonet '" + file.string() + "' >'" + out.string() + "' 2>&1";
-  return std::system(cmd.c_str()) == 0 ? std::string() : FileText(out);
+  return XmlProblems(p, dir);
 }
 
 // A copy of build/praxoria in a temporary folder, run with its outputs in files.
@@ -164,13 +160,10 @@ class Program : public ::testing::Test {
   int Start(const std::vector<std::string>& args = {}) {
     fs::remove(dir / "out.txt");  // a previous run's line must not count
     pid = TestLaunch::Launch(dir, args);
-    const std::string line = "WebServer started on 127.0.0.1:";
-    const std::string out = TestLaunch::AwaitText(dir / "out.txt", line);
-    const std::size_t at = out.find(line);
-    if (at == std::string::npos) return 0;
+    const int port = TestLaunch::AwaitNumber(dir / "out.txt", "WebServer started on 127.0.0.1:");
+    if (port == 0) return 0;
     // The server announces itself before the calculator has read its data file; the
     // first answer comes once start-up is complete.
-    int port = std::atoi(out.c_str() + at + line.size());
     Exchange(port, "GET /docs/default.css HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     return port;
   }

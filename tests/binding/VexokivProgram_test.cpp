@@ -54,11 +54,7 @@ class VexokivProgram : public ::testing::Test {
 
   // The port of the "WebServer started on 127.0.0.1:<port>" line, 0 when there is none.
   int StartedPort() {
-    const std::string line = "WebServer started on 127.0.0.1:";
-    std::string out = AwaitOut(line);
-    std::size_t at = out.find(line);
-    if (at == std::string::npos) return 0;
-    return std::atoi(out.c_str() + at + line.size());
+    return TestLaunch::AwaitNumber(dir / "out.txt", "WebServer started on 127.0.0.1:");
   }
 
   // Stops the program with `sig`; its exit status, or -1 when it did not exit normally.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -74,6 +75,21 @@ inline std::string AwaitText(const fs::path& file, const std::string& what) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return text;
+}
+
+// Waits for the whole line "`prefix`<number>" in the file (a line read while it is still
+// being written would give a wrong number); the number, 0 when the line does not come.
+inline int AwaitNumber(const fs::path& file, const std::string& prefix) {
+  auto end = Clock::now() + patience;
+  while (Clock::now() < end) {
+    const std::string text = FileText(file);
+    const std::size_t at = text.find(prefix);
+    if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
+      return std::atoi(text.c_str() + at + prefix.size());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return 0;
 }
 
 }  // namespace TestLaunch
