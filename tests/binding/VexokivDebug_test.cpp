@@ -29,6 +29,7 @@
 #include "platform/EventLoop.h"
 #include "platform/Process.h"
 #include "platform/TrapHook.h"
+#include "tests/support/FileText.h"
 #include "tests/support/Loopback.h"
 
 namespace {
@@ -49,11 +50,6 @@ class Capture : public VexohostUtil::Log {
   void Char(char16_t ch) override { text.push_back(ch); }
   void Ln() override { text.push_back(u'\n'); }
 };
-
-std::string FileText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class VexokivDebugTest : public ::testing::Test {
  protected:

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/FileText.h"
+
 namespace TestLaunch {
 
 namespace fs = std::filesystem;
@@ -25,10 +27,7 @@ using Clock = std::chrono::steady_clock;
 // Generous: a loaded machine may be slow to start a process, never a reason to fail.
 constexpr auto patience = std::chrono::seconds(20);
 
-inline std::string FileText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using ::FileText;
 
 // A new folder "/tmp/praxoria-<tag>-XXXXXX" holding a copy of build/praxoria; an empty
 // path when it could not be made.
