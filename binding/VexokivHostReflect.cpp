@@ -6,9 +6,6 @@ namespace VexokivHostReflect {
 
 namespace {
 
-Registry::Ref ToRegistry(const VexohostReflect::Ref& r) { return Registry::Ref{r.obj, r.type}; }
-VexohostReflect::Ref ToHost(const Registry::Ref& r) { return VexohostReflect::Ref{r.obj, r.type}; }
-
 class Object : public VexohostReflect::Object {
  public:
   explicit Object(Registry::Item it) : it_(std::move(it)) {}
@@ -34,8 +31,8 @@ class Object : public VexohostReflect::Object {
   int64_t Long() override { return it_.Int(); }
   bool LongSet(int64_t l) override { return it_.IntSet(l); }
   void Name(std::u16string& name) override { name = it_.name; }
-  VexohostReflect::Ref Ptr() override { return ToHost(it_.Ptr()); }
-  bool PtrSet(const VexohostReflect::Ref& p) override { return it_.PtrSet(ToRegistry(p)); }
+  VexohostReflect::Ref Ptr() override { return it_.Ptr(); }
+  bool PtrSet(const VexohostReflect::Ref& p) override { return it_.PtrSet(p); }
   bool ReadOnly() override { return it_.ReadOnly(); }
   double Real() override { return it_.Real(); }
   bool RealSet(double r) override { return it_.RealSet(r); }
@@ -75,10 +72,10 @@ class Factory : public VexohostReflect::Factory {
     stamp = RuduzedoDates::Stamp{t.year, t.month, t.day, t.hour, t.minute, t.second, 0};
   }
   VexohostReflect::Ref New(std::u16string_view typeName) override {
-    return ToHost(Registry::New(typeName));
+    return Registry::New(typeName);
   }
   VexohostReflect::ObjectPtr ObjectGet(const VexohostReflect::Ref& obj) override {
-    return Object::Wrap(Registry::View(ToRegistry(obj)));
+    return Object::Wrap(Registry::View(obj));
   }
   void* Upcast(const VexohostReflect::Ref& r, const std::type_info& to) override {
     if (!r) return nullptr;

@@ -11,6 +11,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "base/core/Ref.h"
 #include "base/core/RuduzedoDates.h"
 
 namespace VexohostReflect {
@@ -20,23 +21,10 @@ constexpr int typBoolean = 1, typShortchar = 2, typChar = 3, typByte = 4, typSho
               typInteger = 6, typLongint = 7, typShortreal = 8, typReal = 9, typSet = 10,
               typArray = 11, typRecord = 12, typPointer = 13;
 
-// A reference to a record instance of any type: the most-derived object and its
-// dynamic type (the host's "any pointer"). Empty `obj` is nil.
-struct Ref {
-  std::shared_ptr<void> obj;
-  const std::type_info* type = nullptr;
-  explicit operator bool() const { return obj != nullptr; }
-};
-
-template <class T>
-Ref RefOf(const std::shared_ptr<T>& p) {
-  if (!p) return {};
-  if constexpr (std::is_polymorphic_v<T>) {
-    return Ref{std::shared_ptr<void>(p, dynamic_cast<void*>(p.get())), &typeid(*p)};
-  } else {
-    return Ref{std::shared_ptr<void>(p, static_cast<void*>(p.get())), &typeid(T)};
-  }
-}
+// A reference to a record instance of any type (the host's "any pointer"); the same
+// reference the platform's module registry uses.
+using Ruduzedo::Ref;
+using Ruduzedo::RefOf;
 
 class Object;
 using ObjectPtr = std::shared_ptr<Object>;

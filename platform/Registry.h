@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "base/core/Chars.h"
+#include "base/core/Ref.h"
 #include "base/core/Trap.h"
 
 namespace Registry {
@@ -61,23 +62,9 @@ enum class Kind { none, procedure, variable, type, field };
 // Ordered: a selection is as visible as the least visible step of its path.
 enum class Visibility { hidden = 0, readOnly = 1, exported = 2 };
 
-// A reference to a record instance of any registered type: the most-derived object and
-// its dynamic type. Empty `obj` is nil.
-struct Ref {
-  std::shared_ptr<void> obj;
-  const std::type_info* type = nullptr;
-  explicit operator bool() const { return obj != nullptr; }
-};
-
-template <class T>
-Ref RefOf(const std::shared_ptr<T>& p) {
-  if (!p) return {};
-  if constexpr (std::is_polymorphic_v<T>) {
-    return Ref{std::shared_ptr<void>(p, dynamic_cast<void*>(p.get())), &typeid(*p)};
-  } else {
-    return Ref{std::shared_ptr<void>(p, static_cast<void*>(p.get())), &typeid(T)};
-  }
-}
+// A reference to a record instance of any registered type.
+using Ruduzedo::Ref;
+using Ruduzedo::RefOf;
 
 struct Type;
 using TypeFn = const Type* (*)();  // types are resolved lazily: registration order is free

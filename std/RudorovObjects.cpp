@@ -294,8 +294,6 @@ constexpr int readChunk = 64 * 1024;
 constexpr std::u16string_view readTag = u"RudorovObjects.ObjReader.Read";
 constexpr std::size_t quoteLen = 64;  // values quoted in log lines are cut to this
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
 std::u16string Quote(std::u16string_view s) {
   return std::u16string(s.substr(0, std::min(s.size(), quoteLen)));
 }
@@ -387,7 +385,7 @@ void ObjReader::Header(const std::vector<std::u16string>& cells) {
   const std::u16string& cell = cells[0];
   std::u16string q = cell;
   std::size_t end = cell.size(), i = end;
-  while (i > 0 && IsDigit(cell[i - 1])) --i;
+  while (i > 0 && RuduzedoStrings::IsDigit(cell[i - 1])) --i;
   if (i < end && i > 0 && cell[i - 1] == u'.' && end - i <= maxVersionDigits) {
     q = cell.substr(0, i - 1);
     version = RuduzedoStrings::Int(std::u16string_view(cell).substr(i));
@@ -429,7 +427,7 @@ namespace {
 
 // Decimal digits naming an id >= 0 that fits 32 bits.
 bool IdText(std::u16string_view t) {
-  if (t.empty() || !std::all_of(t.begin(), t.end(), IsDigit)) return false;
+  if (t.empty() || !std::all_of(t.begin(), t.end(), RuduzedoStrings::IsDigit)) return false;
   t.remove_prefix(std::min(t.find_first_not_of(u'0'), t.size() - 1));
   return t.size() < 10 || (t.size() == 10 && t <= u"2147483647");
 }

@@ -23,6 +23,10 @@
 #include "base/objects/RuduzedoObjects.h"
 #include "base/objects/RuduzedoObjects2.h"
 #include "std/RudorovObjects.h"
+#include "tests/support/AppExamples.h"
+#include "tests/support/AppTypesInit.h"
+#include "tests/support/TrapCode.h"
+#include "tests/support/XmlLint.h"
 
 namespace {
 
@@ -32,67 +36,15 @@ using AppTypes::Kalkulation;
 using RuduzedoStrings::FromUtf8;
 using RuduzedoStrings::ToUtf8;
 
-void InitOnce() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  RuduzedoLog::Init();
-  RuduzedoFiles::Init();
-  RuduzedoObjects::Init();
-  RuduzedoObjects2::Init();
-  AppTypes::Init();
-  RuduzedoObjects2::DynConstruct(AppTypes::FieldTable(AppTypes::UmsatzFields()),
-                                 AppTypes::umsatzQualident, 0);
-  RuduzedoObjects2::DynConstruct(AppTypes::FieldTable(AppTypes::KostenFields()),
-                                 AppTypes::kostenQualident, 0);
-}
-
-// Runs xmllint --valid on `text`; "" when valid, else its messages.
-std::string XmlProblems(const std::string& text, const std::string& name) {
-  if (std::system("command -v xmllint >/dev/null 2>&1") != 0) return {};
-  const auto dir = std::filesystem::temp_directory_path();
-  const auto file = dir / ("praxoria-" + name), out = dir / ("praxoria-" + name + ".txt");
-  std::ofstream(file, std::ios::binary) << text;
-  const std::string cmd =
-      "xmllint --noout --valid --nonet '" + file.string() + "' >'" + out.string() + "' 2>&1";
-  const bool ok = std::system(cmd.c_str()) == 0;
-  std::ifstream in(out, std::ios::binary);
-  std::string msg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::filesystem::remove(file);
-  std::filesystem::remove(out);
-  return ok ? std::string() : msg;
-}
-
-int TrapCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Ruduzedo::Trap& t) {
-    return t.Code();
-  }
-  return 0;
-}
-
 class Extras : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { InitOnce(); }
+  static void SetUpTestSuite() { AppTypesInitOnce(); }
 
   AppTypes::OmPtr om = RuduzedoObjects::OmNew(nullptr);
 
   std::shared_ptr<Kalkulation> Example(const std::string& file) {
-    std::ifstream in(std::string(PRAXORIA_SOURCE_DIR) + "/app/resources/App/Beispiele/" + file,
-                     std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto mem = RuduzedoFiles::MemFileNew();
-    std::span<const RuduzedoFiles::Byte> span(
-        reinterpret_cast<const RuduzedoFiles::Byte*>(bytes.data()), bytes.size());
-    mem->WrNew()->WriteBlock(span, 0, static_cast<int>(span.size()));
     RudorovObjects::ObjReader rd;
-    rd.ConnectTo(mem);
-    std::shared_ptr<Kalkulation> k;
-    for (const auto& o : om->ArrCopyAdd(rd.ReadAll())) {
-      if (auto c = std::dynamic_pointer_cast<Kalkulation>(o)) k = c;
-    }
-    return k;
+    return ImportCalc(om, ReadExample(file, rd));
   }
 };
 
@@ -148,7 +100,7 @@ TEST_F(Extras, ChartBarsAreTheTableRowsAndTheSvgIsValid) {
     EXPECT_EQ(nrs, want);
 
     const std::string svg = ToUtf8(AppChart::Svg(bars, u"Ist-Umsatz & <Test>"));
-    EXPECT_EQ(XmlProblems(svg, "chart.svg"), "") << svg;
+    EXPECT_EQ(XmlProblems(svg), "") << svg;
     for (const auto& b : bars) {
       EXPECT_NE(svg.find(">" + ToUtf8(AppChart::XmlText(b.label)) + "</text>"), std::string::npos);
       EXPECT_NE(svg.find(">" + ToUtf8(b.text) + "</text>"), std::string::npos);
@@ -165,7 +117,7 @@ TEST(Chart, ADeficitIsARedBarLeftOfTheZeroLine) {
       {27, u"Unterdeckung (rechnerischer Verlust)", -50000, u"-500", u"-50,0 %"},
   };
   const std::string svg = ToUtf8(AppChart::Svg(bars, u"Test"));
-  EXPECT_EQ(XmlProblems(svg, "deficit.svg"), "") << svg;
+  EXPECT_EQ(XmlProblems(svg), "") << svg;
   std::smatch m;
   ASSERT_TRUE(std::regex_search(svg, m, std::regex("<line x1=\"([0-9]+)\"")));
   const int zero = std::stoi(m[1].str());

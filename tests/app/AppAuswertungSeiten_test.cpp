@@ -7,6 +7,7 @@
 #include <set>
 
 #include "tests/app/AppProgram.h"
+#include "tests/support/XmlLint.h"
 
 namespace {
 
@@ -81,19 +82,6 @@ std::string Match(const std::string& s, const std::string& re) {
 
 class AppAuswertungSeiten : public apptest::RunningProgram {
  protected:
-  void Valid(const Reply& r, const std::string& what) {
-    EXPECT_EQ(apptest::XhtmlProblems(r.body, dir), "") << what << "\n" << r.body;
-  }
-
-  std::string SvgProblems(const std::string& svg) {
-    if (std::system("command -v xmllint >/dev/null 2>&1") != 0) return {};
-    const auto file = dir / "chart.svg", out = dir / "chart.txt";
-    std::ofstream(file, std::ios::binary) << svg;
-    const std::string cmd =
-        "xmllint --noout --valid --nonet '" + file.string() + "' >'" + out.string() + "' 2>&1";
-    return std::system(cmd.c_str()) == 0 ? std::string() : apptest::FileText(out);
-  }
-
   // A request as a browser that prefers English sends it, in the session of `b`.
   Reply English(const Browser& b, const std::string& path, const Fields& form = {}) {
     const std::string head =
@@ -205,7 +193,7 @@ TEST_F(AppAuswertungSeiten, EvaluationHasSharesChartPrintHeaderAndCsvOfTheSameFi
       apptest::Exchange(port, "GET " + data + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
   ASSERT_EQ(svg.status, 200);
   EXPECT_EQ(svg.Header("Content-Type"), "image/svg+xml; charset=utf-8");
-  EXPECT_EQ(SvgProblems(svg.body), "");
+  EXPECT_EQ(XmlProblems(svg.body, dir), "");
   for (const char* label :
        {"Ist-Umsatz / Betriebseinnahmen", "Personalkosten", "Materialkosten", "Raumkosten",
         "Übrige Betriebskosten", "Gerätekosten", "Sonstige Kosten", "Betriebsergebnis",

@@ -17,6 +17,10 @@
 #include "base/objects/RuduzedoObjects.h"
 #include "base/objects/RuduzedoObjects2.h"
 #include "std/RudorovObjects.h"
+#include "tests/support/AppExamples.h"
+#include "tests/support/AppTypesInit.h"
+#include "tests/support/TrapCode.h"
+#include "tests/support/U8.h"
 
 namespace {
 
@@ -26,37 +30,6 @@ using AppTypes::Kalkulation;
 using AppTypes::OmPtr;
 using AppTypes::Personal;
 using RuduzedoObjects::OmNew;
-
-void InitOnce() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  RuduzedoLog::Init();
-  RuduzedoFiles::Init();
-  RuduzedoObjects::Init();
-  RuduzedoObjects2::Init();
-  AppTypes::Init();
-  // The revenue and cost types as the servlet's containers store them.
-  RuduzedoObjects2::DynConstruct(AppTypes::FieldTable(AppTypes::UmsatzFields()),
-                                 AppTypes::umsatzQualident, 0);
-  RuduzedoObjects2::DynConstruct(AppTypes::FieldTable(AppTypes::KostenFields()),
-                                 AppTypes::kostenQualident, 0);
-}
-
-std::string Utf8(std::u16string_view s) {
-  std::string out;
-  for (char16_t c : s) out += c < 128 ? static_cast<char>(c) : '?';
-  return out;
-}
-
-int TrapCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Ruduzedo::Trap& t) {
-    return t.Code();
-  }
-  return 0;
-}
 
 // The row numbers in table order, 0 for a separator.
 std::vector<int> Layout(const Result& r) {
@@ -72,7 +45,7 @@ std::u16string TextOf(const Result& r, int nr) {
 
 class Auswertung : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { InitOnce(); }
+  static void SetUpTestSuite() { AppTypesInitOnce(); }
 
   OmPtr om = OmNew(nullptr);
 
@@ -107,25 +80,13 @@ class Auswertung : public ::testing::Test {
 
   // An example file read with the object reader and imported as the servlet does.
   std::shared_ptr<Kalkulation> Example(const std::string& file) {
-    std::ifstream in(std::string(PRAXORIA_SOURCE_DIR) + "/app/resources/App/Beispiele/" + file,
-                     std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_FALSE(bytes.empty()) << file;
-    auto mem = RuduzedoFiles::MemFileNew();
-    std::span<const RuduzedoFiles::Byte> span(
-        reinterpret_cast<const RuduzedoFiles::Byte*>(bytes.data()), bytes.size());
-    mem->WrNew()->WriteBlock(span, 0, static_cast<int>(span.size()));
     RudorovObjects::ObjReader rd;
-    rd.ConnectTo(mem);
-    AppTypes::ComplexArr read = rd.ReadAll();
+    std::size_t size = 0;
+    AppTypes::ComplexArr read = ReadExample(file, rd, &size);
+    EXPECT_NE(size, 0u) << file;
     EXPECT_FALSE(rd.failed);
     EXPECT_EQ(rd.skipped, 0);
-    std::shared_ptr<Kalkulation> k;
-    if (read.empty()) return k;
-    for (const auto& o : om->ArrCopyAdd(read)) {
-      if (auto c = std::dynamic_pointer_cast<Kalkulation>(o)) k = c;
-    }
-    return k;
+    return ImportCalc(om, read);
   }
 };
 
@@ -399,7 +360,7 @@ TEST(AuswertungTexts, RevenueKindFromPath) {
   EXPECT_EQ(UmsatzArtVonPfad(u"2"), umsatzZiel);
   EXPECT_EQ(UmsatzArtVonPfad(u"3"), umsatzNorvo);
   for (std::u16string_view s : {u"", u"0", u"4", u"q", u"11"}) {
-    EXPECT_EQ(UmsatzArtVonPfad(s), nichtsGewaehlt) << Utf8(s);
+    EXPECT_EQ(UmsatzArtVonPfad(s), nichtsGewaehlt) << U8(s);
   }
 }
 

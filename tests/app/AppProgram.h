@@ -26,18 +26,16 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/Launch.h"
+#include "tests/support/Loopback.h"
+#include "tests/support/XmlLint.h"
+
 namespace apptest {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-// Generous: a loaded machine may be slow to start a process, never a reason to fail.
-constexpr auto patience = std::chrono::seconds(20);
-
-inline std::string FileText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using TestLaunch::Clock;
+using TestLaunch::FileText;
+using TestLaunch::patience;
 
 struct Reply {
   int status = 0;
@@ -72,32 +70,7 @@ using Fields = std::vector<std::pair<std::string, std::string>>;
 // One request on a fresh connection; the whole answer.
 inline Reply Exchange(int port, const std::string& request) {
   Reply r;
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    close(fd);
-    return r;
-  }
-  std::size_t sent = 0;
-  while (sent < request.size()) {
-    ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) break;
-    sent += static_cast<std::size_t>(n);
-  }
-  std::string raw;
-  auto end = Clock::now() + patience;
-  char buf[8192];
-  while (Clock::now() < end) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
-    ssize_t n = recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) break;
-    raw.append(buf, static_cast<std::size_t>(n));
-  }
-  close(fd);
+  std::string raw = TestLoopback::Exchange(port, request, patience);
   std::size_t at = raw.find("\r\n\r\n");
   if (at == std::string::npos) return r;
   r.head = raw.substr(0, at);
@@ -165,25 +138,18 @@ class Browser {
 // Runs xmllint on a page; "" when it is valid XHTML 1.1, else the messages. The
 // manual link's target attribute is the one accepted deviation and is taken out first.
 inline std::string XhtmlProblems(const std::string& page, const fs::path& dir) {
-  if (std::system("command -v xmllint >/dev/null 2>&1") != 0) return {};
   std::string p = page;
   const std::string target = " target=\"_blank\"";
   for (std::size_t at; (at = p.find(target)) != std::string::npos;) p.erase(at, target.size());
-  const fs::path file = dir / "page.xhtml", out = dir / "xmllint.txt";
-  std::ofstream(file, std::ios::binary) << p;
-  const std::string cmd =
-      "xmllint --noout --valid --nonet '" + file.string() + "' >'" + out.string() + "' 2>&1";
-  return std::system(cmd.c_str()) == 0 ? std::string() : FileText(out);
+  return XmlProblems(p, dir);
 }
 
 // A copy of build/praxoria in a temporary folder, run with its outputs in files.
 class Program : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/praxoria-app-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    fs::copy_file(fs::path(PRAXORIA_BINARY_DIR) / "praxoria", dir / "praxoria");
+    dir = TestLaunch::ProgramCopy("app");
+    ASSERT_FALSE(dir.empty());
   }
   void TearDown() override {
     if (pid > 0) Stop();
@@ -193,39 +159,13 @@ class Program : public ::testing::Test {
   // Starts the program and waits for its server; the port, 0 on failure.
   int Start(const std::vector<std::string>& args = {}) {
     fs::remove(dir / "out.txt");  // a previous run's line must not count
-    pid = fork();
-    if (pid == 0) {
-      if (chdir("/") != 0) _exit(126);
-      int o = open((dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int e = open((dir / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(o, 1);
-      dup2(e, 2);
-      setenv("BROWSER", "true", 1);
-      std::vector<std::string> all{(dir / "praxoria").string()};
-      all.insert(all.end(), args.begin(), args.end());
-      std::vector<char*> argv;
-      for (auto& a : all) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    const std::string line = "WebServer started on 127.0.0.1:";
-    auto end = Clock::now() + patience;
-    while (Clock::now() < end) {
-      std::string out = FileText(dir / "out.txt");
-      std::size_t at = out.find(line);
-      // Only a whole line counts: a port read while it is half written would be wrong.
-      if (at == std::string::npos || out.find('\n', at) == std::string::npos) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        continue;
-      }
-      // The server announces itself before the calculator has read its data file; the
-      // first answer comes once start-up is complete.
-      int port = std::atoi(out.c_str() + at + line.size());
-      Exchange(port, "GET /docs/default.css HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
-      return port;
-    }
-    return 0;
+    pid = TestLaunch::Launch(dir, args);
+    const int port = TestLaunch::AwaitNumber(dir / "out.txt", "WebServer started on 127.0.0.1:");
+    if (port == 0) return 0;
+    // The server announces itself before the calculator has read its data file; the
+    // first answer comes once start-up is complete.
+    Exchange(port, "GET /docs/default.css HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    return port;
   }
 
   // Stops the program as a user does (SIGTERM); its exit status.
@@ -250,6 +190,23 @@ class RunningProgram : public Program {
     Program::SetUp();
     port = Start();
     ASSERT_GT(port, 0) << FileText(dir / "out.txt") << FileText(dir / "err.txt");
+  }
+
+  // Every page of the flows must be valid XHTML 1.1.
+  void Valid(const Reply& r, const std::string& what) {
+    EXPECT_EQ(XhtmlProblems(r.body, dir), "") << what << "\n" << r.body;
+  }
+
+  // A new calculation named `name`, selected in the browser's session.
+  Reply NewKalk(Browser& b, const std::string& name) {
+    b.Get("/app/kalkulation/edit/0");
+    return b.Post("/app/kalkulation/edit/q", {{"c-id", "0"}, {"c-name", name}, {"c-save", "x"}});
+  }
+
+  // Saves the staff form with `values`.
+  Reply SavePerson(Browser& b, Fields values) {
+    values.push_back({"c-save", "x"});
+    return b.Post("/app/personal/edit/q", values);
   }
 
   int port = 0;

@@ -17,25 +17,7 @@ using apptest::Fields;
 using apptest::Reply;
 using apptest::Rows;
 
-class AppServletHttp : public apptest::RunningProgram {
- protected:
-  // Every page of the flows must be valid XHTML 1.1.
-  void Valid(const Reply& r, const std::string& what) {
-    EXPECT_EQ(apptest::XhtmlProblems(r.body, dir), "") << what;
-  }
-
-  // A new calculation named `name`, selected in the browser's session.
-  Reply NewKalk(Browser& b, const std::string& name) {
-    b.Get("/app/kalkulation/edit/0");
-    return b.Post("/app/kalkulation/edit/q", {{"c-id", "0"}, {"c-name", name}, {"c-save", "x"}});
-  }
-
-  Reply SavePerson(Browser& b, const Fields& values) {
-    Fields f = values;
-    f.push_back({"c-save", "x"});
-    return b.Post("/app/personal/edit/q", f);
-  }
-};
+class AppServletHttp : public apptest::RunningProgram {};
 
 TEST_F(AppServletHttp, WorkedExampleReproducesEveryFigureForActualAndNorvoRevenue) {
   Browser b(port);

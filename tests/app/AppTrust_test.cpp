@@ -27,20 +27,6 @@ const std::string staffHeading = "In der Praxis beschäftigte Personen";
 
 class AppTrust : public apptest::RunningProgram {
  protected:
-  void Valid(const Reply& r, const std::string& what) {
-    EXPECT_EQ(apptest::XhtmlProblems(r.body, dir), "") << what;
-  }
-
-  Reply NewKalk(Browser& b, const std::string& name) {
-    b.Get("/app/kalkulation/edit/0");
-    return b.Post("/app/kalkulation/edit/q", {{"c-id", "0"}, {"c-name", name}, {"c-save", "x"}});
-  }
-
-  Reply SavePerson(Browser& b, Fields f) {
-    f.push_back({"c-save", "x"});
-    return b.Post("/app/personal/edit/q", f);
-  }
-
   // The ids linked from the page as "<path>/<id>?" under the selected calculation.
   static std::vector<int> Ids(const Reply& r, const std::string& path) {
     return apptest::LinkIds(r.body, path);

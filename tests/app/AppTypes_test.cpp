@@ -21,6 +21,8 @@
 #include "base/web/RuduzedoWebElements3.h"
 #include "base/web/RuduzedoWebElementsForms.h"
 #include "base/web/RuduzedoWebObjS.h"
+#include "tests/support/TrapCode.h"
+#include "tests/support/U8.h"
 
 namespace {
 
@@ -41,21 +43,6 @@ void InitOnce() {
   AppTypes::Init();
   // Revenue and costs are stored as their forms are built.
   AppServlet::Init();
-}
-
-std::string Utf8(std::u16string_view s) {
-  std::string out;
-  for (char16_t c : s) out += c < 128 ? static_cast<char>(c) : '?';
-  return out;
-}
-
-int TrapCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Ruduzedo::Trap& t) {
-    return t.Code();
-  }
-  return 0;
 }
 
 // Records the order in which a manager removes objects.
@@ -125,7 +112,7 @@ TEST_F(AppTypesTest, TypesAreRegisteredInOrderWithTheirFields) {
   };
   int lastPos = -1;
   for (const Row& r : rows) {
-    SCOPED_TRACE(Utf8(r.qualident));
+    SCOPED_TRACE(U8(r.qualident));
     auto o = Ruduzedo::Guard<RuduzedoObjects::Complex>(RuduzedoObjects::New(r.qualident));
     ASSERT_TRUE(o);
     EXPECT_EQ(o->Qualident(), r.qualident);
@@ -160,7 +147,7 @@ TEST_F(AppTypesTest, InvestmentFigures) {
       {u"62000.00", u"10", u"50000.00", u"4.5", 620000, 225000, 1200000},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(Utf8(r.summe) + " / " + Utf8(r.afa));
+    SCOPED_TRACE(U8(r.summe) + " / " + U8(r.afa));
     auto e = Investment(r.summe, r.afa, r.fkSumme, r.fkZins);
     EXPECT_EQ(e->Abschreibung(), r.abschreibung);
     EXPECT_EQ(e->FkZinsen(), r.fkZinsen);
@@ -323,7 +310,7 @@ TEST_F(AppTypesTest, StaffCheck) {
       {u"AZA", 9000000, 30.0, 0, u"", nullptr},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(Utf8(r.typ) + " " + std::to_string(r.kosten) + " " + std::to_string(r.woStd));
+    SCOPED_TRACE(U8(r.typ) + " " + std::to_string(r.kosten) + " " + std::to_string(r.woStd));
     Finding f = PersonalCheck(r.typ, r.kosten, r.woStd);
     EXPECT_EQ(f.res, r.res);
     EXPECT_EQ(f.field, r.field);
@@ -442,7 +429,7 @@ std::u16string Typed(const FieldDef& d, double bound, int steps) {
 
 TEST_F(AppTypesTest, EveryRowReachesTheStoredTypeAndTheForm) {
   for (const Described& t : described) {
-    SCOPED_TRACE(Utf8(t.qualident));
+    SCOPED_TRACE(U8(t.qualident));
     const std::vector<FieldDef>& defs = t.defs();
     // The stored type has exactly the described fields, in order, of the kinds' types.
     auto stored = Ruduzedo::Guard<RuduzedoObjects::Complex>(RuduzedoObjects::New(t.qualident));
@@ -450,7 +437,7 @@ TEST_F(AppTypesTest, EveryRowReachesTheStoredTypeAndTheForm) {
     RuduzedoObjects::Fields expected = FieldTable(defs);
     ASSERT_EQ(fields->size(), defs.size());
     for (std::size_t i = 0; i < defs.size(); ++i) {
-      SCOPED_TRACE(Utf8(defs[i].path));
+      SCOPED_TRACE(U8(defs[i].path));
       EXPECT_EQ((*fields)[i].name.Str(), defs[i].path);
       EXPECT_EQ((*fields)[i].obj->Qualident(), (*expected)[i].obj->Qualident());
     }
@@ -468,7 +455,7 @@ TEST_F(AppTypesTest, EveryRowReachesTheStoredTypeAndTheForm) {
       return s;
     }();
     for (const FieldDef& d : defs) {
-      SCOPED_TRACE(Utf8(d.path));
+      SCOPED_TRACE(U8(d.path));
       E::ElementPtr in = InputOf(form, d);
       ASSERT_EQ(in != nullptr, HasInput(d.kind));
       if (!in) continue;
@@ -478,14 +465,14 @@ TEST_F(AppTypesTest, EveryRowReachesTheStoredTypeAndTheForm) {
                   (*FieldTable({d}))[0].obj->Qualident());
       }
       for (std::u16string_view text : {d.caption.before, d.caption.after, d.caption.hint}) {
-        EXPECT_NE(page.find(E::Escaped(text, E::crlfSpace)), std::u16string::npos) << Utf8(text);
+        EXPECT_NE(page.find(E::Escaped(text, E::crlfSpace)), std::u16string::npos) << U8(text);
       }
       // Left empty, only a mandatory input asks for a value.
       const int res = Submitted(form, d, u"");
       const auto* labelled = dynamic_cast<const E::Input*>(in.get());
       const std::u16string msg(labelled ? labelled->error->string.Str()
                                         : Ruduzedo::Guard<E::SelectBase>(in)->error->string.Str());
-      EXPECT_EQ(d.mandatory, res == E::cError && msg.starts_with(u"Pflichtfeld")) << Utf8(msg);
+      EXPECT_EQ(d.mandatory, res == E::cError && msg.starts_with(u"Pflichtfeld")) << U8(msg);
     }
   }
 }
@@ -495,7 +482,7 @@ TEST_F(AppTypesTest, TheFormsHoldTheBoundsOfEveryRow) {
   for (const Described& t : described) {
     FormPtr form = t.form();
     for (const FieldDef& d : t.defs()) {
-      SCOPED_TRACE(Utf8(t.qualident) + " " + Utf8(d.path));
+      SCOPED_TRACE(U8(t.qualident) + " " + U8(d.path));
       const Limits& l = d.limits;
       struct Bound {
         std::optional<double> at;
@@ -512,10 +499,10 @@ TEST_F(AppTypesTest, TheFormsHoldTheBoundsOfEveryRow) {
         if (!b.at) continue;
         ++bounded;
         // On the bound the value passes it; one step beyond, the input refuses or warns.
-        EXPECT_LT(Submitted(form, d, Typed(d, *b.at, 0)), b.res) << Utf8(Typed(d, *b.at, 0));
+        EXPECT_LT(Submitted(form, d, Typed(d, *b.at, 0)), b.res) << U8(Typed(d, *b.at, 0));
         const std::u16string beyond = Typed(d, *b.at, b.outward);
-        EXPECT_EQ(Submitted(form, d, beyond), b.res) << Utf8(beyond);
-        EXPECT_EQ(MessageOf(form, d).rfind(b.msg, 0), 0u) << Utf8(MessageOf(form, d));
+        EXPECT_EQ(Submitted(form, d, beyond), b.res) << U8(beyond);
+        EXPECT_EQ(MessageOf(form, d).rfind(b.msg, 0), 0u) << U8(MessageOf(form, d));
       }
     }
   }
@@ -527,7 +514,7 @@ TEST_F(AppTypesTest, ANewObjectShowsTheDefaults) {
     FormPtr form = t.form();
     for (const FieldDef& d : t.defs()) {
       if (!HasInput(d.kind)) continue;
-      SCOPED_TRACE(Utf8(t.qualident) + " " + Utf8(d.path));
+      SCOPED_TRACE(U8(t.qualident) + " " + U8(d.path));
       // What a new object holds when its new form is saved untouched ...
       auto held = Ruduzedo::Guard<RuduzedoObjects::Simple>((*FieldTable({d}))[0].obj);
       RuduzedoWebObjS::ElemToObj(InputOf(form, d), held);

@@ -37,6 +37,10 @@
 #include "host/VexohostNet.h"
 #include "host/VexohostUtil.h"
 #include "std/RudorovWebServer.h"
+#include "tests/support/CoreInit.h"
+#include "tests/support/FnServlet.h"
+#include "tests/support/Loopback.h"
+#include "tests/support/U8.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define HOSTILE_ASAN 1
@@ -68,33 +72,7 @@ constexpr auto patience = 20s;
 constexpr std::size_t pageBytes = 2048;            // the "page" servlet's answer
 constexpr std::size_t bigBytes = 4 * 1024 * 1024;  // the "big" servlet's answer
 
-std::string U8(std::u16string_view s) { return RuduzedoStrings::ToUtf8(s); }
-
 // ---- The server (child side) ----
-
-struct FnServlet : RuduzedoWebUtil::Servlet {
-  std::function<void(const RuduzedoWebUtil::ServletMsgPtr&)> fn;
-  FnServlet(std::u16string_view name, std::function<void(const RuduzedoWebUtil::ServletMsgPtr&)> f)
-      : fn(std::move(f)) {
-    QualidentSet(name);
-  }
-  void Do(const RuduzedoWebUtil::ServletMsgPtr& m) override { fn(m); }
-};
-
-RuduzedoWebHttp::ResponsePtr PlainResponse(const std::string& body) {
-  auto rs = std::make_shared<RuduzedoWebHttp::Response>();
-  rs->statusCode = 200;
-  rs->reasonPhrase = u"OK";
-  rs->contentType.type = u"text";
-  rs->contentType.subtype = u"plain";
-  auto f = RuduzedoFiles::MemFileNew();
-  std::vector<RuduzedoFiles::Byte> bytes(body.begin(), body.end());
-  f->WrNew()->WriteBlock(bytes, 0, static_cast<int>(bytes.size()));
-  rs->body.file = f;
-  rs->body.len = static_cast<int>(body.size());
-  rs->contentLength = rs->body.len;
-  return rs;
-}
 
 // A fixed pattern whose every byte can be checked at the receiving end.
 char PatternByte(std::size_t i) { return static_cast<char>('a' + (i * 7 + i / 4096) % 26); }
@@ -162,87 +140,7 @@ void Settle() {
 
 // ---- The clients (parent side) ----
 
-class Client {
- public:
-  explicit Client(int port, int rcvBuf = 0) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    if (rcvBuf > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &rcvBuf, sizeof rcvBuf);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<uint16_t>(port));
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
-  }
-  ~Client() { close(fd_); }
-  Client(const Client&) = delete;
-  Client& operator=(const Client&) = delete;
-
-  bool Connected() const { return connected_; }
-
-  // Sends all bytes unless the server closes first (which may be its answer to them);
-  // the number sent.
-  std::size_t Send(std::string_view bytes) {
-    std::size_t sent = 0;
-    auto end = Clock::now() + patience;
-    while (sent < bytes.size() && Clock::now() < end) {
-      pollfd p{fd_, POLLOUT, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
-      ssize_t n = send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-      if (n <= 0) break;
-      sent += static_cast<std::size_t>(n);
-    }
-    return sent;
-  }
-
-  // Tells the server that nothing more will be sent (a half-close).
-  void ShutdownSending() { shutdown(fd_, SHUT_WR); }
-
-  // Reads until `done` holds for what arrived, the server closes, or `wait` passes.
-  std::string RecvUntil(const std::function<bool(const std::string&)>& done,
-                        Clock::duration wait = patience) {
-    std::string got;
-    auto end = Clock::now() + wait;
-    char buf[65536];
-    while (!done(got) && Clock::now() < end) {
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      ssize_t n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
-      if (n == 0) {
-        eof = true;
-        break;
-      }
-      if (n < 0) {
-        if (errno == EAGAIN || errno == EINTR) continue;
-        eof = true;  // reset by the server
-        break;
-      }
-      got.append(buf, static_cast<std::size_t>(n));
-    }
-    return got;
-  }
-
-  // One whole response (head and Content-Length body), or what came before the close.
-  std::string RecvResponse(Clock::duration wait = patience) {
-    return RecvUntil([](const std::string& s) { return Complete(s) > 0; }, wait);
-  }
-
-  // The length of the first complete response in `s`, 0 when it is incomplete.
-  static std::size_t Complete(const std::string& s) {
-    std::size_t head = s.find("\r\n\r\n");
-    if (head == std::string::npos) return 0;
-    std::size_t at = s.find("\r\nContent-Length: ");
-    std::size_t len = 0;
-    if (at != std::string::npos && at < head) len = std::strtoul(s.c_str() + at + 18, nullptr, 10);
-    return s.size() >= head + 4 + len ? head + 4 + len : 0;
-  }
-
-  bool eof = false;
-
- private:
-  int fd_ = -1;
-  bool connected_ = false;
-};
+using TestLoopback::Client;
 
 // The status code of a response, 0 when there is no status line. An HTTP/0.9 request is
 // answered in kind, with "HTTP/0.9" in the status line.
@@ -275,25 +173,12 @@ long ResidentKiB(pid_t pid) {
   return -1;
 }
 
-int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-  socklen_t l = sizeof sa;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &l);
-  close(fd);
-  return ntohs(sa.sin_port);
-}
+using TestLoopback::FreePort;
 
 class HostileHttp : public ::testing::Test {
  protected:
   void SetUp() override {
-    RuduzedoLog::Init();
-    RuduzedoFiles::Init();
-    RuduzedoTexts::Init();
-    RuduzedoTrees::Init();
+    InitCore();
     VexohostNet::Set(VexokivHostNet::New());
     VexohostUtil::SetClock(nullptr);
     RudorovWebServer::ServerPtr srv;

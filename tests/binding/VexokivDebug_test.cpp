@@ -29,6 +29,8 @@
 #include "platform/EventLoop.h"
 #include "platform/Process.h"
 #include "platform/TrapHook.h"
+#include "tests/support/FileText.h"
+#include "tests/support/Loopback.h"
 
 namespace {
 
@@ -48,11 +50,6 @@ class Capture : public VexohostUtil::Log {
   void Char(char16_t ch) override { text.push_back(ch); }
   void Ln() override { text.push_back(u'\n'); }
 };
-
-std::string FileText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class VexokivDebugTest : public ::testing::Test {
  protected:
@@ -220,17 +217,7 @@ class BoomServlet : public RuduzedoWebUtil::Servlet {
   }
 };
 
-int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
+using TestLoopback::FreePort;
 
 // The status line of the answer to one request (the client runs on its own thread
 // while this one drives the event loop).

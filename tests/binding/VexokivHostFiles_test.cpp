@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "platform/Process.h"
+#include "tests/support/FileText.h"
 
 namespace {
 
@@ -34,11 +35,6 @@ void WriteAll(const FilePtr& f, const std::string& s) {
   auto wr = f->WrNew();
   std::vector<uint8_t> b(s.begin(), s.end());
   wr->WriteBlock(b, 0, static_cast<int>(b.size()));
-}
-
-std::string FileText(const std::string& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 void Pack(const std::string& program, const std::string& resources, const std::string& out) {

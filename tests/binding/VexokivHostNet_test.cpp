@@ -10,24 +10,14 @@
 #include <vector>
 
 #include "base/core/Trap.h"
+#include "tests/support/Loopback.h"
 
 namespace {
 
 using VexohostNet::Byte;
 using VexohostNet::StreamPtr;
 
-// A loopback port that is free right now.
-int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-  socklen_t l = sizeof sa;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &l);
-  close(fd);
-  return ntohs(sa.sin_port);
-}
+using TestLoopback::FreePort;
 
 // Retries a non-blocking step until it yields; the bound only guards against a hang.
 template <class F>

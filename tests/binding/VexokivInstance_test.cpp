@@ -13,15 +13,11 @@
 #include <string>
 
 #include "platform/Process.h"
+#include "tests/support/FileText.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class VexokivInstanceTest : public ::testing::Test {
  protected:
@@ -100,16 +96,16 @@ TEST_F(VexokivInstanceTest, AnAddressIsTakenOnlyFromTheProcessThatHoldsTheLock) 
   kill(child, SIGKILL);  // its lock goes with it; its file stays
   waitpid(child, nullptr, 0);
   child = -1;
-  EXPECT_NE(Text(lock), "");
+  EXPECT_NE(FileText(lock), "");
   EXPECT_EQ(VexokivInstance::Claim(name, url, 200), VexokivInstance::Claimed::first);
   EXPECT_TRUE(VexokivInstance::Held());
-  EXPECT_EQ(Text(lock), "");  // nothing of the earlier program is announced
+  EXPECT_EQ(FileText(lock), "");  // nothing of the earlier program is announced
   VexokivInstance::UrlSet(u"http://127.0.0.1:81");
-  EXPECT_EQ(Text(lock), std::to_string(getpid()) + " http://127.0.0.1:81\r\n");
+  EXPECT_EQ(FileText(lock), std::to_string(getpid()) + " http://127.0.0.1:81\r\n");
 
   VexokivInstance::Release();
   EXPECT_FALSE(VexokivInstance::Held());
-  EXPECT_EQ(Text(lock), "");
+  EXPECT_EQ(FileText(lock), "");
 }
 
 TEST_F(VexokivInstanceTest, ALockFileThatCannotBeMadeIsSaidSo) {

@@ -28,19 +28,17 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/Launch.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using TestLaunch::Clock;
+using TestLaunch::FileText;
+using TestLaunch::patience;
 
-constexpr auto patience = std::chrono::seconds(20);
 // An address of the test's own namespace, on its dummy interface.
 constexpr const char* nsAddr = "10.231.0.1";
-
-std::string FileText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // What happened inside the namespace, as one line per finding.
 struct Outcome {
@@ -106,10 +104,8 @@ std::string Probe(const char* addr, int port) {
 class VexokivPrivate : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/praxoria-private-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    fs::copy_file(fs::path(PRAXORIA_BINARY_DIR) / "praxoria", dir / "praxoria");
+    dir = TestLaunch::ProgramCopy("private");
+    ASSERT_FALSE(dir.empty());
   }
   void TearDown() override { fs::remove_all(dir); }
 
@@ -150,18 +146,7 @@ class VexokivPrivate : public ::testing::Test {
 
   // Inside the namespace: start the program, wait for its start line, probe, stop it.
   std::string Run() {
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir("/") != 0) _exit(126);
-      int o = open((dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(o, 1);
-      dup2(o, 2);
-      setenv("BROWSER", "true", 1);
-      std::string bin = (dir / "praxoria").string();
-      char* argv[] = {bin.data(), nullptr};
-      execv(argv[0], argv);
-      _exit(127);
-    }
+    pid_t pid = TestLaunch::Launch(dir, {}, true);
     const std::string started = "WebServer started on ";
     std::string out, result = "no start line";
     auto end = Clock::now() + patience;

@@ -2,14 +2,8 @@
 // a user starts it, and spoken to over HTTP.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,27 +15,20 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/Launch.h"
+#include "tests/support/Loopback.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-// Generous: a loaded machine may be slow to start a process, never a reason to fail.
-constexpr auto patience = std::chrono::seconds(20);
-
-std::string FileText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using TestLaunch::FileText;
 
 // A copy of build/praxoria in a temporary folder, run with its outputs in files.
 class VexokivProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/praxoria-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    fs::copy_file(fs::path(PRAXORIA_BINARY_DIR) / "praxoria", dir / "praxoria");
+    dir = TestLaunch::ProgramCopy("e2e");
+    ASSERT_FALSE(dir.empty());
   }
   void TearDown() override {
     if (pid > 0) {
@@ -56,52 +43,18 @@ class VexokivProgram : public ::testing::Test {
   }
 
   void Run(const std::vector<std::string>& args) {
-    pid = fork();
+    pid = TestLaunch::Launch(dir, args);
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      // Started from another folder: the program finds its files beside itself.
-      if (chdir("/") != 0) _exit(126);
-      int o = open((dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int e = open((dir / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(o, 1);
-      dup2(e, 2);
-      setenv("BROWSER", "true", 1);
-      std::vector<std::string> all{(dir / "praxoria").string()};
-      all.insert(all.end(), args.begin(), args.end());
-      std::vector<char*> argv;
-      for (auto& a : all) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
   }
 
   // Waits until the standard output holds `what`; the output so far.
   std::string AwaitOut(const std::string& what) {
-    auto end = Clock::now() + patience;
-    std::string out;
-    while (Clock::now() < end) {
-      out = FileText(dir / "out.txt");
-      if (out.find(what) != std::string::npos) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return out;
+    return TestLaunch::AwaitText(dir / "out.txt", what);
   }
 
   // The port of the "WebServer started on 127.0.0.1:<port>" line, 0 when there is none.
   int StartedPort() {
-    const std::string line = "WebServer started on 127.0.0.1:";
-    auto end = Clock::now() + patience;
-    while (Clock::now() < end) {
-      const std::string out = FileText(dir / "out.txt");
-      const std::size_t at = out.find(line);
-      // Only a whole line counts: a port read while it is half written would be wrong.
-      if (at != std::string::npos && out.find('\n', at) != std::string::npos) {
-        return std::atoi(out.c_str() + at + line.size());
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return 0;
+    return TestLaunch::AwaitNumber(dir / "out.txt", "WebServer started on 127.0.0.1:");
   }
 
   // Stops the program with `sig`; its exit status, or -1 when it did not exit normally.
@@ -115,14 +68,7 @@ class VexokivProgram : public ::testing::Test {
 
   // Waits until the error output holds `what`; the output so far.
   std::string AwaitErr(const std::string& what) {
-    auto end = Clock::now() + patience;
-    std::string err;
-    while (Clock::now() < end) {
-      err = FileText(dir / "err.txt");
-      if (err.find(what) != std::string::npos) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return err;
+    return TestLaunch::AwaitText(dir / "err.txt", what);
   }
 
   // The one report in "Traps", "" when there is none or more than one.
@@ -138,32 +84,9 @@ class VexokivProgram : public ::testing::Test {
 
 // One request on a fresh connection; the whole answer (the server closes after it).
 std::string Get(int port, const std::string& path) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    close(fd);
-    return "<no connection>";
-  }
-  std::string rq = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-  if (send(fd, rq.data(), rq.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(rq.size())) {
-    close(fd);
-    return "<not sent>";
-  }
-  std::string reply;
-  auto end = Clock::now() + patience;
-  char buf[4096];
-  while (Clock::now() < end) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
-    ssize_t n = recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) break;
-    reply.append(buf, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return reply;
+  std::string reply = TestLoopback::Exchange(
+      port, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  return reply.empty() ? "<no answer>" : reply;
 }
 
 TEST_F(VexokivProgram, ServesFromThePackedConfigurationAndStopsCleanly) {

@@ -29,6 +29,7 @@
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "platform/TrapHook.h"
+#include "tests/support/TrapCode.h"
 
 namespace StartTest {
 
@@ -149,15 +150,6 @@ class VexokivStartupTest : public ::testing::Test {
   std::shared_ptr<Capture> out, err;
   std::shared_ptr<LogLines> log;
 };
-
-int TrapCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Ruduzedo::Trap& t) {
-    return t.Code();
-  }
-  return 0;
-}
 
 TEST_F(VexokivStartupTest, KeyDispatchLogsBadLinesAndGoesOn) {
   struct Row {

@@ -35,67 +35,22 @@
 #include "host/VexohostUtil.h"
 #include "platform/EventLoop.h"
 #include "platform/TrapHook.h"
+#include "tests/support/CoreInit.h"
+#include "tests/support/FnServlet.h"
+#include "tests/support/Loopback.h"
+#include "tests/support/U8.h"
 
 // The real server on a loopback port, spoken to with raw sockets cycle by cycle; and the
 // server control: start with port fallback, the periodic action, log and browser.
 
 namespace {
 
-std::string U8(std::u16string_view s) { return RuduzedoStrings::ToUtf8(s); }
-
-void InitBase() {
-  RuduzedoLog::Init();
-  RuduzedoFiles::Init();
-  RuduzedoTexts::Init();
-  RuduzedoTrees::Init();
-}
-
 // ---- A raw client ----
 
-class Client {
- public:
-  explicit Client(int port, int rcvBuf = 0) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    if (rcvBuf > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &rcvBuf, sizeof rcvBuf);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<uint16_t>(port));
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
-  }
-  ~Client() { close(fd_); }
-  Client(const Client&) = delete;
-  Client& operator=(const Client&) = delete;
-
-  bool Connected() const { return connected_; }
-  int Fd() const { return fd_; }
-  void Send(std::string_view bytes) {
-    ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-              static_cast<ssize_t>(bytes.size()));
-  }
-  // What has arrived, up to `max` bytes, after waiting for the first byte when `wait`
-  // is set (the wait only guards against a hang); `eof` tells that the server closed.
-  std::string Recv(bool wait = true, std::size_t max = SIZE_MAX) {
-    std::string got;
-    if (wait) {
-      pollfd p{fd_, POLLIN, 0};
-      poll(&p, 1, 2000);
-    }
-    char buf[65536];
-    while (got.size() < max) {
-      ssize_t n = recv(fd_, buf, std::min(sizeof buf, max - got.size()), MSG_DONTWAIT);
-      if (n == 0) eof = true;
-      if (n <= 0) break;
-      got.append(buf, static_cast<std::size_t>(n));
-    }
-    return got;
-  }
-
-  bool eof = false;
-
- private:
-  int fd_ = -1;
-  bool connected_ = false;
+// Every send of these tests must go through whole.
+struct Client : TestLoopback::Client {
+  using TestLoopback::Client::Client;
+  void Send(std::string_view bytes) { ASSERT_EQ(TestLoopback::Client::Send(bytes), bytes.size()); }
 };
 
 // One response split into its parts; the rest of the bytes stays in `rest`.
@@ -164,30 +119,6 @@ std::string ErrorAnswer(std::string_view title, std::string_view uri, std::strin
          "\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" + page;
 }
 
-struct FnServlet : RuduzedoWebUtil::Servlet {
-  std::function<void(const RuduzedoWebUtil::ServletMsgPtr&)> fn;
-  FnServlet(std::u16string_view name, std::function<void(const RuduzedoWebUtil::ServletMsgPtr&)> f)
-      : fn(std::move(f)) {
-    QualidentSet(name);
-  }
-  void Do(const RuduzedoWebUtil::ServletMsgPtr& m) override { fn(m); }
-};
-
-RuduzedoWebHttp::ResponsePtr PlainResponse(std::string_view body) {
-  auto rs = std::make_shared<RuduzedoWebHttp::Response>();
-  rs->statusCode = 200;
-  rs->reasonPhrase = u"OK";
-  rs->contentType.type = u"text";
-  rs->contentType.subtype = u"plain";
-  auto f = RuduzedoFiles::MemFileNew();
-  auto wr = f->WrNew();
-  for (char c : body) wr->Write(static_cast<RuduzedoFiles::Byte>(c));
-  rs->body.file = f;
-  rs->body.len = static_cast<int>(body.size());
-  rs->contentLength = rs->body.len;
-  return rs;
-}
-
 std::string Plain(std::string_view body, bool closing = false) {
   return std::string("HTTP/1.1 200 OK\r\n") + (closing ? "Connection: close\r\n" : "") +
          "Server: " + U8(RudorovWebServer::defaultName) +
@@ -195,25 +126,14 @@ std::string Plain(std::string_view body, bool closing = false) {
          "\r\nContent-Type: text/plain\r\n\r\n" + std::string(body);
 }
 
-// A loopback port that is free right now.
-int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-  socklen_t l = sizeof sa;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &l);
-  close(fd);
-  return ntohs(sa.sin_port);
-}
+using TestLoopback::FreePort;
 
 // ---- The server over TCP ----
 
 class WebServerTcpTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InitBase();
+    InitCore();
     VexohostNet::Set(VexokivHostNet::New());
     VexohostUtil::SetClock(nullptr);
     for (int i = 0; i < 20 && !srv; ++i) {
@@ -388,7 +308,7 @@ TEST_F(WebServerTcpTest, DatesComeFromTheClock) {
 // The server's action runs a cycle as soon as a socket is ready: with a period of ten
 // minutes, only readiness can answer the request before the guard ends the run.
 TEST(WebServerWake, ArrivingConnectionAndRequestWakeTheServer) {
-  InitBase();
+  InitCore();
   VexohostNet::Set(VexokivHostNet::New());
   int port = 0;
   for (int i = 0; i < 20 && !VexokivWebServer::action; ++i) {
@@ -492,7 +412,7 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
 class WebServerControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InitBase();
+    InitCore();
     VexohostNet::Set(net);
     VexohostUtil::SetLogOut(out);
   }

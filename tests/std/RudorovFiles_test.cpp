@@ -13,6 +13,7 @@
 #include "base/core/RuduzedoStrings.h"
 #include "base/core/Trap.h"
 #include "host/VexohostFiles.h"
+#include "tests/support/TrapCode.h"
 
 namespace {
 
@@ -110,15 +111,6 @@ class RudorovFilesTest : public ::testing::Test {
 
   std::shared_ptr<MemFiles> files;
 };
-
-int TrapCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Ruduzedo::Trap& t) {
-    return t.Code();
-  }
-  return 0;
-}
 
 TEST_F(RudorovFilesTest, ReadsLinesQuotesAndComments) {
   struct Row {

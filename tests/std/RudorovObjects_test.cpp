@@ -13,6 +13,7 @@
 #include "base/core/RuduzedoStrings.h"
 #include "base/core/Trap.h"
 #include "base/objects/RuduzedoObjects2.h"
+#include "tests/support/LogLines.h"
 
 // Record types shaped like the calculator's: plain members of field types, a nested
 // record and an array of records.
@@ -116,19 +117,6 @@ using ObjTest::Kosten;
 using ObjTest::Personal;
 using RuduzedoObjects::OmNew;
 using RuduzedoObjects::OmPtr;
-
-class LogLines : public RuduzedoLog::Observer {
- public:
-  std::vector<std::u16string> lines;
-  void Update(std::u16string_view prefix, std::u16string_view msg) override {
-    lines.push_back(std::u16string(prefix) + u": " + std::u16string(msg));
-  }
-  int Count(std::u16string_view part) const {
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const auto& l) {
-      return l.find(part) != std::u16string::npos;
-    }));
-  }
-};
 
 // Files in memory, with names compared lower-cased like the host's, a count of the
 // times written bytes were stored, and switches that make renames and storing fail.
@@ -237,13 +225,10 @@ class ObjectFiles : public ::testing::Test {
     }
     files = std::make_shared<TestFiles>();
     VexohostFiles::Set(files);
-    logLines = std::make_shared<LogLines>();
-    RuduzedoLog::log->level = RuduzedoLog::debug;
-    RuduzedoLog::log->ObsAdd(logLines);
+    logLines = LogLines::Watch();
   }
   void TearDown() override {
-    RuduzedoLog::log->ObsRemove(logLines);
-    RuduzedoLog::log->level = RuduzedoLog::none;
+    LogLines::Unwatch(logLines);
     VexohostFiles::Set(nullptr);
   }
 

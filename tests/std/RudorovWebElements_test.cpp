@@ -18,57 +18,22 @@
 #include "base/web/RuduzedoWebElementsForms.h"
 #include "host/VexohostFiles.h"
 #include "host/VexohostNet.h"
+#include "tests/support/CoreInit.h"
+#include "tests/support/MemHostFile.h"
+#include "tests/support/Page.h"
+#include "tests/support/U8.h"
+#include "tests/support/XmlLint.h"
 
 using namespace RudorovWebElements;
 namespace E = RuduzedoWebElements;
 
 namespace {
 
-std::string U8(std::u16string_view s) { return RuduzedoStrings::ToUtf8(s); }
 bool Has(const std::string& s, const std::string& what) {
   return s.find(what) != std::string::npos;
 }
 
-struct Page {
-  RuduzedoTexts::TextPtr text = RuduzedoTexts::MemTextNew();
-  E::Param p;
-  explicit Page(int session = 0, std::u16string_view uriStem = u"") {
-    p.f.ConnectTo(text);
-    p.f.ccForm = RuduzedoTexts::ccSpace;
-    p.session = session;
-    p.uriStem = uriStem;
-    p.languages = u"en";
-  }
-  std::string Str() const { return U8(RuduzedoTexts::ToString(text)); }
-};
-
-int XmlLint(const std::string& xml, std::string& log) {
-  const auto dir = std::filesystem::temp_directory_path();
-  const std::string base = "praxoria_rwe_" + std::to_string(::getpid());
-  const auto file = dir / (base + ".xhtml");
-  const auto out = dir / (base + ".log");
-  std::ofstream(file, std::ios::binary) << xml;
-  const std::string cmd =
-      "xmllint --noout --valid --nonet '" + file.string() + "' >'" + out.string() + "' 2>&1";
-  const int rc = std::system(cmd.c_str());
-  std::ifstream in(out);
-  log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  std::filesystem::remove(file);
-  std::filesystem::remove(out);
-  return rc;
-}
-
 // ---- Host doubles ----
-
-struct MemHostFile : VexohostFiles::File {
-  std::shared_ptr<RuduzedoFiles::MemFile> mem = RuduzedoFiles::MemFileNew();
-  int closed = 0;
-  int Len() const override { return mem->Len(); }
-  std::shared_ptr<RuduzedoFiles::Reader> RdNew() override { return mem->RdNew(); }
-  std::shared_ptr<RuduzedoFiles::Writer> WrNew() override { return mem->WrNew(); }
-  void Close() override { ++closed; }
-  void Flush() override {}
-};
 
 struct FakeFiles : VexohostFiles::Factory {
   std::map<std::u16string, std::shared_ptr<MemHostFile>> files;
@@ -122,10 +87,7 @@ struct Named : RuduzedoWebUtil::Servlet {
 class RudorovWebElementsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RuduzedoLog::Init();
-    RuduzedoFiles::Init();
-    RuduzedoTexts::Init();
-    RuduzedoTrees::Init();
+    InitCore();
     E::Init();
     Init();
     VexohostFiles::Set(files);
@@ -153,7 +115,7 @@ TEST_F(RudorovWebElementsTest, HeadTitleFromHeadingAndClear) {
   h->status->string.Set(u"Fehler");
   h->status->class_.Add(u"error");
   h->doc->head.link.tmpCss[0].href.Set(u"/docs/tmp.css");
-  Page page(12);
+  Page page(12, u"en");
   h->Write(page.p, u"h");
   t->Write(page.p, u"t");
   std::string s = page.Str();
@@ -171,7 +133,7 @@ TEST_F(RudorovWebElementsTest, HeadTitleFromHeadingAndClear) {
   EXPECT_TRUE(h->doc->head.title.IsVoid());
   EXPECT_FALSE(h->status->class_.In(u"error"));
   EXPECT_TRUE(h->status->class_.In(u"status"));
-  Page again(12);
+  Page again(12, u"en");
   h->Write(again.p, u"h");
   s = again.Str();
   EXPECT_FALSE(Has(s, "tmp.css"));
@@ -192,7 +154,7 @@ TEST_F(RudorovWebElementsTest, HeadRegionsInOrderWithTheirIds) {
   h->preMenu = region(u"pre-menu");
   h->postStatus = region(u"post-status");
   h->info->string.Set(u"Info");
-  Page page;
+  Page page(0, u"en");
   h->Write(page.p, u"h");
   const std::string s = page.Str();
   const std::size_t menu = s.find("pre-menu"), form = s.find("<form"), info = s.find("Info</h2>"),
@@ -211,15 +173,15 @@ TEST_F(RudorovWebElementsTest, NavOnMenuAndBelowAServlet) {
   srv->ServletRegister(std::make_shared<Named>(u"kosten", u"", u"Kosten"));
   NavPtr nav = NavNew(srv);
   nav->prefix = E::BrNew();
-  Page onMenu(5, u"menu");
+  Page onMenu(5, u"en", u"menu");
   nav->Write(onMenu.p, u"n");
   EXPECT_EQ(onMenu.Str(), "<br />\r\n");
-  Page edit(5, u"kosten/edit");
+  Page edit(5, u"en", u"kosten/edit");
   nav->Write(edit.p, u"n");
   EXPECT_EQ(edit.Str(),
             "<br />\r\n<div id =\"nav\">\r\n\t<a href=\"/menu?session=5\">Main-Menu</a>\r\n"
             "\t<a href=\"/kosten?session=5\">Kosten</a>\r\n</div>\r\n");
-  Page top(5, u"kosten");
+  Page top(5, u"en", u"kosten");
   nav->Write(top.p, u"n");
   EXPECT_FALSE(Has(top.Str(), "/kosten?"));
   srv->Close();
@@ -268,12 +230,12 @@ TEST_F(RudorovWebElementsTest, IncFileTakesFirstNonEmptyFileAndClosesIt) {
   IncFilePtr inc = IncFileNew(u"missing.html");
   inc->path[1].Set(u"empty.html");
   inc->path[2].Set(u"b.html");
-  Page page(4);
+  Page page(4, u"en");
   inc->Write(page.p, u"i");
   EXPECT_EQ(page.Str(), "<p>s=4</p>\r\n");
   EXPECT_EQ(f->closed, 1);
   IncFilePtr none = IncFileNew(u"missing.html");
-  Page empty;
+  Page empty(0, u"en");
   none->Write(empty.p, u"i");
   EXPECT_EQ(empty.Str(), "");
 }

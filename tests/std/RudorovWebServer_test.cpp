@@ -18,7 +18,12 @@
 #include "host/VexohostNet.h"
 #include "host/VexohostUtil.h"
 #include "std/RudorovWebServer_Internal.h"
+#include "tests/support/CoreInit.h"
+#include "tests/support/FnServlet.h"
+#include "tests/support/MemHostFile.h"
 #include "tests/support/MemNet.h"
+#include "tests/support/TrapCode.h"
+#include "tests/support/U8.h"
 
 // The server over an in-memory network: every byte a client sends is readable in the
 // next cycle, and a stream may take only part of what it is offered, so these tests
@@ -29,17 +34,6 @@ namespace {
 using RudorovWebServer::ServerPtr;
 using RudorovWebServer::ServletMsgPtr;
 using RuduzedoWebUtil::ServletInfo;
-
-std::string U8(std::u16string_view s) { return RuduzedoStrings::ToUtf8(s); }
-
-int TrapCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Ruduzedo::Trap& t) {
-    return t.Code();
-  }
-  return 0;
-}
 
 // ---- Clock double ----
 
@@ -52,40 +46,6 @@ struct FixedClock : VexohostUtil::Clock {
 };
 
 // ---- Servlets ----
-
-struct FnServlet : RuduzedoWebUtil::Servlet {
-  std::function<void(const RuduzedoWebUtil::ServletMsgPtr&)> fn;
-  RuduzedoSets::SET opts = 0;
-  int calls = 0;
-
-  FnServlet(std::u16string_view name, std::function<void(const RuduzedoWebUtil::ServletMsgPtr&)> f)
-      : fn(std::move(f)) {
-    QualidentSet(name);
-  }
-  void Do(const RuduzedoWebUtil::ServletMsgPtr& m) override {
-    ++calls;
-    if (fn) fn(m);
-  }
-  void Info(std::u16string_view languages, ServletInfo& info) override {
-    Servlet::Info(languages, info);
-    info.opts = opts;
-  }
-};
-
-RuduzedoWebHttp::ResponsePtr PlainResponse(std::string_view body) {
-  auto rs = std::make_shared<RuduzedoWebHttp::Response>();
-  rs->statusCode = 200;
-  rs->reasonPhrase = u"OK";
-  rs->contentType.type = u"text";
-  rs->contentType.subtype = u"plain";
-  auto f = RuduzedoFiles::MemFileNew();
-  auto wr = f->WrNew();
-  for (char c : body) wr->Write(static_cast<RuduzedoFiles::Byte>(c));
-  rs->body.file = f;
-  rs->body.len = static_cast<int>(body.size());
-  rs->contentLength = rs->body.len;
-  return rs;
-}
 
 void Answer(const RuduzedoWebUtil::ServletMsgPtr& m, std::string_view body) {
   m->Respond(PlainResponse(body));
@@ -112,10 +72,7 @@ const std::string serverLine = "Server: " + U8(RudorovWebServer::defaultName) + 
 class WebServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RuduzedoLog::Init();
-    RuduzedoFiles::Init();
-    RuduzedoTexts::Init();
-    RuduzedoTrees::Init();
+    InitCore();
     VexohostNet::Set(net);
     VexohostUtil::SetClock(nullptr);
     srv = RudorovWebServer::New(u"", 8080);
@@ -716,22 +673,6 @@ TEST_F(WebServerTest, CloseEndsListenerConnectionsLogAndCycles) {
 }
 
 // ---- Request log ----
-
-struct MemHostFile : VexohostFiles::File {
-  std::shared_ptr<RuduzedoFiles::MemFile> mem = RuduzedoFiles::MemFileNew();
-  bool open = true;
-  int Len() const override { return mem->Len(); }
-  std::shared_ptr<RuduzedoFiles::Reader> RdNew() override { return mem->RdNew(); }
-  std::shared_ptr<RuduzedoFiles::Writer> WrNew() override { return mem->WrNew(); }
-  void Close() override { open = false; }
-  void Flush() override {}
-  std::string Text() const {
-    std::string s;
-    auto rd = mem->RdNew();
-    for (int i = 0; i < mem->Len(); ++i) s.push_back(static_cast<char>(rd->Read()));
-    return s;
-  }
-};
 
 // Files by name; names in `held` exist but cannot be opened exclusively.
 struct FakeFiles : VexohostFiles::Factory {

@@ -21,7 +21,11 @@
 #include "host/VexohostFiles.h"
 #include "host/VexohostNet.h"
 #include "std/RudorovWebServer.h"
+#include "tests/support/CoreInit.h"
+#include "tests/support/MemHostFile.h"
 #include "tests/support/MemNet.h"
+#include "tests/support/U8.h"
+#include "tests/support/XmlLint.h"
 
 // The default servlet behind the real server, over an in-memory network: each test
 // sends raw HTTP request bytes and reads the raw answer.
@@ -31,15 +35,6 @@ namespace {
 using RudorovWebServlets::DefaultPtr;
 
 // ---- Files double: names must match exactly, so a stray path cannot hit a file ----
-
-struct MemHostFile : VexohostFiles::File {
-  std::shared_ptr<RuduzedoFiles::MemFile> mem = RuduzedoFiles::MemFileNew();
-  int Len() const override { return mem->Len(); }
-  std::shared_ptr<RuduzedoFiles::Reader> RdNew() override { return mem->RdNew(); }
-  std::shared_ptr<RuduzedoFiles::Writer> WrNew() override { return mem->WrNew(); }
-  void Close() override {}
-  void Flush() override {}
-};
 
 struct FakeFiles : VexohostFiles::Factory {
   std::map<std::u16string, std::shared_ptr<MemHostFile>> files;
@@ -91,8 +86,6 @@ struct AppServlet : RuduzedoWebUtil::Servlet {
   }
 };
 
-std::string U8(std::u16string_view s) { return RuduzedoStrings::ToUtf8(s); }
-
 std::string Get(std::string_view target) {
   return "GET " + std::string(target) + " HTTP/1.1\r\nHost: h\r\nAccept-Language: de\r\n\r\n";
 }
@@ -112,29 +105,10 @@ int SessionOf(const std::string& page) {
   return std::regex_search(page, m, re) ? std::stoi(m[1]) : 0;
 }
 
-int XmlLint(const std::string& xml, std::string& log) {
-  const auto dir = std::filesystem::temp_directory_path();
-  const std::string base = "praxoria_servlets_" + std::to_string(::getpid());
-  const auto file = dir / (base + ".xhtml");
-  const auto out = dir / (base + ".log");
-  std::ofstream(file, std::ios::binary) << xml;
-  const std::string cmd =
-      "xmllint --noout --valid --nonet '" + file.string() + "' >'" + out.string() + "' 2>&1";
-  const int rc = std::system(cmd.c_str());
-  std::ifstream in(out);
-  log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  std::filesystem::remove(file);
-  std::filesystem::remove(out);
-  return rc;
-}
-
 class RudorovWebServletsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RuduzedoLog::Init();
-    RuduzedoFiles::Init();
-    RuduzedoTexts::Init();
-    RuduzedoTrees::Init();
+    InitCore();
     RuduzedoWebUtil::Init();
     RuduzedoWebElements::Init();
     RuduzedoWebElements3::Init();

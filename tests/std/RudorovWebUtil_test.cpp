@@ -11,29 +11,11 @@
 #include "base/core/Trap.h"
 #include "base/web/RuduzedoWebUtil.h"
 #include "host/VexohostFiles.h"
+#include "tests/support/MemHostFile.h"
+#include "tests/support/TrapCode.h"
+#include "tests/support/U8.h"
 
 namespace {
-
-std::string U8(std::u16string_view s) { return RuduzedoStrings::ToUtf8(s); }
-
-int TrapCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Ruduzedo::Trap& t) {
-    return t.Code();
-  }
-  return 0;
-}
-
-// A host file over a memory file.
-struct MemHostFile : VexohostFiles::File {
-  std::shared_ptr<RuduzedoFiles::MemFile> mem = RuduzedoFiles::MemFileNew();
-  int Len() const override { return mem->Len(); }
-  std::shared_ptr<RuduzedoFiles::Reader> RdNew() override { return mem->RdNew(); }
-  std::shared_ptr<RuduzedoFiles::Writer> WrNew() override { return mem->WrNew(); }
-  void Close() override {}
-  void Flush() override {}
-};
 
 // Folders in memory: files by exact path and name, and what each folder lists.
 struct FakeFiles : VexohostFiles::Factory {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/core/Trap.h"
+#include "tests/support/TrapCode.h"
 
 using RuduzedoDates::Date;
 using RuduzedoDates::Stamp;
@@ -13,15 +14,6 @@ using RuduzedoDates::Time;
 namespace {
 
 Date D(int y, int m, int d) { return Date{y, m, d}; }
-
-int TrapCode(auto&& f) {
-  try {
-    f();
-  } catch (const Ruduzedo::Trap& t) {
-    return t.Code();
-  }
-  return 0;
-}
 
 TEST(RuduzedoDates, Validity) {
   struct Row {

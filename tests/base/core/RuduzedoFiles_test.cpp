@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/core/Trap.h"
+#include "tests/support/TrapCode.h"
 
 namespace {
 
@@ -18,15 +19,6 @@ std::shared_ptr<RuduzedoFiles::MemFile> FileOf(int n) {
   auto wr = f->WrNew();
   for (int i = 0; i < n; ++i) wr->Write(Pattern(i));
   return f;
-}
-
-int TrapCode(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const Ruduzedo::Trap& t) {
-    return t.Code();
-  }
-  return 0;
 }
 
 TEST(RuduzedoFiles, Bytes513FillTwoBlocksAndReadBackThenEof) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/core/Trap.h"
+#include "tests/support/TrapCode.h"
 
 namespace {
 
@@ -15,16 +16,6 @@ using RuduzedoLists::List;
 using RuduzedoLists::ListPtr;
 using RuduzedoLists::Node;
 using RuduzedoLists::NodePtr;
-
-template <class F>
-int TrapCode(F f) {
-  try {
-    f();
-  } catch (const Ruduzedo::Trap& t) {
-    return t.Code();
-  }
-  return 0;
-}
 
 // A node ordered by `key`; `name` tells equal keys apart.
 class Item : public RuduzedoLists::NodeOf<Item> {

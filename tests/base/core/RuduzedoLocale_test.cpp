@@ -6,22 +6,13 @@
 #include <string>
 
 #include "base/core/Trap.h"
+#include "tests/support/TrapCode.h"
 
 namespace {
 
 using RuduzedoLists::As;
 using RuduzedoLists::NodePtr;
 using RuduzedoLocale::LangNode;
-
-template <class F>
-int TrapCode(F f) {
-  try {
-    f();
-  } catch (const Ruduzedo::Trap& t) {
-    return t.Code();
-  }
-  return 0;
-}
 
 std::string Narrow(std::u16string_view s) { return std::string(s.begin(), s.end()); }
 

@@ -3,18 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "base/core/Trap.h"
+#include "tests/support/TrapCode.h"
 
 namespace {
-
-template <class F>
-int TrapCode(F f) {
-  try {
-    f();
-  } catch (const Ruduzedo::Trap& t) {
-    return t.Code();
-  }
-  return 0;
-}
 
 TEST(RuduzedoMaps, NamesAreStoredAndFoundInLowerCase) {
   RuduzedoMaps::Map m;

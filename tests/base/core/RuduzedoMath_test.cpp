@@ -8,6 +8,7 @@
 
 #include "base/core/RuduzedoLog.h"
 #include "base/core/Trap.h"
+#include "tests/support/TrapCode.h"
 
 using RuduzedoMath::Decimal;
 
@@ -17,15 +18,6 @@ constexpr int64_t int64Max = std::numeric_limits<int64_t>::max();
 constexpr int64_t int64Min = std::numeric_limits<int64_t>::min();
 
 std::string Narrow(std::u16string_view s) { return std::string(s.begin(), s.end()); }
-
-int TrapCode(auto&& f) {
-  try {
-    f();
-  } catch (const Ruduzedo::Trap& t) {
-    return t.Code();
-  }
-  return 0;
-}
 
 Decimal Dec(int64_t val, int32_t scale) {
   Decimal d;

@@ -8,6 +8,7 @@
 
 #include "base/core/RuduzedoLog.h"
 #include "base/core/Trap.h"
+#include "tests/support/TrapCode.h"
 
 namespace {
 
@@ -16,15 +17,6 @@ using RuduzedoScanners::matchMore;
 using RuduzedoScanners::matchNo;
 using RuduzedoScanners::PatternPtr;
 using RuduzedoScanners::Scanner;
-
-int TrapCode(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const Ruduzedo::Trap& t) {
-    return t.Code();
-  }
-  return 0;
-}
 
 // Fixtures: the shape of the header-value grammar (line end, skipped white space,
 // tokens), enough to tokenise a header line.

@@ -5,20 +5,11 @@
 #include <string>
 
 #include "base/core/Trap.h"
+#include "tests/support/TrapCode.h"
 
 namespace {
 
 using namespace RuduzedoSets;
-
-template <class F>
-int TrapCode(F f) {
-  try {
-    f();
-  } catch (const Ruduzedo::Trap& t) {
-    return t.Code();
-  }
-  return 0;
-}
 
 constexpr SET Bit(int i) { return SET{1} << i; }
 

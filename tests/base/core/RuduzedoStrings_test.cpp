@@ -8,21 +8,13 @@
 
 #include "base/core/RuduzedoLog.h"
 #include "base/core/Trap.h"
+#include "tests/support/TrapCode.h"
 
 using namespace RuduzedoStrings;
 
 namespace {
 
 std::string Narrow(std::u16string_view s) { return ToUtf8(s); }
-
-int TrapCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Ruduzedo::Trap& t) {
-    return t.Code();
-  }
-  return 0;
-}
 
 // Watches the global log for the error messages of the parsers.
 class LogWatch : public ::testing::Test {

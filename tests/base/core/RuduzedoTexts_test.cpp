@@ -8,6 +8,7 @@
 
 #include "base/core/RuduzedoStrings.h"
 #include "base/core/Trap.h"
+#include "tests/support/TrapCode.h"
 
 namespace {
 
@@ -31,15 +32,6 @@ std::vector<RuduzedoFiles::Byte> Bytes(const std::shared_ptr<RuduzedoFiles::MemF
   auto rd = f->RdNew();
   for (int i = 0; i < f->Len(); ++i) b.push_back(rd->Read());
   return b;
-}
-
-int TrapCode(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const Ruduzedo::Trap& t) {
-    return t.Code();
-  }
-  return 0;
 }
 
 // A sequence of inserts and deletes around and across the 128-character blocks, checked

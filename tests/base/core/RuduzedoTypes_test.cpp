@@ -5,19 +5,11 @@
 #include <functional>
 
 #include "base/core/Trap.h"
+#include "tests/support/TrapCode.h"
 
 using namespace RuduzedoTypes;
 
 namespace {
-
-int TrapCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Ruduzedo::Trap& t) {
-    return t.Code();
-  }
-  return 0;
-}
 
 struct Thing : Any {};
 

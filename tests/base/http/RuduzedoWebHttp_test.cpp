@@ -12,6 +12,7 @@
 #include "base/core/RuduzedoStrings.h"
 #include "base/core/RuduzedoTexts.h"
 #include "base/core/Trap.h"
+#include "tests/support/XmlLint.h"
 
 namespace {
 
@@ -240,11 +241,8 @@ TEST_F(HttpMessages, ErrorPageValidates) {
   std::u16string uri = u"/a<b>&c\u0001\uFFFF";
   uri += static_cast<char16_t>(0xD800);  // a lone surrogate, as an unescaped URI may hold
   ResponsePtr rs = ResponseError(400, uri, u"\"quoted\" text", u"Vexo WebServer");
-  std::string path = ::testing::TempDir() + "http_error_page.xhtml";
-  std::ofstream(path, std::ios::binary) << BodyBytes(*rs);
-  std::string cmd = "xmllint --noout --valid --nonet " + path + " 2>&1";
-  EXPECT_EQ(std::system(cmd.c_str()), 0);
-  std::remove(path.c_str());
+  std::string log;
+  EXPECT_EQ(XmlLint(BodyBytes(*rs), log), 0) << log;
 }
 
 TEST_F(HttpMessages, AdaptVersion) {

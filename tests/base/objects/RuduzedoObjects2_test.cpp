@@ -10,23 +10,13 @@
 
 #include "base/core/RuduzedoLog.h"
 #include "base/core/Trap.h"
+#include "tests/support/LogLines.h"
+#include "tests/support/TrapCode.h"
 
 namespace {
 
 using namespace RuduzedoObjects2;
 using RuduzedoObjects::FieldEntry;
-
-class LogLines : public RuduzedoLog::Observer {
- public:
-  std::vector<std::u16string> lines;
-  void Update(std::u16string_view prefix, std::u16string_view msg) override {
-    lines.push_back(std::u16string(prefix) + u": " + std::u16string(msg));
-  }
-  bool Has(std::u16string_view part) const {
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const auto& l) { return l.find(part) != std::u16string::npos; });
-  }
-};
 
 class Objects2 : public ::testing::Test {
  protected:
@@ -34,26 +24,14 @@ class Objects2 : public ::testing::Test {
     RuduzedoLog::Init();
     RuduzedoObjects::Init();
     RuduzedoObjects2::Init();
-    logLines = std::make_shared<LogLines>();
-    RuduzedoLog::log->level = RuduzedoLog::debug;
-    RuduzedoLog::log->ObsAdd(logLines);
+    logLines = LogLines::Watch();
   }
   void TearDown() override {
-    RuduzedoLog::log->ObsRemove(logLines);
-    RuduzedoLog::log->level = RuduzedoLog::none;
+    LogLines::Unwatch(logLines);
     labelOm = nullptr;
   }
   std::shared_ptr<LogLines> logLines;
 };
-
-int TrapCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Ruduzedo::Trap& t) {
-    return t.Code();
-  }
-  return 0;
-}
 
 TEST_F(Objects2, CurrencyTextForms) {
   struct Row {

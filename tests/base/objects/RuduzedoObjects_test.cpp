@@ -10,24 +10,12 @@
 #include "base/core/RuduzedoLog.h"
 #include "base/core/RuduzedoStrings.h"
 #include "base/core/Trap.h"
+#include "tests/support/LogLines.h"
+#include "tests/support/TrapCode.h"
 
 namespace {
 
 using namespace RuduzedoObjects;
-
-// Records what the log writes.
-class LogLines : public RuduzedoLog::Observer {
- public:
-  std::vector<std::u16string> lines;
-  void Update(std::u16string_view prefix, std::u16string_view msg) override {
-    lines.push_back(std::u16string(prefix) + u": " + std::u16string(msg));
-  }
-  int Count(std::u16string_view part) const {
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const auto& l) {
-      return l.find(part) != std::u16string::npos;
-    }));
-  }
-};
 
 // A journal shared by the test objects, the recording store and the observers, so a
 // test can see the order in which the change protocol runs.
@@ -125,25 +113,11 @@ class Objects : public ::testing::Test {
     RuduzedoLog::Init();
     RuduzedoObjects::Init();
     journal.clear();
-    logLines = std::make_shared<LogLines>();
-    RuduzedoLog::log->level = RuduzedoLog::debug;
-    RuduzedoLog::log->ObsAdd(logLines);
+    logLines = LogLines::Watch();
   }
-  void TearDown() override {
-    RuduzedoLog::log->ObsRemove(logLines);
-    RuduzedoLog::log->level = RuduzedoLog::none;
-  }
+  void TearDown() override { LogLines::Unwatch(logLines); }
   std::shared_ptr<LogLines> logLines;
 };
-
-int TrapCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Ruduzedo::Trap& t) {
-    return t.Code();
-  }
-  return 0;
-}
 
 // ---- Registry ----
 

@@ -13,33 +13,14 @@
 #include "base/http/RuduzedoWebHttp.h"
 #include "base/objects/RuduzedoObjects.h"
 #include "base/web/RuduzedoWebElementsForms.h"
+#include "tests/support/Page.h"
+#include "tests/support/TrapCode.h"
+#include "tests/support/U8.h"
 
 using namespace RuduzedoWebContainers;
 namespace E = RuduzedoWebElements;
 
 namespace {
-
-std::string U8(std::u16string_view s) { return RuduzedoStrings::ToUtf8(s); }
-
-int TrapCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Ruduzedo::Trap& t) {
-    return t.Code();
-  }
-  return 0;
-}
-
-struct Page {
-  RuduzedoTexts::TextPtr text = RuduzedoTexts::MemTextNew();
-  E::Param p;
-  explicit Page(int session = 0) {
-    p.f.ConnectTo(text);
-    p.f.ccForm = RuduzedoTexts::ccSpace;
-    p.session = session;
-  }
-  std::string Str() const { return U8(RuduzedoTexts::ToString(text)); }
-};
 
 // Writes "[idPrefix]" to show where and under which prefix it was written.
 struct Probe : E::Element {

@@ -16,22 +16,14 @@
 #include "base/http/RuduzedoWebHttp.h"
 #include "base/web/RuduzedoWebElementsForms.h"
 #include "base/web/RuduzedoWebUtil.h"
+#include "tests/support/TrapCode.h"
+#include "tests/support/U8.h"
+#include "tests/support/XmlLint.h"
 
 using namespace RuduzedoWebElements2;
 using RuduzedoWebElements::Element;
 
 namespace {
-
-std::string U8(std::u16string_view s) { return RuduzedoStrings::ToUtf8(s); }
-
-int TrapCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Ruduzedo::Trap& t) {
-    return t.Code();
-  }
-  return 0;
-}
 
 std::string Written(Element& e, std::u16string_view idPrefix) {
   auto text = RuduzedoTexts::MemTextNew();
@@ -311,22 +303,6 @@ struct Seq : Element {
 struct Msg : RuduzedoWebUtil::ServletMsg {
   void Respond(const RuduzedoWebHttp::ResponsePtr&) override {}
 };
-
-int XmlLint(const std::string& xml, std::string& log) {
-  const auto dir = std::filesystem::temp_directory_path();
-  const std::string base = "praxoria_elements2_" + std::to_string(::getpid());
-  const auto file = dir / (base + ".xhtml");
-  const auto out = dir / (base + ".log");
-  std::ofstream(file, std::ios::binary) << xml;
-  const std::string cmd =
-      "xmllint --noout --valid --nonet '" + file.string() + "' >'" + out.string() + "' 2>&1";
-  int rc = std::system(cmd.c_str());
-  std::ifstream in(out);
-  log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  std::filesystem::remove(file);
-  std::filesystem::remove(out);
-  return rc;
-}
 
 RuduzedoTrees::TreePtr Query(std::u16string_view data) {
   return RuduzedoWebHttp::ParseUrlEncoded(data);

@@ -17,6 +17,10 @@
 #include "base/core/Trap.h"
 #include "base/http/RuduzedoWebHttp.h"
 #include "base/objects/RuduzedoObjects2.h"
+#include "tests/support/Page.h"
+#include "tests/support/TrapCode.h"
+#include "tests/support/U8.h"
+#include "tests/support/XmlLint.h"
 
 using namespace RuduzedoWebElements3;
 namespace E = RuduzedoWebElements;
@@ -24,29 +28,6 @@ namespace O = RuduzedoObjects;
 namespace O2 = RuduzedoObjects2;
 
 namespace {
-
-std::string U8(std::u16string_view s) { return RuduzedoStrings::ToUtf8(s); }
-
-int TrapCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Ruduzedo::Trap& t) {
-    return t.Code();
-  }
-  return 0;
-}
-
-struct Page {
-  RuduzedoTexts::TextPtr text = RuduzedoTexts::MemTextNew();
-  E::Param p;
-  explicit Page(int session = 0, std::u16string_view languages = u"en") {
-    p.f.ConnectTo(text);
-    p.f.ccForm = RuduzedoTexts::ccSpace;
-    p.session = session;
-    p.languages = languages;
-  }
-  std::string Str() const { return U8(RuduzedoTexts::ToString(text)); }
-};
 
 std::size_t Count(const std::string& s, const std::string& what) {
   std::size_t n = 0;
@@ -272,7 +253,7 @@ TEST(RuduzedoWebElements3Menu, LinksCarryTheSession) {
   m->Add(0, u"Main", u"/menu");
   m->Add(0, u"Group", u"");
   m->Add(1, u"Sub", u"/app/x");
-  Page page(17);
+  Page page(17, u"en");
   m->Write(page.p, u"m");
   const std::string s = page.Str();
   EXPECT_TRUE(Has(s, "<li class=\"level0\"><a href=\"/menu?session=17\">Main</a></li>"));
@@ -280,7 +261,7 @@ TEST(RuduzedoWebElements3Menu, LinksCarryTheSession) {
                   "<li class=\"level0\"><span>Group</span><ul>\r\n"
                   "\t\t<li class=\"level1\"><a href=\"/app/x?session=17\">Sub</a></li>\r\n"
                   "\t</ul></li>"));
-  Page none(0);
+  Page none(0, u"en");
   m->Write(none.p, u"m");
   EXPECT_TRUE(Has(none.Str(), "/menu?session=0"));
 }
@@ -431,29 +412,9 @@ TEST(RuduzedoWebElements3Menu, AddBelowAMissingLevelTraps) {
 
 // ---- A page with these elements validates ----
 
-namespace {
-
-int XmlLint(const std::string& xml, std::string& log) {
-  const auto dir = std::filesystem::temp_directory_path();
-  const std::string base = "praxoria_elements3_" + std::to_string(::getpid());
-  const auto file = dir / (base + ".xhtml");
-  const auto out = dir / (base + ".log");
-  std::ofstream(file, std::ios::binary) << xml;
-  const std::string cmd =
-      "xmllint --noout --valid --nonet '" + file.string() + "' >'" + out.string() + "' 2>&1";
-  const int rc = std::system(cmd.c_str());
-  std::ifstream in(out);
-  log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  std::filesystem::remove(file);
-  std::filesystem::remove(out);
-  return rc;
-}
-
-}  // namespace
-
 TEST(RuduzedoWebElements3Page, ValidatesAsXhtml11) {
   if (std::system("command -v xmllint >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xmllint";
-  Page page(5);
+  Page page(5, u"en");
   auto doc = E::DocBeginNew();
   doc->Write(page.p, u"h-doc");
   auto form = E::FormBeginNew();

@@ -15,38 +15,17 @@
 #include "base/core/Trap.h"
 #include "base/http/RuduzedoWebHttp.h"
 #include "base/objects/RuduzedoObjects.h"
+#include "tests/support/Page.h"
+#include "tests/support/TrapCode.h"
+#include "tests/support/U8.h"
 
 using namespace RuduzedoWebElements;
 
 namespace {
 
-std::string U8(std::u16string_view s) { return RuduzedoStrings::ToUtf8(s); }
-
-int TrapCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Ruduzedo::Trap& t) {
-    return t.Code();
-  }
-  return 0;
-}
-
-// A page being written, with the formatter set up as the servlet interface does.
-struct Page {
-  RuduzedoTexts::TextPtr text = RuduzedoTexts::MemTextNew();
-  Param p;
-  explicit Page(std::u16string_view languages = u"", int session = 0) {
-    p.f.ConnectTo(text);
-    p.f.ccForm = RuduzedoTexts::ccSpace;
-    p.languages = languages;
-    p.session = session;
-  }
-  std::string Str() const { return U8(RuduzedoTexts::ToString(text)); }
-};
-
 std::string Written(Element& e, std::u16string_view idPrefix, std::u16string_view languages = u"",
                     int session = 0) {
-  Page page(languages, session);
+  Page page(session, languages);
   e.Write(page.p, idPrefix);
   return page.Str();
 }

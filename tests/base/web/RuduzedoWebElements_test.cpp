@@ -12,32 +12,14 @@
 #include "base/core/RuduzedoStrings.h"
 #include "base/core/RuduzedoTexts.h"
 #include "base/core/Trap.h"
+#include "tests/support/Page.h"
+#include "tests/support/TrapCode.h"
+#include "tests/support/U8.h"
+#include "tests/support/XmlLint.h"
 
 using namespace RuduzedoWebElements;
 
 namespace {
-
-std::string U8(std::u16string_view s) { return RuduzedoStrings::ToUtf8(s); }
-
-int TrapCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Ruduzedo::Trap& t) {
-    return t.Code();
-  }
-  return 0;
-}
-
-// A page being written: a text with a formatter set up as the servlet interface does.
-struct Page {
-  RuduzedoTexts::TextPtr text = RuduzedoTexts::MemTextNew();
-  Param p;
-  Page() {
-    p.f.ConnectTo(text);
-    p.f.ccForm = RuduzedoTexts::ccSpace;
-  }
-  std::string Str() const { return U8(RuduzedoTexts::ToString(text)); }
-};
 
 // Writes "[idPrefix]" and a line break, to show where and under which prefix it ran.
 struct Probe : Element {
@@ -414,23 +396,6 @@ TEST(RuduzedoWebElementsBr, WithClass) {
 }
 
 // ---- A whole page validates as XHTML 1.1 ----
-
-// Runs xmllint on `xml`; the exit status and its messages in `log`.
-int XmlLint(const std::string& xml, std::string& log) {
-  const auto dir = std::filesystem::temp_directory_path();
-  const std::string base = "praxoria_elements_" + std::to_string(::getpid());
-  const auto file = dir / (base + ".xhtml");
-  const auto out = dir / (base + ".log");
-  std::ofstream(file, std::ios::binary) << xml;
-  const std::string cmd =
-      "xmllint --noout --valid --nonet '" + file.string() + "' >'" + out.string() + "' 2>&1";
-  int rc = std::system(cmd.c_str());
-  std::ifstream in(out);
-  log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  std::filesystem::remove(file);
-  std::filesystem::remove(out);
-  return rc;
-}
 
 TEST(RuduzedoWebElementsPage, ValidatesAsXhtml11) {
   std::string log;

@@ -11,23 +11,14 @@
 #include "base/http/RuduzedoWebHttp.h"
 #include "base/objects/RuduzedoObjects2.h"
 #include "base/web/RuduzedoWebElementsForms.h"
+#include "tests/support/TrapCode.h"
+#include "tests/support/U8.h"
 
 namespace E = RuduzedoWebElements;
 namespace O = RuduzedoObjects;
 namespace O2 = RuduzedoObjects2;
 
 namespace {
-
-std::string U8(std::u16string_view s) { return RuduzedoStrings::ToUtf8(s); }
-
-int TrapCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Ruduzedo::Trap& t) {
-    return t.Code();
-  }
-  return 0;
-}
 
 // A run-time type with a bounded name, an amount, a count, a reference and a nested path.
 std::shared_ptr<O2::Dyn> Person() {

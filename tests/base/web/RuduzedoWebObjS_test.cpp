@@ -10,6 +10,8 @@
 #include "base/core/Trap.h"
 #include "base/objects/RuduzedoObjects2.h"
 #include "base/web/RuduzedoWebElementsForms.h"
+#include "tests/support/TrapCode.h"
+#include "tests/support/U8.h"
 
 using namespace RuduzedoWebObjS;
 namespace E = RuduzedoWebElements;
@@ -17,17 +19,6 @@ namespace O = RuduzedoObjects;
 namespace O2 = RuduzedoObjects2;
 
 namespace {
-
-std::string U8(std::u16string_view s) { return RuduzedoStrings::ToUtf8(s); }
-
-int TrapCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Ruduzedo::Trap& t) {
-    return t.Code();
-  }
-  return 0;
-}
 
 template <class T>
 std::shared_ptr<T> Field(std::u16string_view text) {

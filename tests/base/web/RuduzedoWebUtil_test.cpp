@@ -9,6 +9,8 @@
 #include "base/core/RuduzedoStrings.h"
 #include "base/core/RuduzedoTexts.h"
 #include "base/core/Trap.h"
+#include "tests/support/TrapCode.h"
+#include "tests/support/U8.h"
 
 using namespace RuduzedoWebUtil;
 using RuduzedoWebElements::Element;
@@ -17,17 +19,6 @@ using RuduzedoWebHttp::MediaType;
 using RuduzedoWebHttp::ResponsePtr;
 
 namespace {
-
-std::string U8(std::u16string_view s) { return RuduzedoStrings::ToUtf8(s); }
-
-int TrapCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Ruduzedo::Trap& t) {
-    return t.Code();
-  }
-  return 0;
-}
 
 std::string MediaTypeStr(const MediaType& mt) {
   return U8(mt.type.Str()) + "/" + U8(mt.subtype.Str());
