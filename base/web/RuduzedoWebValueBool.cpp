@@ -1,0 +1,23 @@
+#include "base/web/RuduzedoWebValueBool.h"
+
+#include "base/core/RuduzedoStrings.h"
+
+namespace RuduzedoWebValue {
+
+std::optional<Bool::Value> Bool::Parse(std::u16string_view text, std::u16string_view) const {
+  return RuduzedoStrings::Bool(text);
+}
+
+std::u16string Bool::Format(Value v, std::u16string_view) const { return v ? u"1" : u""; }
+
+std::u16string Bool::Bound(Value v, std::u16string_view languages) const {
+  return Format(v, languages);
+}
+
+std::u16string Bool::Rejection(std::u16string_view, std::u16string_view, const Messages&) const {
+  return {};
+}
+
+std::u16string Bool::Tooltip(std::u16string_view, const Messages&) const { return {}; }
+
+}  // namespace RuduzedoWebValue
