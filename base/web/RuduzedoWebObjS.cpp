@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/core/RuduzedoMath.h"
@@ -172,37 +173,23 @@ bool WithTyped(E::Element& e, F&& f) {
 }
 
 // The field type that stores a typed element's value.
+template <class T>
+struct Tag {
+  using type = T;
+};
+constexpr Tag<O::Boolean> FieldTypeOf(const E::Boolean&) { return {}; }
+constexpr Tag<O::Integer> FieldTypeOf(const E::Integer&) { return {}; }
+constexpr Tag<O::Real> FieldTypeOf(const E::Real&) { return {}; }
+constexpr Tag<O2::Currency> FieldTypeOf(const E::Currency&) { return {}; }
+constexpr Tag<O::Date> FieldTypeOf(const E::Date&) { return {}; }
+constexpr Tag<O::Time> FieldTypeOf(const E::Time&) { return {}; }
 template <class X>
-struct FieldOf;
-template <>
-struct FieldOf<E::Boolean> {
-  using T = O::Boolean;
-};
-template <>
-struct FieldOf<E::Integer> {
-  using T = O::Integer;
-};
-template <>
-struct FieldOf<E::Real> {
-  using T = O::Real;
-};
-template <>
-struct FieldOf<E::Currency> {
-  using T = O2::Currency;
-};
-template <>
-struct FieldOf<E::Date> {
-  using T = O::Date;
-};
-template <>
-struct FieldOf<E::Time> {
-  using T = O::Time;
-};
+using FieldOf = typename decltype(FieldTypeOf(std::declval<const X&>()))::type;
 
 // The element's value as an object of its own field type, for copying through text.
 template <class X>
 O::SimplePtr Held(const X& x) {
-  auto o = std::make_shared<typename FieldOf<X>::T>();
+  auto o = std::make_shared<FieldOf<X>>();
   bool none = false;
   if constexpr (requires { x.null; }) none = x.null;
   if (!none) o->val = x.val;
@@ -213,7 +200,7 @@ O::SimplePtr Held(const X& x) {
 // The element's value from a field's text form, as its own field type reads it.
 template <class X>
 void TakeText(X& x, std::u16string_view text) {
-  typename FieldOf<X>::T t;
+  FieldOf<X> t;
   t.StrSet(text);
   x.val = t.val;
   if constexpr (requires { x.null; }) x.null = t.null;
@@ -273,9 +260,8 @@ O::SimplePtr ObjCreate(const E::ElementPtr& elem) {
   Pre(elem != nullptr, 20);
   E::Element* e = elem.get();
   O::SimplePtr field;
-  const bool typed = WithTyped(*e, [&field](auto& x) {
-    field = std::make_shared<typename FieldOf<std::decay_t<decltype(x)>>::T>();
-  });
+  const bool typed = WithTyped(
+      *e, [&field](auto& x) { field = std::make_shared<FieldOf<std::decay_t<decltype(x)>>>(); });
   if (typed) return field;
   if (As<E::File>(e)) return std::make_shared<O::Blob>();
   if (As<E::SelectBase>(e) || As<E::TextArea>(e)) return std::make_shared<O::String>();

@@ -30,8 +30,6 @@ concept Kind = requires(const K k, const typename K::Value v, std::u16string_vie
   { k.Parse(s, s) } -> std::same_as<std::optional<typename K::Value>>;
   // The text the field shows for the value.
   { k.Format(v, s) } -> std::same_as<std::u16string>;
-  // A bound as a range message shows it.
-  { k.Bound(v, s) } -> std::same_as<std::u16string>;
   // Below zero, zero, above zero.
   { K::Compare(v, v) } -> std::same_as<int>;
   // Empty when the field accepts the text; else the message that says why not.
@@ -39,6 +37,17 @@ concept Kind = requires(const K k, const typename K::Value v, std::u16string_vie
   // The field's tooltip: what it expects.
   { k.Tooltip(s, m) } -> std::same_as<std::u16string>;
 };
+
+// A bound as a range message shows it: as the kind formats values, unless the kind
+// has a `Bound` of its own.
+template <class K>
+std::u16string BoundText(const K& k, const typename K::Value& b, std::u16string_view languages) {
+  if constexpr (requires { k.Bound(b, languages); }) {
+    return k.Bound(b, languages);
+  } else {
+    return k.Format(b, languages);
+  }
+}
 
 // The text without leading and trailing blanks, tabs and line breaks.
 std::u16string Strip(std::u16string_view s);
@@ -62,7 +71,7 @@ Verdict Range(const K& k, const typename K::Value& v, const std::optional<typena
   using RuduzedoWebElements::cWarn;
   const auto said = [&](std::u16string_view head, const typename K::Value& b) {
     std::u16string s(head);
-    return s.append(k.Bound(b, languages));
+    return s.append(BoundText(k, b, languages));
   };
   const std::u16string usualSp = std::u16string(usual) + u" ";
   if (min && K::Compare(v, *min) < 0) return {cError, said(u">= ", *min)};

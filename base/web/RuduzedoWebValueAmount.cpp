@@ -50,10 +50,6 @@ std::u16string Amount::Format(Value v, std::u16string_view languages) const {
   return Whole(v, languages);
 }
 
-std::u16string Amount::Bound(Value v, std::u16string_view languages) const {
-  return Format(v, languages);
-}
-
 std::u16string Amount::Rejection(std::u16string_view text, std::u16string_view languages,
                                  const Messages& m) const {
   const Separators sep = SeparatorsOf(languages);

@@ -17,10 +17,6 @@ std::u16string Date::Format(const Value& v, std::u16string_view languages) const
   return v.StrGet(languages);
 }
 
-std::u16string Date::Bound(const Value& v, std::u16string_view languages) const {
-  return Format(v, languages);
-}
-
 std::u16string Date::Rejection(std::u16string_view text, std::u16string_view languages,
                                const Messages& m) const {
   if (Parse(text, languages)) return {};

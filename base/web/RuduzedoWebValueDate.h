@@ -19,7 +19,6 @@ struct Date {
   std::optional<Value> Parse(std::u16string_view text, std::u16string_view languages) const;
   // Empty for an invalid date.
   std::u16string Format(const Value& v, std::u16string_view languages) const;
-  std::u16string Bound(const Value& v, std::u16string_view languages) const;
   static int Compare(const Value& a, const Value& b) { return a.Compare(b); }
   std::u16string Rejection(std::u16string_view text, std::u16string_view languages,
                            const Messages& m) const;

@@ -36,10 +36,6 @@ std::u16string Integer::Format(Value v, std::u16string_view) const {
   return RuduzedoStrings::IntToStr(v);
 }
 
-std::u16string Integer::Bound(Value v, std::u16string_view languages) const {
-  return Format(v, languages);
-}
-
 std::u16string Integer::Rejection(std::u16string_view text, std::u16string_view languages,
                                   const Messages& m) const {
   if (Parse(text, languages)) return {};

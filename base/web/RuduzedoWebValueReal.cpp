@@ -29,10 +29,6 @@ std::u16string Real::Format(Value v, std::u16string_view languages) const {
   return s;
 }
 
-std::u16string Real::Bound(Value v, std::u16string_view languages) const {
-  return Format(v, languages);
-}
-
 std::u16string Real::Rejection(std::u16string_view text, std::u16string_view languages,
                                const Messages& m) const {
   if (Parse(text, languages)) return {};

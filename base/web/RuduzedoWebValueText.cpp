@@ -12,10 +12,6 @@ std::optional<Text::Value> Text::Parse(std::u16string_view text, std::u16string_
 
 std::u16string Text::Format(const Value& v, std::u16string_view) const { return v; }
 
-std::u16string Text::Bound(const Value& v, std::u16string_view languages) const {
-  return Format(v, languages);
-}
-
 std::u16string Text::Rejection(std::u16string_view text, std::u16string_view,
                                const Messages& m) const {
   const int len = static_cast<int>(text.size());
