@@ -4,8 +4,6 @@
 
 namespace RuduzedoWebElements {
 
-using Ruduzedo::Pre;
-
 RuduzedoLocale::Rsrc messages;
 
 namespace {

@@ -5,10 +5,17 @@
 #include <string>
 #include <string_view>
 
+#include "base/core/RuduzedoStrings.h"
 #include "base/core/RuduzedoTexts.h"
+#include "base/core/Trap.h"
 #include "base/web/RuduzedoWebElementsForms.h"
 
 namespace RuduzedoWebElements::forms {
+
+// The words every part of the forms speaks.
+using Ruduzedo::Pre;
+using RuduzedoStrings::Lowered;
+using RuduzedoTexts::Formatter;
 
 // The class words that record the outcome of the last check.
 inline constexpr std::u16string_view outcomeWords = u"warn error";

@@ -12,9 +12,6 @@
 namespace RuduzedoWebElements {
 
 using namespace forms;
-using Ruduzedo::Pre;
-using RuduzedoStrings::Lowered;
-using RuduzedoTexts::Formatter;
 
 namespace {
 

@@ -14,9 +14,6 @@
 namespace RuduzedoWebElements {
 
 using namespace forms;
-using Ruduzedo::Pre;
-using RuduzedoStrings::Lowered;
-using RuduzedoTexts::Formatter;
 
 namespace {
 

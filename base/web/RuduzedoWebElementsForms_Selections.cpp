@@ -13,8 +13,6 @@
 namespace RuduzedoWebElements {
 
 using namespace forms;
-using Ruduzedo::Pre;
-using RuduzedoTexts::Formatter;
 
 // ---- SelectBase ----
 
@@ -355,18 +353,9 @@ SelectPtr SelectNew() {
 
 namespace RuduzedoWebElements2 {
 
-using RuduzedoTexts::Formatter;
-using RuduzedoWebElements::crlfSpace;
-using RuduzedoWebElements::idErrorSuffix;
-using RuduzedoWebElements::idLabelSuffix;
-using RuduzedoWebElements::idSuffixSuffix;
-using RuduzedoWebElements::WriteAttr;
-using RuduzedoWebElements::WriteAttrB;
-using RuduzedoWebElements::WriteAttrP;
-using RuduzedoWebElements::WriteEscaped;
-using RuduzedoWebElements::WriteGuard;
-using RuduzedoWebElements::WriteSub;
-using RuduzedoWebElements::forms::WriteLine;
+// The list and table forms speak the words of the forms.
+using namespace RuduzedoWebElements;
+using namespace RuduzedoWebElements::forms;
 
 namespace {
 

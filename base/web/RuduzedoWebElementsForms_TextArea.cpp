@@ -10,8 +10,6 @@
 namespace RuduzedoWebElements {
 
 using namespace forms;
-using Ruduzedo::Pre;
-using RuduzedoTexts::Formatter;
 
 // ---- TextArea ----
 

@@ -12,7 +12,7 @@
 
 namespace RuduzedoWebElements {
 
-using Ruduzedo::Pre;
+using namespace forms;
 using RuduzedoWebValue::Strip;
 
 // ---- Boolean ----
@@ -70,7 +70,7 @@ std::optional<typename K::Value> Limit(const B& b) {
 template <class K, class B>
 void RequireOrdered(const B& lo, const B& hi, int code) {
   auto a = Limit<K>(lo), b = Limit<K>(hi);
-  if (a && b) Pre(K::Compare(*a, *b) <= 0, code);
+  if (a && b) Pre(RuduzedoWebValue::CompareOf<K>(*a, *b) <= 0, code);
 }
 
 }  // namespace
@@ -103,7 +103,7 @@ void Ranged<Self, K>::Write(Param& p, std::u16string_view idPrefix) {
     maxlength = k.Width(s.min, s.max, p.languages);
   }
   if (!MessageShown()) value.Set(Shown() ? k.Format(s.val, p.languages) : u"");
-  WriteTooltip(p, idPrefix, k.Tooltip(p.languages, MessagesGet(p.languages)));
+  WriteTooltip(p, idPrefix, RuduzedoWebValue::TooltipOf(k, p.languages, MessagesGet(p.languages)));
 }
 
 template <class Self, RuduzedoWebValue::Kind K>
@@ -121,7 +121,7 @@ int Ranged<Self, K>::Check(std::u16string_view languages) {
     if constexpr (!requires { Self::emptyIsZero; }) return r;
     if (r != cOk || !Editable()) return r;
   } else {
-    if (std::u16string why = k.Rejection(text, languages, m); !why.empty()) {
+    if (std::u16string why = RuduzedoWebValue::RejectionOf(k, text, languages, m); !why.empty()) {
       return Message(cError, why);
     }
     v = *k.Parse(text, languages);

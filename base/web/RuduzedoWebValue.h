@@ -22,30 +22,56 @@ namespace RuduzedoWebValue {
 
 using RuduzedoWebElements::Messages;
 
-// What a ranged field asks of its converter.
+// What a converter must offer: the value of a typed text in the languages
+// (Accept-Language), nothing when the text is none; and the text shown for a value.
 template <class K>
-concept Kind = requires(const K k, const typename K::Value v, std::u16string_view s,
-                        const Messages& m) {
-  // The value of a typed text in the languages (Accept-Language); nothing when it is none.
+concept Kind = requires(const K k, const typename K::Value v, std::u16string_view s) {
   { k.Parse(s, s) } -> std::same_as<std::optional<typename K::Value>>;
-  // The text the field shows for the value.
   { k.Format(v, s) } -> std::same_as<std::u16string>;
-  // Below zero, zero, above zero.
-  { K::Compare(v, v) } -> std::same_as<int>;
-  // Empty when the field accepts the text; else the message that says why not.
-  { k.Rejection(s, s, m) } -> std::same_as<std::u16string>;
-  // The field's tooltip: what it expects.
-  { k.Tooltip(s, m) } -> std::same_as<std::u16string>;
 };
 
-// A bound as a range message shows it: as the kind formats values, unless the kind
-// has a `Bound` of its own.
-template <class K>
-std::u16string BoundText(const K& k, const typename K::Value& b, std::u16string_view languages) {
+// What a converter may offer, each with the default that fits most kinds. A kind
+// whose `Parse` can fail gives a `Rejection`.
+
+// Below zero, zero, above zero: the kind's `Compare`, else the values' order.
+template <Kind K>
+int CompareOf(const typename K::Value& a, const typename K::Value& b) {
+  if constexpr (requires { K::Compare(a, b); }) {
+    return K::Compare(a, b);
+  } else {
+    return (a > b) - (a < b);
+  }
+}
+
+// A bound as a range message shows it: the kind's `Bound`, else as it formats values.
+template <Kind K>
+std::u16string BoundOf(const K& k, const typename K::Value& b, std::u16string_view languages) {
   if constexpr (requires { k.Bound(b, languages); }) {
     return k.Bound(b, languages);
   } else {
     return k.Format(b, languages);
+  }
+}
+
+// Empty when a field accepts the text, else the message why not: the kind's
+// `Rejection`, else every text is accepted.
+template <Kind K>
+std::u16string RejectionOf(const K& k, std::u16string_view text, std::u16string_view languages,
+                           const Messages& m) {
+  if constexpr (requires { k.Rejection(text, languages, m); }) {
+    return k.Rejection(text, languages, m);
+  } else {
+    return {};
+  }
+}
+
+// What a field expects, as its tooltip: the kind's `Tooltip`, else none.
+template <Kind K>
+std::u16string TooltipOf(const K& k, std::u16string_view languages, const Messages& m) {
+  if constexpr (requires { k.Tooltip(languages, m); }) {
+    return k.Tooltip(languages, m);
+  } else {
+    return {};
   }
 }
 
@@ -71,19 +97,14 @@ Verdict Range(const K& k, const typename K::Value& v, const std::optional<typena
   using RuduzedoWebElements::cWarn;
   const auto said = [&](std::u16string_view head, const typename K::Value& b) {
     std::u16string s(head);
-    return s.append(BoundText(k, b, languages));
+    return s.append(BoundOf(k, b, languages));
   };
   const std::u16string usualSp = std::u16string(usual) + u" ";
-  if (min && K::Compare(v, *min) < 0) return {cError, said(u">= ", *min)};
-  if (max && K::Compare(v, *max) > 0) return {cError, said(u"<= ", *max)};
-  if (softMin && K::Compare(v, *softMin) < 0) return {cWarn, said(usualSp + u">= ", *softMin)};
-  if (softMax && K::Compare(v, *softMax) > 0) return {cWarn, said(usualSp + u"<= ", *softMax)};
+  if (min && CompareOf<K>(v, *min) < 0) return {cError, said(u">= ", *min)};
+  if (max && CompareOf<K>(v, *max) > 0) return {cError, said(u"<= ", *max)};
+  if (softMin && CompareOf<K>(v, *softMin) < 0) return {cWarn, said(usualSp + u">= ", *softMin)};
+  if (softMax && CompareOf<K>(v, *softMax) > 0) return {cWarn, said(usualSp + u"<= ", *softMax)};
   return {};
-}
-
-template <class T>
-int Compare3(const T& a, const T& b) {
-  return (a > b) - (a < b);
 }
 
 }  // namespace RuduzedoWebValue

@@ -29,7 +29,6 @@ struct Amount {
   std::optional<Value> Parse(std::u16string_view text, std::u16string_view languages) const;
   // With two decimals when `precise` or when the amount has cents; else whole units.
   std::u16string Format(Value v, std::u16string_view languages) const;
-  static int Compare(Value a, Value b) { return Compare3(a, b); }
   // Not an amount, or a number of decimals other than 0 and 2.
   std::u16string Rejection(std::u16string_view text, std::u16string_view languages,
                            const Messages& m) const;

@@ -10,10 +10,4 @@ std::optional<Bool::Value> Bool::Parse(std::u16string_view text, std::u16string_
 
 std::u16string Bool::Format(Value v, std::u16string_view) const { return v ? u"1" : u""; }
 
-std::u16string Bool::Rejection(std::u16string_view, std::u16string_view, const Messages&) const {
-  return {};
-}
-
-std::u16string Bool::Tooltip(std::u16string_view, const Messages&) const { return {}; }
-
 }  // namespace RuduzedoWebValue

@@ -17,11 +17,6 @@ struct Bool {
   std::optional<Value> Parse(std::u16string_view text, std::u16string_view languages) const;
   // "1" for yes, empty for no (the box is checked when its value is not empty).
   std::u16string Format(Value v, std::u16string_view languages) const;
-  static int Compare(Value a, Value b) { return Compare3(a, b); }
-  // A check box accepts every text.
-  std::u16string Rejection(std::u16string_view text, std::u16string_view languages,
-                           const Messages& m) const;
-  std::u16string Tooltip(std::u16string_view languages, const Messages& m) const;
 };
 
 }  // namespace RuduzedoWebValue

@@ -17,7 +17,6 @@ struct Real {
   // Digits with a decimal point or comma, as the strings module reads reals.
   std::optional<Value> Parse(std::u16string_view text, std::u16string_view languages) const;
   std::u16string Format(Value v, std::u16string_view languages) const;
-  static int Compare(Value a, Value b) { return Compare3(a, b); }
   std::u16string Rejection(std::u16string_view text, std::u16string_view languages,
                            const Messages& m) const;
   std::u16string Tooltip(std::u16string_view languages, const Messages& m) const;

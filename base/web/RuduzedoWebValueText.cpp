@@ -19,6 +19,4 @@ std::u16string Text::Rejection(std::u16string_view text, std::u16string_view,
   return RuduzedoLocale::ParamStr(m.textarea.Str(), RuduzedoStrings::IntToStr(len - maxlength));
 }
 
-std::u16string Text::Tooltip(std::u16string_view, const Messages&) const { return {}; }
-
 }  // namespace RuduzedoWebValue

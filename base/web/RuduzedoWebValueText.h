@@ -15,11 +15,9 @@ struct Text {
 
   std::optional<Value> Parse(std::u16string_view text, std::u16string_view languages) const;
   std::u16string Format(const Value& v, std::u16string_view languages) const;
-  static int Compare(const Value& a, const Value& b) { return a.compare(b) < 0 ? -1 : a != b; }
   // Longer than `maxlength`: the language's text with the number of characters too many.
   std::u16string Rejection(std::u16string_view text, std::u16string_view languages,
                            const Messages& m) const;
-  std::u16string Tooltip(std::u16string_view languages, const Messages& m) const;
 };
 
 }  // namespace RuduzedoWebValue

@@ -52,12 +52,12 @@ void RoundTrip(const K& k, const std::vector<Row<typename K::Value>>& rows) {
     const auto v = k.Parse(r.text, r.languages);
     ASSERT_EQ(v.has_value(), r.value.has_value());
     if (!v) continue;
-    EXPECT_TRUE(K::Compare(*v, *r.value) == 0);
+    EXPECT_EQ(V::CompareOf<K>(*v, *r.value), 0);
     const std::u16string shown = k.Format(*v, r.languages);
     EXPECT_EQ(U8(shown), U8(r.again.empty() ? r.text : r.again));
     const auto back = k.Parse(shown, r.languages);
     ASSERT_TRUE(back.has_value());
-    EXPECT_EQ(K::Compare(*back, *v), 0);
+    EXPECT_EQ(V::CompareOf<K>(*back, *v), 0);
   }
 }
 
@@ -201,16 +201,18 @@ TEST_F(Values, BoolAndText) {
   EXPECT_EQ(V::Bool{}.Parse(u"true", u""), true);
   EXPECT_EQ(V::Bool{}.Parse(u"0", u""), false);
   EXPECT_EQ(V::Bool{}.Parse(u"", u""), false);
-  EXPECT_EQ(V::Bool{}.Rejection(u"anything", u"de", M(u"de")), u"");
+  EXPECT_EQ(V::RejectionOf(V::Bool{}, u"anything", u"de", M(u"de")), u"");
+  EXPECT_EQ(V::TooltipOf(V::Bool{}, u"de", M(u"de")), u"");
+  EXPECT_LT(V::CompareOf<V::Bool>(false, true), 0);
   EXPECT_EQ(V::Text{}.Parse(u" a & b ", u"de"), u" a & b ");
   EXPECT_EQ(V::Text{10}.Rejection(u"0123456789", u"en", M(u"en")), u"");
   EXPECT_EQ(U8(V::Text{10}.Rejection(u"0123456789abc", u"en", M(u"en"))),
             "3 exceeding character(s)");
   EXPECT_EQ(U8(V::Text{10}.Rejection(u"0123456789abc", u"de", M(u"de"))), "3 Buchstabe(n) zuviel");
   EXPECT_EQ(V::Text{}.Rejection(std::u16string(5000, u'x'), u"en", M(u"en")), u"");
-  EXPECT_LT(V::Text::Compare(u"a", u"b"), 0);
-  EXPECT_GT(V::Text::Compare(u"b", u"a"), 0);
-  EXPECT_EQ(V::Text::Compare(u"a", u"a"), 0);
+  EXPECT_LT(V::CompareOf<V::Text>(u"a", u"b"), 0);
+  EXPECT_GT(V::CompareOf<V::Text>(u"b", u"a"), 0);
+  EXPECT_EQ(V::CompareOf<V::Text>(u"a", u"a"), 0);
 }
 
 // The range rule: the first violated bound in the order min, max, soft min, soft max.
