@@ -52,11 +52,7 @@ void Label::Write(Param& p, std::u16string_view idPrefix) {
   WriteSub(p, suffix, idPrefix, idSuffixSuffix);
 }
 
-LabelPtr LabelNew() {
-  auto e = std::make_shared<Label>();
-  e->SetDefault();
-  return e;
-}
+LabelPtr LabelNew() { return Made<Label>(); }
 
 // ---- FormBegin, FormEnd ----
 
@@ -100,22 +96,14 @@ void FormBegin::Write(Param& p, std::u16string_view idPrefix) {
   }
 }
 
-FormBeginPtr FormBeginNew() {
-  auto e = std::make_shared<FormBegin>();
-  e->SetDefault();
-  return e;
-}
+FormBeginPtr FormBeginNew() { return Made<FormBegin>(); }
 
 void FormEnd::Write(Param& p, std::u16string_view) {
   if (skipWrite) return;
   WriteLine(p.f, u"</div></form>");
 }
 
-FormEndPtr FormEndNew() {
-  auto e = std::make_shared<FormEnd>();
-  e->SetDefault();
-  return e;
-}
+FormEndPtr FormEndNew() { return Made<FormEnd>(); }
 
 // ---- Button ----
 
@@ -167,10 +155,6 @@ void Button::QuerySet(const RuduzedoTrees::TreePtr& query, std::u16string_view i
   value.Set(s);
 }
 
-ButtonPtr ButtonNew() {
-  auto e = std::make_shared<Button>();
-  e->SetDefault();
-  return e;
-}
+ButtonPtr ButtonNew() { return Made<Button>(); }
 
 }  // namespace RuduzedoWebElements

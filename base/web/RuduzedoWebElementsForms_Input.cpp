@@ -155,11 +155,7 @@ void Input::WriteTooltip(Param& p, std::u16string_view idPrefix, std::u16string_
   title.Set(u"");
 }
 
-InputPtr InputNew() {
-  auto e = std::make_shared<Input>();
-  e->SetDefault();
-  return e;
-}
+InputPtr InputNew() { return Made<Input>(); }
 
 // ---- File ----
 
@@ -197,11 +193,7 @@ void File::QuerySet(const RuduzedoTrees::TreePtr& query, std::u16string_view idP
 
 void File::WriteAttrsExt(Formatter& f) { WriteAttrP(f, u"accept", accept); }
 
-FilePtr FileNew() {
-  auto e = std::make_shared<File>();
-  e->SetDefault();
-  return e;
-}
+FilePtr FileNew() { return Made<File>(); }
 
 // ---- SubmitButton ----
 
@@ -239,10 +231,6 @@ void SubmitButton::QuerySet(const RuduzedoTrees::TreePtr& query, std::u16string_
   if (Field(query, idPrefix)) pressed = true;
 }
 
-SubmitButtonPtr SubmitButtonNew() {
-  auto e = std::make_shared<SubmitButton>();
-  e->SetDefault();
-  return e;
-}
+SubmitButtonPtr SubmitButtonNew() { return Made<SubmitButton>(); }
 
 }  // namespace RuduzedoWebElements

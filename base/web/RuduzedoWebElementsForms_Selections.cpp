@@ -343,11 +343,7 @@ int Select::Check(std::u16string_view languages) {
   return cOk;
 }
 
-SelectPtr SelectNew() {
-  auto e = std::make_shared<Select>();
-  e->SetDefault();
-  return e;
-}
+SelectPtr SelectNew() { return Made<Select>(); }
 
 }  // namespace RuduzedoWebElements
 
@@ -454,11 +450,7 @@ void SelectList::Write(Param& p, std::u16string_view idPrefix) {
   WriteLine(f, ol ? u"</ol>" : u"</ul>");
 }
 
-SelectListPtr SelectListNew() {
-  auto e = std::make_shared<SelectList>();
-  e->SetDefault();
-  return e;
-}
+SelectListPtr SelectListNew() { return Made<SelectList>(); }
 
 // ---- SelectTable ----
 
@@ -518,10 +510,6 @@ void SelectTable::Write(Param& p, std::u16string_view idPrefix) {
   WriteSub(p, suffix, idPrefix, idSuffixSuffix);
 }
 
-SelectTablePtr SelectTableNew() {
-  auto e = std::make_shared<SelectTable>();
-  e->SetDefault();
-  return e;
-}
+SelectTablePtr SelectTableNew() { return Made<SelectTable>(); }
 
 }  // namespace RuduzedoWebElements2

@@ -85,10 +85,6 @@ void TextArea::QuerySet(const RuduzedoTrees::TreePtr& query, std::u16string_view
   string.Set(s.substr(0, end));
 }
 
-TextAreaPtr TextAreaNew() {
-  auto e = std::make_shared<TextArea>();
-  e->SetDefault();
-  return e;
-}
+TextAreaPtr TextAreaNew() { return Made<TextArea>(); }
 
 }  // namespace RuduzedoWebElements

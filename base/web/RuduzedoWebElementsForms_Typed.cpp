@@ -45,11 +45,7 @@ void Boolean::QuerySet(const RuduzedoTrees::TreePtr& query, std::u16string_view 
   value.Set(RuduzedoWebValue::Bool{}.Format(val, languages));
 }
 
-BooleanPtr BooleanNew() {
-  auto e = std::make_shared<Boolean>();
-  e->SetDefault();
-  return e;
-}
+BooleanPtr BooleanNew() { return Made<Boolean>(); }
 
 // ---- Ranged ----
 
@@ -158,17 +154,6 @@ template class Ranged<Real, RuduzedoWebValue::Real>;
 template class Ranged<Date, RuduzedoWebValue::Date>;
 template class Ranged<Time, RuduzedoWebValue::Time>;
 template class Ranged<Currency, RuduzedoWebValue::Amount>;
-
-namespace {
-
-template <class E>
-std::shared_ptr<E> Made() {
-  auto e = std::make_shared<E>();
-  e->SetDefault();
-  return e;
-}
-
-}  // namespace
 
 // ---- Integer ----
 
