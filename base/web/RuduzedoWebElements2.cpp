@@ -159,18 +159,7 @@ void ResetButton::SetDefault() {
 
 void ResetButton::Write(Param& p, std::u16string_view idPrefix) {
   if (skipWrite) return;
-  if (!value.IsVoid()) {
-    WriteBase(p, idPrefix);
-    return;
-  }
-  value.Set(idPrefix);
-  try {
-    WriteBase(p, idPrefix);
-  } catch (...) {
-    value.Set(u"");
-    throw;
-  }
-  value.Set(u"");
+  WriteStandIn(p, idPrefix, value, idPrefix);
 }
 
 int ResetButton::Check(std::u16string_view) { return RuduzedoWebElements::cOk; }

@@ -206,6 +206,10 @@ class Input : public ElemForm {
                                              std::u16string_view idPrefix);
   // WriteBase with `tooltip` as title while the title is void.
   void WriteTooltip(Param& p, std::u16string_view idPrefix, std::u16string_view tooltip);
+  // WriteBase with `standIn` in `field` while the field is void; the field is void again
+  // afterwards.
+  void WriteStandIn(Param& p, std::u16string_view idPrefix, RuduzedoTypes::DynStr& field,
+                    std::u16string_view standIn);
   // Extra attributes of the input element, written after readonly.
   virtual void WriteAttrsExt(RuduzedoTexts::Formatter&) {}
 };

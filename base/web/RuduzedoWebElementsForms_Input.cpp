@@ -14,6 +14,7 @@
 namespace RuduzedoWebElements {
 
 using namespace forms;
+using RuduzedoTypes::DynStr;
 
 namespace {
 
@@ -141,18 +142,23 @@ RuduzedoWebHttp::QueryNodePtr Input::Field(const RuduzedoTrees::TreePtr& query,
 }
 
 void Input::WriteTooltip(Param& p, std::u16string_view idPrefix, std::u16string_view tooltip) {
-  if (!title.IsVoid()) {
+  WriteStandIn(p, idPrefix, title, tooltip);
+}
+
+void Input::WriteStandIn(Param& p, std::u16string_view idPrefix, DynStr& field,
+                         std::u16string_view standIn) {
+  if (!field.IsVoid()) {
     WriteBase(p, idPrefix);
     return;
   }
-  title.Set(tooltip);
+  field.Set(standIn);
   try {
     WriteBase(p, idPrefix);
   } catch (...) {
-    title.Set(u"");
+    field.Set(u"");
     throw;
   }
-  title.Set(u"");
+  field.Set(u"");
 }
 
 InputPtr InputNew() { return Made<Input>(); }
@@ -205,18 +211,7 @@ void SubmitButton::SetDefault() {
 
 void SubmitButton::Write(Param& p, std::u16string_view idPrefix) {
   if (skipWrite) return;
-  if (!value.IsVoid()) {
-    WriteBase(p, idPrefix);
-    return;
-  }
-  value.Set(idPrefix);
-  try {
-    WriteBase(p, idPrefix);
-  } catch (...) {
-    value.Set(u"");
-    throw;
-  }
-  value.Set(u"");
+  WriteStandIn(p, idPrefix, value, idPrefix);
 }
 
 int SubmitButton::Check(std::u16string_view) {

@@ -30,6 +30,15 @@ void ForEntries(const RuduzedoLists::ListPtr& list, F f) {
   }
 }
 
+// Selects (`on`) or deselects the entries for which `which` (index, entry) holds.
+template <class P>
+void Mark(const RuduzedoLists::ListPtr& list, P which, bool on) {
+  ForEntries(list, [&](int i, SelectNode& e) {
+    if (which(i, e)) e.selected = on;
+    return true;
+  });
+}
+
 // Selects the first entry whose value, else whose text, equals `s`.
 void SelectFirstMatch(const RuduzedoLists::ListPtr& list, std::u16string_view s) {
   SelectNode* hit = nullptr;
@@ -116,24 +125,18 @@ void SelectBase::ClearBase() {
 }
 
 void SelectBase::Excl(int from, int to) {
-  ForEntries(list, [from, to](int i, SelectNode& e) {
-    if (i >= from && i <= to) e.selected = false;
-    return true;
-  });
+  Mark(
+      list, [from, to](int i, const SelectNode&) { return i >= from && i <= to; }, false);
 }
 
 void SelectBase::ExclString(std::u16string_view s) {
-  ForEntries(list, [s](int, SelectNode& e) {
-    if (StrOf(e.string) == s) e.selected = false;
-    return true;
-  });
+  Mark(
+      list, [s](int, const SelectNode& e) { return StrOf(e.string) == s; }, false);
 }
 
 void SelectBase::ExclValue(std::u16string_view s) {
-  ForEntries(list, [s](int, SelectNode& e) {
-    if (StrOf(e.value) == s) e.selected = false;
-    return true;
-  });
+  Mark(
+      list, [s](int, const SelectNode& e) { return StrOf(e.value) == s; }, false);
 }
 
 int SelectBase::FirstSelected() const {
@@ -163,24 +166,18 @@ bool SelectBase::In(int index) const {
 }
 
 void SelectBase::Incl(int from, int to) {
-  ForEntries(list, [from, to](int i, SelectNode& e) {
-    if (i >= from && i <= to) e.selected = true;
-    return true;
-  });
+  Mark(
+      list, [from, to](int i, const SelectNode&) { return i >= from && i <= to; }, true);
 }
 
 void SelectBase::InclString(std::u16string_view s) {
-  ForEntries(list, [s](int, SelectNode& e) {
-    if (StrOf(e.string) == s) e.selected = true;
-    return true;
-  });
+  Mark(
+      list, [s](int, const SelectNode& e) { return StrOf(e.string) == s; }, true);
 }
 
 void SelectBase::InclValue(std::u16string_view s) {
-  ForEntries(list, [s](int, SelectNode& e) {
-    if (StrOf(e.value) == s) e.selected = true;
-    return true;
-  });
+  Mark(
+      list, [s](int, const SelectNode& e) { return StrOf(e.value) == s; }, true);
 }
 
 void SelectBase::ListClear() { list = nullptr; }
