@@ -34,11 +34,7 @@ void Label::Write(Param& p, std::u16string_view idPrefix) {
   Formatter& f = p.f;
   WriteSub(p, prefix, idPrefix, idPrefixSuffix);
   if (!string.IsVoid() || (child && !child->skipWrite)) {
-    f.WriteStr(u"<label");
-    class_.Write(f);
-    WriteAttrP(f, u"id", id);
-    WriteAttrP(f, u"style", style);
-    WriteAttrP(f, u"title", title);
+    OpenTag(f, u"label", class_, id.Str(), style, title);
     WriteAttrC(f, u"accesskey", accesskey);
     WriteAttrP(f, u"for", for_);
     f.WriteChar(u'>');
@@ -121,11 +117,7 @@ void Button::Write(Param& p, std::u16string_view idPrefix) {
   WriteGuard guard(*this);
   Formatter& f = p.f;
   WriteSub(p, prefix, idPrefix, idPrefixSuffix);
-  f.WriteStr(u"<button");
-  class_.Write(f);
-  WriteAttrP(f, u"id", id);
-  WriteAttrP(f, u"style", style);
-  WriteAttrP(f, u"title", title);
+  OpenTag(f, u"button", class_, id.Str(), style, title);
   WriteAttr(f, u"name", idPrefix);
   WriteAttr(f, u"type", type);
   if (value.IsVoid()) {

@@ -89,21 +89,13 @@ void Input::WriteBase(Param& p, std::u16string_view idPrefix) {
   if (readonly && roSpan) {
     Class c = class_;
     c.Add(u"input readonly");
-    f.WriteStr(u"<span");
-    c.Write(f);
-    WriteAttr(f, u"id", fieldId);
-    WriteAttrP(f, u"style", style);
-    WriteAttrP(f, u"title", title);
+    OpenTag(f, u"span", c, fieldId, style, title);
     f.WriteChar(u'>');
     WriteEscaped(f, value.Str(), crlfSpace);
     WriteLine(f, u"</span>");
   } else {
     ClassFlagsSet(class_, mandatory, disabled, readonly);
-    f.WriteStr(u"<input");
-    class_.Write(f);
-    WriteAttr(f, u"id", fieldId);
-    WriteAttrP(f, u"style", style);
-    WriteAttrP(f, u"title", title);
+    OpenTag(f, u"input", class_, fieldId, style, title);
     WriteAttr(f, u"type", type);
     WriteAttr(f, u"name", idPrefix);
     WriteAttrP(f, u"value", value);

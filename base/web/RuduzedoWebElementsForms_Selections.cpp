@@ -39,6 +39,17 @@ void Mark(const RuduzedoLists::ListPtr& list, P which, bool on) {
   });
 }
 
+// The entries with an index from `from` to `to`, with the text `s`, with the value `s`.
+auto Between(int from, int to) {
+  return [from, to](int i, const SelectNode&) { return i >= from && i <= to; };
+}
+auto WithString(std::u16string_view s) {
+  return [s](int, const SelectNode& e) { return StrOf(e.string) == s; };
+}
+auto WithValue(std::u16string_view s) {
+  return [s](int, const SelectNode& e) { return StrOf(e.value) == s; };
+}
+
 // Selects the first entry whose value, else whose text, equals `s`.
 void SelectFirstMatch(const RuduzedoLists::ListPtr& list, std::u16string_view s) {
   SelectNode* hit = nullptr;
@@ -124,20 +135,11 @@ void SelectBase::ClearBase() {
   queryValues.clear();
 }
 
-void SelectBase::Excl(int from, int to) {
-  Mark(
-      list, [from, to](int i, const SelectNode&) { return i >= from && i <= to; }, false);
-}
+void SelectBase::Excl(int from, int to) { Mark(list, Between(from, to), false); }
 
-void SelectBase::ExclString(std::u16string_view s) {
-  Mark(
-      list, [s](int, const SelectNode& e) { return StrOf(e.string) == s; }, false);
-}
+void SelectBase::ExclString(std::u16string_view s) { Mark(list, WithString(s), false); }
 
-void SelectBase::ExclValue(std::u16string_view s) {
-  Mark(
-      list, [s](int, const SelectNode& e) { return StrOf(e.value) == s; }, false);
-}
+void SelectBase::ExclValue(std::u16string_view s) { Mark(list, WithValue(s), false); }
 
 int SelectBase::FirstSelected() const {
   int first = -1;
@@ -165,20 +167,11 @@ bool SelectBase::In(int index) const {
   return e && e->selected;
 }
 
-void SelectBase::Incl(int from, int to) {
-  Mark(
-      list, [from, to](int i, const SelectNode&) { return i >= from && i <= to; }, true);
-}
+void SelectBase::Incl(int from, int to) { Mark(list, Between(from, to), true); }
 
-void SelectBase::InclString(std::u16string_view s) {
-  Mark(
-      list, [s](int, const SelectNode& e) { return StrOf(e.string) == s; }, true);
-}
+void SelectBase::InclString(std::u16string_view s) { Mark(list, WithString(s), true); }
 
-void SelectBase::InclValue(std::u16string_view s) {
-  Mark(
-      list, [s](int, const SelectNode& e) { return StrOf(e.value) == s; }, true);
-}
+void SelectBase::InclValue(std::u16string_view s) { Mark(list, WithValue(s), true); }
 
 void SelectBase::ListClear() { list = nullptr; }
 
@@ -278,11 +271,7 @@ void Select::Write(Param& p, std::u16string_view idPrefix) {
     }
     Class c = class_;
     c.Add(u"select readonly");
-    f.WriteStr(u"<ul");
-    c.Write(f);
-    WriteAttr(f, u"id", fieldId);
-    WriteAttrP(f, u"style", style);
-    WriteAttrP(f, u"title", title);
+    OpenTag(f, u"ul", c, fieldId, style, title);
     WriteLine(f, u">");
     bool first = true;
     ForEntries(list, [&](int, SelectNode& e) {
@@ -308,11 +297,7 @@ void Select::Write(Param& p, std::u16string_view idPrefix) {
   LabelPrepare(fieldId, disabled);
   WriteSub(p, label, idPrefix, idLabelSuffix);
   ClassFlagsSet(class_, mandatory, disabled, readonly);
-  f.WriteStr(u"<select");
-  class_.Write(f);
-  WriteAttr(f, u"id", fieldId);
-  WriteAttrP(f, u"style", style);
-  WriteAttrP(f, u"title", title);
+  OpenTag(f, u"select", class_, fieldId, style, title);
   WriteAttr(f, u"name", idPrefix);
   WriteAttrI(f, u"size", size > 0 ? size : (multiple ? Len() : 1));
   WriteAttrB(f, u"multiple", multiple);
@@ -417,11 +402,7 @@ void SelectList::Write(Param& p, std::u16string_view idPrefix) {
     WriteSub(p, error, idPrefix, idErrorSuffix);
   }
   RuduzedoWebElements::ClassFlagsSet(class_, mandatory, false, readonly);
-  f.WriteStr(ol ? u"<ol" : u"<ul");
-  class_.Write(f);
-  WriteAttr(f, u"id", FieldId(*this, idPrefix));
-  WriteAttrP(f, u"style", style);
-  WriteAttrP(f, u"title", title);
+  OpenTag(f, ol ? u"ol" : u"ul", class_, FieldId(*this, idPrefix), style, title);
   WriteLine(f, u">");
   int i = 0;
   for (auto n = list->head(); n; n = n->next(), ++i) {
@@ -479,11 +460,7 @@ void SelectTable::Write(Param& p, std::u16string_view idPrefix) {
   WriteSub(p, label, idPrefix, idLabelSuffix);
   if (errorBeforeData) WriteSub(p, error, idPrefix, idErrorSuffix);
   RuduzedoWebElements::ClassFlagsSet(class_, mandatory, false, readonly);
-  f.WriteStr(u"<table");
-  class_.Write(f);
-  WriteAttr(f, u"id", FieldId(*this, idPrefix));
-  WriteAttrP(f, u"style", style);
-  WriteAttrP(f, u"title", title);
+  OpenTag(f, u"table", class_, FieldId(*this, idPrefix), style, title);
   WriteLine(f, u">");
   int i = 0;
   for (auto n = list->head(); n; n = n->next(), ++i) {

@@ -35,11 +35,7 @@ void TextArea::Write(Param& p, std::u16string_view idPrefix) {
     WriteSub(p, label, idPrefix, idLabelSuffix);
   }
   ClassFlagsSet(class_, mandatory, disabled, readonly);
-  f.WriteStr(u"<textarea");
-  class_.Write(f);
-  WriteAttr(f, u"id", fieldId);
-  WriteAttrP(f, u"style", style);
-  WriteAttrP(f, u"title", title);
+  OpenTag(f, u"textarea", class_, fieldId, style, title);
   WriteAttr(f, u"name", idPrefix);
   WriteAttrI(f, u"cols", cols > 0 ? cols : textAreaColsDefault);
   WriteAttrI(f, u"rows", rows > 0 ? rows : textAreaRowsDefault);
