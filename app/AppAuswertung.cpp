@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "base/core/RuduzedoMath.h"
 #include "base/core/RuduzedoStrings.h"
 #include "base/core/Trap.h"
+#include "base/web/RuduzedoWebValueAmount.h"
 
 namespace AppAuswertung {
 
@@ -22,7 +22,8 @@ constexpr int64_t minutesPerHour = 60;
 constexpr int64_t monthsPerYear = 12;
 constexpr double workDaysPerWeek = 5.0;
 constexpr double percent = 100.0;
-constexpr int64_t cents = 100;
+// The calculator writes its figures in German.
+constexpr std::u16string_view sprache = u"de";
 // The balancing time is shown only while revenue and costs are of the same order.
 constexpr double ratioMin = 0.5, ratioMax = 2.0;
 
@@ -108,13 +109,9 @@ int UmsatzArtVonPfad(std::u16string_view segment) {
   return nichtsGewaehlt;
 }
 
-int64_t Euro(int64_t value) {
-  int64_t units = value / cents;
-  if (value % cents != 0 && value < 0) --units;  // floor, also below zero
-  return units;
-}
+int64_t Euro(int64_t value) { return RuduzedoWebValue::Amount::WholeUnits(value); }
 
-std::u16string Betrag(int64_t value) { return RuduzedoMath::CurToStr(Euro(value), 0, u'.', u','); }
+std::u16string Betrag(int64_t value) { return RuduzedoWebValue::Amount::Whole(value, sprache); }
 
 int64_t AnteilPromille(int64_t value, int64_t gu) {
   if (gu <= 0) return 0;
@@ -124,10 +121,12 @@ int64_t AnteilPromille(int64_t value, int64_t gu) {
 
 std::u16string Anteil(int64_t value, int64_t gu) {
   if (gu <= 0) return {};
-  return RuduzedoMath::CurToStr(AnteilPromille(value, gu), 1, u'.', u',') + u" %";
+  return RuduzedoWebValue::Amount::Fixed(AnteilPromille(value, gu), 1, sprache) + u" %";
 }
 
-std::u16string Minutensatz(int64_t value) { return RuduzedoMath::CurToStr(value, 2, u'.', u','); }
+std::u16string Minutensatz(int64_t value) {
+  return RuduzedoWebValue::Amount::Fixed(value, 2, sprache);
+}
 
 std::u16string WochenText(int64_t minutes) {
   if (minutes < minutesPerHour) return RuduzedoStrings::IntToStr(minutes) + u" Min. pro Woche";

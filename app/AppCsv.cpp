@@ -1,12 +1,14 @@
 #include "app/AppCsv.h"
 
 #include "base/core/RuduzedoStrings.h"
+#include "base/web/RuduzedoWebValueAmount.h"
 
 namespace AppCsv {
 
 namespace {
 
-using RuduzedoStrings::IntToStr;
+// Spreadsheets read numbers with a decimal comma and no thousands separators.
+constexpr std::u16string_view sprache = u"de";
 
 bool IstZahl(std::u16string_view s) {
   std::size_t i = 0;
@@ -25,22 +27,13 @@ bool IstZahl(std::u16string_view s) {
   return digit;
 }
 
-// `v` hundredths with two decimals and a decimal comma.
-std::u16string ZweiStellen(int64_t v) {
-  std::u16string sign = v < 0 ? u"-" : u"";
-  const uint64_t a = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-  std::u16string cents = IntToStr(static_cast<int64_t>(a % 100));
-  if (cents.size() < 2) cents = u"0" + cents;
-  return sign + IntToStr(static_cast<int64_t>(a / 100)) + u"," + cents;
-}
-
 std::u16string Label(const AppAuswertung::Row& row) { return row.label; }
 
 // A figure of row `nr` in hundredths: the minute rate with two decimals, amounts in
 // whole units as the table shows them.
 std::u16string Wert(int nr, int64_t v) {
-  if (nr == 2) return ZweiStellen(v);
-  return IntToStr(AppAuswertung::Euro(v));
+  if (nr == 2) return RuduzedoWebValue::Amount::Plain(v, 2, sprache);
+  return RuduzedoWebValue::Amount::Plain(AppAuswertung::Euro(v), 0, sprache);
 }
 
 }  // namespace

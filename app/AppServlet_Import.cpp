@@ -5,13 +5,13 @@
 #include <utility>
 
 #include "app/AppServlet.h"
-#include "base/core/RuduzedoMath.h"
 #include "base/core/RuduzedoStrings.h"
 #include "base/core/Trap.h"
 #include "base/http/RuduzedoWebHttp.h"
 #include "base/objects/RuduzedoObjects2.h"
 #include "base/web/RuduzedoWebContainers.h"
 #include "base/web/RuduzedoWebObjS.h"
+#include "base/web/RuduzedoWebValueAmount.h"
 #include "std/RudorovObjects.h"
 
 namespace AppServlet {
@@ -98,12 +98,7 @@ C::ContainerPtr FormOf(std::u16string_view qualident) {
 std::u16string FormText(const O::Simple& f) {
   auto* c = dynamic_cast<const RuduzedoObjects2::Currency*>(&f);
   if (!c || c->null) return f.StrGet();
-  static const std::pair<char16_t, char16_t> sep = [] {
-    std::pair<char16_t, char16_t> s;
-    RuduzedoMath::CurSep(formLanguages, s.first, s.second);
-    return s;
-  }();
-  return RuduzedoMath::CurToStr(c->val, 2, sep.first, sep.second);
+  return RuduzedoWebValue::Amount::Fixed(c->val, 2, formLanguages);
 }
 
 E::LabelPtr ErrorLabel(const E::ElementPtr& e) {

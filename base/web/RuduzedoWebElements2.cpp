@@ -57,33 +57,6 @@ void WriteAlign(Formatter& f, const E& e) {
   WriteAttr(f, u"charoff", e.charoff);
 }
 
-// The selection's own id, or its id prefix.
-std::u16string FieldId(const RuduzedoWebElements::SelectBase& s, std::u16string_view idPrefix) {
-  return std::u16string(s.id.IsVoid() ? idPrefix : s.id.Str());
-}
-
-// One control of a selection list or table: a radio button or check box with the
-// entry's value, and a label holding the entry's text.
-void WriteChoice(Formatter& f, const RuduzedoWebElements::SelectNode& e, bool multiple,
-                 bool readonly, std::u16string_view idPrefix, std::u16string_view controlId) {
-  std::u16string_view text = RuduzedoTypes::SpStr(e.string);
-  std::u16string_view value = RuduzedoTypes::SpStr(e.value);
-  f.WriteStr(u"<input");
-  WriteAttr(f, u"type", multiple ? u"checkbox" : u"radio");
-  WriteAttr(f, u"name", idPrefix);
-  WriteAttr(f, u"id", controlId);
-  WriteAttrB(f, u"readonly", readonly);
-  WriteAttrB(f, u"checked", e.selected);
-  WriteAttr(f, u"value", value.empty() ? text : value);
-  f.WriteStr(u" />");
-  if (text.empty()) return;
-  f.WriteStr(u"<label");
-  WriteAttr(f, u"for", controlId);
-  f.WriteChar(u'>');
-  WriteEscaped(f, text, crlfSpace);
-  f.WriteStr(u"</label>");
-}
-
 template <class T>
 void ResizeArray(std::vector<T>& v, int n) {
   Pre(n >= 0, 20);
@@ -186,18 +159,7 @@ void ResetButton::SetDefault() {
 
 void ResetButton::Write(Param& p, std::u16string_view idPrefix) {
   if (skipWrite) return;
-  if (!value.IsVoid()) {
-    WriteBase(p, idPrefix);
-    return;
-  }
-  value.Set(idPrefix);
-  try {
-    WriteBase(p, idPrefix);
-  } catch (...) {
-    value.Set(u"");
-    throw;
-  }
-  value.Set(u"");
+  WriteStandIn(p, idPrefix, value, idPrefix);
 }
 
 int ResetButton::Check(std::u16string_view) { return RuduzedoWebElements::cOk; }
@@ -206,134 +168,6 @@ void ResetButton::Clear() {}
 
 ResetButtonPtr ResetButtonNew() {
   auto e = std::make_shared<ResetButton>();
-  e->SetDefault();
-  return e;
-}
-
-// ---- SelectList ----
-
-void SelectList::SetDefault() {
-  mandatory = false;
-  multiple = false;
-  readonly = false;
-  class_.Add(u"select");
-  if (!label) {
-    label = RuduzedoWebElements::LabelNew();
-    label->class_.Set(u"select list");
-  }
-  if (!error) {
-    error = RuduzedoWebElements::LabelNew();
-    error->class_.Set(u"select liste");
-  }
-}
-
-void SelectList::Write(Param& p, std::u16string_view idPrefix) {
-  if (skipWrite || Len() == 0) return;
-  WriteGuard guard(*this);
-  Formatter& f = p.f;
-  // Read-only there are no controls for the label to point at.
-  LabelPrepare(readonly ? u"" : Indexed(idPrefix, 0), false);
-  if (labelOutside) {
-    WriteSub(p, label, idPrefix, idLabelSuffix);
-    WriteSub(p, error, idPrefix, idErrorSuffix);
-  }
-  RuduzedoWebElements::ClassFlagsSet(class_, mandatory, false, readonly);
-  f.WriteStr(ol ? u"<ol" : u"<ul");
-  class_.Write(f);
-  WriteAttr(f, u"id", FieldId(*this, idPrefix));
-  WriteAttrP(f, u"style", style);
-  WriteAttrP(f, u"title", title);
-  WriteLine(f, u">");
-  int i = 0;
-  for (auto n = list->head(); n; n = n->next(), ++i) {
-    const auto& e = *RuduzedoLists::As<RuduzedoWebElements::SelectNode>(n);
-    bool inner = i == 0 && !labelOutside;
-    f.WriteTab();
-    f.WriteStr(u"<li>");
-    if (inner) {
-      WriteSub(p, label, idPrefix, idLabelSuffix);
-      f.WriteTab();
-    }
-    if (readonly) {
-      WriteEscaped(f, RuduzedoTypes::SpStr(e.string), crlfSpace);
-    } else {
-      WriteChoice(f, e, multiple, false, idPrefix, Indexed(idPrefix, i));
-    }
-    if (inner) {
-      WriteSub(p, error, idPrefix, idErrorSuffix);
-      f.WriteTab();
-    }
-    WriteLine(f, u"</li>");
-  }
-  WriteLine(f, ol ? u"</ol>" : u"</ul>");
-}
-
-SelectListPtr SelectListNew() {
-  auto e = std::make_shared<SelectList>();
-  e->SetDefault();
-  return e;
-}
-
-// ---- SelectTable ----
-
-void SelectTable::SetDefault() {
-  mandatory = false;
-  multiple = false;
-  readonly = false;
-  class_.Add(u"select");
-  if (!label) {
-    label = RuduzedoWebElements::LabelNew();
-    label->class_.Set(u"select table");
-  }
-  if (!error) {
-    error = RuduzedoWebElements::LabelNew();
-    error->class_.Set(u"select tablee");
-    auto br = RuduzedoWebElements::BrNew();
-    br->class_.Set(u"select table");
-    error->suffix = br;
-  }
-}
-
-void SelectTable::Write(Param& p, std::u16string_view idPrefix) {
-  if (skipWrite || Len() == 0) return;
-  WriteGuard guard(*this);
-  Formatter& f = p.f;
-  const int perRow = std::max(cols, 1);
-  const int len = Len();
-  LabelPrepare(Indexed(idPrefix, 0), false);
-  WriteSub(p, label, idPrefix, idLabelSuffix);
-  if (errorBeforeData) WriteSub(p, error, idPrefix, idErrorSuffix);
-  RuduzedoWebElements::ClassFlagsSet(class_, mandatory, false, readonly);
-  f.WriteStr(u"<table");
-  class_.Write(f);
-  WriteAttr(f, u"id", FieldId(*this, idPrefix));
-  WriteAttrP(f, u"style", style);
-  WriteAttrP(f, u"title", title);
-  WriteLine(f, u">");
-  int i = 0;
-  for (auto n = list->head(); n; n = n->next(), ++i) {
-    const auto& e = *RuduzedoLists::As<RuduzedoWebElements::SelectNode>(n);
-    if (i % perRow == 0) {
-      f.WriteTab();
-      WriteLine(f, u"<tr>");
-    }
-    f.WriteTab();
-    f.WriteTab();
-    f.WriteStr(u"<td>");
-    WriteChoice(f, e, multiple, readonly, idPrefix, Indexed(idPrefix, i));
-    WriteLine(f, u"</td>");
-    if (i % perRow == perRow - 1 || i == len - 1) {
-      f.WriteTab();
-      WriteLine(f, u"</tr>");
-    }
-  }
-  WriteLine(f, u"</table>");
-  if (!errorBeforeData) WriteSub(p, error, idPrefix, idErrorSuffix);
-  WriteSub(p, suffix, idPrefix, idSuffixSuffix);
-}
-
-SelectTablePtr SelectTableNew() {
-  auto e = std::make_shared<SelectTable>();
   e->SetDefault();
   return e;
 }

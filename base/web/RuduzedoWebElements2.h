@@ -107,32 +107,8 @@ class ResetButton : public RuduzedoWebElements::Input {
 using ResetButtonPtr = std::shared_ptr<ResetButton>;
 ResetButtonPtr ResetButtonNew();
 
-// A selection shown as a list of radio buttons, or check boxes when `multiple`, with ids
-// id prefix + "-" + index, all under the one name id prefix. Read-only, it lists the
-// entries' texts. Without entries it writes nothing at all.
-class SelectList : public RuduzedoWebElements::SelectBase {
- public:
-  bool ol = false;
-  bool labelOutside = false;  // label and error label before the list, not in its first item
-
-  void SetDefault() override;
-  void Write(Param& p, std::u16string_view idPrefix) override;
-};
-using SelectListPtr = std::shared_ptr<SelectList>;
-SelectListPtr SelectListNew();
-
-// The same arranged as a table of `cols` entries per row.
-class SelectTable : public RuduzedoWebElements::SelectBase {
- public:
-  int cols = 0;  // taken as at least 1
-  bool errorBeforeData = false;
-  ElementPtr suffix;  // "-s"
-
-  void SetDefault() override;
-  void Write(Param& p, std::u16string_view idPrefix) override;
-};
-using SelectTablePtr = std::shared_ptr<SelectTable>;
-SelectTablePtr SelectTableNew();
+// The selections SelectList and SelectTable live with the other selections in
+// RuduzedoWebElementsForms.h.
 
 // ---- Tables ----
 

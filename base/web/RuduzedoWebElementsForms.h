@@ -30,6 +30,12 @@
 #include "base/http/RuduzedoWebHttp.h"
 #include "base/objects/RuduzedoObjects.h"
 #include "base/web/RuduzedoWebElements.h"
+#include "base/web/RuduzedoWebValue.h"
+#include "base/web/RuduzedoWebValueAmount.h"
+#include "base/web/RuduzedoWebValueDate.h"
+#include "base/web/RuduzedoWebValueInteger.h"
+#include "base/web/RuduzedoWebValueReal.h"
+#include "base/web/RuduzedoWebValueTime.h"
 
 namespace RuduzedoWebElements {
 
@@ -200,6 +206,10 @@ class Input : public ElemForm {
                                              std::u16string_view idPrefix);
   // WriteBase with `tooltip` as title while the title is void.
   void WriteTooltip(Param& p, std::u16string_view idPrefix, std::u16string_view tooltip);
+  // WriteBase with `standIn` in `field` while the field is void; the field is void again
+  // afterwards.
+  void WriteStandIn(Param& p, std::u16string_view idPrefix, RuduzedoTypes::DynStr& field,
+                    std::u16string_view standIn);
   // Extra attributes of the input element, written after readonly.
   virtual void WriteAttrsExt(RuduzedoTexts::Formatter&) {}
 };
@@ -222,26 +232,55 @@ class Boolean : public Input {
 using BooleanPtr = std::shared_ptr<Boolean>;
 BooleanPtr BooleanNew();
 
+// The one typed field: a value of the kind `K` between hard and soft bounds, read,
+// checked and shown through the kind's converter in the request's languages. `Self`
+// is the concrete field; it holds `val`, the bounds `min`, `max`, `softMin`, `softMax`
+// (a bound the kind cannot represent as absent is an optional), `null` where "no
+// value" is not itself a value of the kind, and gives `Converter()` with its display
+// options. The field keeps the user's text while its error label shows a message.
+template <class Self, RuduzedoWebValue::Kind K>
+class Ranged : public Input {
+ public:
+  using Value = typename K::Value;
+
+  // Text from the value (empty without one) unless a message shows the user's text;
+  // the kind's tooltip while the title is void.
+  void Write(Param& p, std::u16string_view idPrefix) override;
+  // The mandatory rule, then the kind's format rule, then the bounds.
+  // Pre: min <= max (20) and softMin <= softMax (21) where both are set; an error label.
+  int Check(std::u16string_view languages) override;
+  // Empty text, no value.
+  void Clear() override;
+  // The stripped text; the value when the text is one, else none.
+  void QuerySet(const RuduzedoTrees::TreePtr& query, std::u16string_view idPrefix,
+                std::u16string_view languages) override;
+
+ private:
+  Self& Me() { return static_cast<Self&>(*this); }
+  const Self& Me() const { return static_cast<const Self&>(*this); }
+  // Stores a value, or none.
+  void Take(const std::optional<Value>& v);
+  // FALSE when the field has no value to show.
+  bool Shown() const;
+};
+
 // A 32-bit integer. `null`: the text held no number.
-class Integer : public Input {
+class Integer : public Ranged<Integer, RuduzedoWebValue::Integer> {
  public:
   int32_t val = 0;
   bool null = true;
   int32_t min = 0, max = 0, softMin = 0, softMax = 0;
+  // An optional field left empty counts as 0, so a minimum above 0 still applies.
+  static constexpr bool emptyIsZero = true;
 
   void SetDefault() override;
-  void Write(Param& p, std::u16string_view idPrefix) override;
-  // Pre: min <= max (20), softMin <= softMax (21), an error label (20 of ClearError).
-  int Check(std::u16string_view languages) override;
-  void Clear() override;
-  void QuerySet(const RuduzedoTrees::TreePtr& query, std::u16string_view idPrefix,
-                std::u16string_view languages) override;
+  RuduzedoWebValue::Integer Converter() const { return {}; }
 };
 using IntegerPtr = std::shared_ptr<Integer>;
 IntegerPtr IntegerNew();
 
 // A real number shown with `frac` decimals.
-class Real : public Input {
+class Real : public Ranged<Real, RuduzedoWebValue::Real> {
  public:
   double val = 0;
   bool null = true;
@@ -249,34 +288,25 @@ class Real : public Input {
   double min = 0, max = 0, softMin = 0, softMax = 0;
 
   void SetDefault() override;
-  void Write(Param& p, std::u16string_view idPrefix) override;
-  int Check(std::u16string_view languages) override;  // pre as Integer
-  void Clear() override;
-  void QuerySet(const RuduzedoTrees::TreePtr& query, std::u16string_view idPrefix,
-                std::u16string_view languages) override;
+  RuduzedoWebValue::Real Converter() const { return {frac}; }
 };
 using RealPtr = std::shared_ptr<Real>;
 RealPtr RealNew();
 
 // A date in the request's date format. A cleared date is invalid: no value, or no bound.
-class Date : public Input {
+class Date : public Ranged<Date, RuduzedoWebValue::Date> {
  public:
   RuduzedoDates::Date val, min, max, softMin, softMax;
 
   void SetDefault() override;
-  void Write(Param& p, std::u16string_view idPrefix) override;
-  // Pre: min <= max (20) and softMin <= softMax (21), each where both are set.
-  int Check(std::u16string_view languages) override;
-  void Clear() override;
-  void QuerySet(const RuduzedoTrees::TreePtr& query, std::u16string_view idPrefix,
-                std::u16string_view languages) override;
+  RuduzedoWebValue::Date Converter() const { return {}; }
 };
 using DatePtr = std::shared_ptr<Date>;
 DatePtr DateNew();
 
 // A time of day, HH:MM[:SS]. A cleared time is midnight, so "no value" is `null` and
 // "no bound" an empty optional.
-class Time : public Input {
+class Time : public Ranged<Time, RuduzedoWebValue::Time> {
  public:
   RuduzedoDates::Time val;
   bool null = true;
@@ -284,17 +314,13 @@ class Time : public Input {
   std::optional<RuduzedoDates::Time> min, max, softMin, softMax;
 
   void SetDefault() override;
-  void Write(Param& p, std::u16string_view idPrefix) override;
-  int Check(std::u16string_view languages) override;  // pre as Date
-  void Clear() override;
-  void QuerySet(const RuduzedoTrees::TreePtr& query, std::u16string_view idPrefix,
-                std::u16string_view languages) override;
+  RuduzedoWebValue::Time Converter() const { return {precise}; }
 };
 using TimePtr = std::shared_ptr<Time>;
 TimePtr TimeNew();
 
 // An amount in hundredths, typed with 0 or 2 decimals in the request's number format.
-class Currency : public Input {
+class Currency : public Ranged<Currency, RuduzedoWebValue::Amount> {
  public:
   int64_t val = 0;
   bool null = true;
@@ -305,13 +331,17 @@ class Currency : public Input {
   // Also gives the error label a span of class inpute as prefix, which shows `sign`.
   void SetDefault() override;
   void Write(Param& p, std::u16string_view idPrefix) override;
-  int Check(std::u16string_view languages) override;  // pre as Integer
-  void Clear() override;
-  void QuerySet(const RuduzedoTrees::TreePtr& query, std::u16string_view idPrefix,
-                std::u16string_view languages) override;
+  RuduzedoWebValue::Amount Converter() const { return {precise}; }
 };
 using CurrencyPtr = std::shared_ptr<Currency>;
 CurrencyPtr CurrencyNew();
+
+// Defined once, in the typed inputs' source.
+extern template class Ranged<Integer, RuduzedoWebValue::Integer>;
+extern template class Ranged<Real, RuduzedoWebValue::Real>;
+extern template class Ranged<Date, RuduzedoWebValue::Date>;
+extern template class Ranged<Time, RuduzedoWebValue::Time>;
+extern template class Ranged<Currency, RuduzedoWebValue::Amount>;
 
 // A file upload field (the form needs enctype multipart/form-data).
 class File : public Input {
@@ -472,3 +502,37 @@ TextAreaPtr TextAreaNew();
 void ClassFlagsSet(Class& c, bool mandatory, bool disabled, bool readonly);
 
 }  // namespace RuduzedoWebElements
+
+namespace RuduzedoWebElements2 {
+
+using RuduzedoWebElements::ElementPtr;
+using RuduzedoWebElements::Param;
+
+// A selection shown as a list of radio buttons, or check boxes when `multiple`, with ids
+// id prefix + "-" + index, all under the one name id prefix. Read-only, it lists the
+// entries' texts. Without entries it writes nothing at all.
+class SelectList : public RuduzedoWebElements::SelectBase {
+ public:
+  bool ol = false;
+  bool labelOutside = false;  // label and error label before the list, not in its first item
+
+  void SetDefault() override;
+  void Write(Param& p, std::u16string_view idPrefix) override;
+};
+using SelectListPtr = std::shared_ptr<SelectList>;
+SelectListPtr SelectListNew();
+
+// The same arranged as a table of `cols` entries per row.
+class SelectTable : public RuduzedoWebElements::SelectBase {
+ public:
+  int cols = 0;  // taken as at least 1
+  bool errorBeforeData = false;
+  ElementPtr suffix;  // "-s"
+
+  void SetDefault() override;
+  void Write(Param& p, std::u16string_view idPrefix) override;
+};
+using SelectTablePtr = std::shared_ptr<SelectTable>;
+SelectTablePtr SelectTableNew();
+
+}  // namespace RuduzedoWebElements2

@@ -5,6 +5,8 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/core/RuduzedoMath.h"
@@ -12,6 +14,7 @@
 #include "base/core/Trap.h"
 #include "base/objects/RuduzedoObjects2.h"
 #include "base/web/RuduzedoWebElementsForms.h"
+#include "base/web/RuduzedoWebValueTime.h"
 
 namespace RuduzedoWebObjS {
 
@@ -154,12 +157,61 @@ void SetText(O::Simple& f, std::u16string_view text) {
 
 std::u16string FieldText(const O::Simple& f) { return Cut(O::TextOf(f), csvMaxLen); }
 
-// ---- Element values as field objects ----
+// ---- The typed elements ----
+
+// Calls `f` with the element as its typed class (a check box or a ranged field);
+// FALSE for every other element. The one place that tells the typed elements apart.
+template <class F>
+bool WithTyped(E::Element& e, F&& f) {
+  if (auto* x = As<E::Boolean>(&e)) return f(*x), true;
+  if (auto* x = As<E::Integer>(&e)) return f(*x), true;
+  if (auto* x = As<E::Real>(&e)) return f(*x), true;
+  if (auto* x = As<E::Currency>(&e)) return f(*x), true;
+  if (auto* x = As<E::Date>(&e)) return f(*x), true;
+  if (auto* x = As<E::Time>(&e)) return f(*x), true;
+  return false;
+}
+
+// The field type that stores a typed element's value.
+template <class T>
+struct Tag {
+  using type = T;
+};
+constexpr Tag<O::Boolean> FieldTypeOf(const E::Boolean&) { return {}; }
+constexpr Tag<O::Integer> FieldTypeOf(const E::Integer&) { return {}; }
+constexpr Tag<O::Real> FieldTypeOf(const E::Real&) { return {}; }
+constexpr Tag<O2::Currency> FieldTypeOf(const E::Currency&) { return {}; }
+constexpr Tag<O::Date> FieldTypeOf(const E::Date&) { return {}; }
+constexpr Tag<O::Time> FieldTypeOf(const E::Time&) { return {}; }
+template <class X>
+using FieldOf = typename decltype(FieldTypeOf(std::declval<const X&>()))::type;
 
 // The element's value as an object of its own field type, for copying through text.
-O::SimplePtr ElemValue(E::Element& e);
+template <class X>
+O::SimplePtr Held(const X& x) {
+  auto o = std::make_shared<FieldOf<X>>();
+  bool none = false;
+  if constexpr (requires { x.null; }) none = x.null;
+  if (!none) o->val = x.val;
+  if constexpr (requires { o->null; }) o->null = none;
+  return o;
+}
 
-void ElemValueSet(E::Element& e, const O::Simple& v);
+// The element's value from a field's text form, as its own field type reads it.
+template <class X>
+void TakeText(X& x, std::u16string_view text) {
+  FieldOf<X> t;
+  t.StrSet(text);
+  x.val = t.val;
+  if constexpr (requires { x.null; }) x.null = t.null;
+}
+
+// A time field has no "no value" of its own: a text that is no time leaves it empty.
+void TakeText(E::Time& x, std::u16string_view text) {
+  const auto t = RuduzedoWebValue::Time{}.Parse(text, u"");
+  x.null = !t;
+  x.val = t.value_or(RuduzedoDates::Time{});
+}
 
 void DeselectAll(E::SelectBase& s) {
   if (s.Len() > 0) s.Excl(0, s.Len() - 1);
@@ -207,12 +259,10 @@ E::ElementPtr ElemCreate(const O::SimplePtr& field) {
 O::SimplePtr ObjCreate(const E::ElementPtr& elem) {
   Pre(elem != nullptr, 20);
   E::Element* e = elem.get();
-  if (As<E::Boolean>(e)) return std::make_shared<O::Boolean>();
-  if (As<E::Integer>(e)) return std::make_shared<O::Integer>();
-  if (As<E::Real>(e)) return std::make_shared<O::Real>();
-  if (As<E::Date>(e)) return std::make_shared<O::Date>();
-  if (As<E::Time>(e)) return std::make_shared<O::Time>();
-  if (As<E::Currency>(e)) return std::make_shared<O2::Currency>();
+  O::SimplePtr field;
+  const bool typed = WithTyped(
+      *e, [&field](auto& x) { field = std::make_shared<FieldOf<std::decay_t<decltype(x)>>>(); });
+  if (typed) return field;
   if (As<E::File>(e)) return std::make_shared<O::Blob>();
   if (As<E::SelectBase>(e) || As<E::TextArea>(e)) return std::make_shared<O::String>();
   if (As<E::SubmitButton>(e)) return nullptr;
@@ -286,154 +336,102 @@ std::u16string ObjName(std::u16string_view elemName) {
 
 namespace {
 
-O::SimplePtr ElemValue(E::Element& e) {
-  O::SimplePtr v;
-  if (auto* x = As<E::Boolean>(&e)) {
-    auto b = std::make_shared<O::Boolean>();
-    b->val = x->val;
-    v = b;
-  } else if (auto* x = As<E::Integer>(&e)) {
-    auto i = std::make_shared<O::Integer>();
-    i->val = x->null ? 0 : x->val;
-    i->null = x->null;
-    v = i;
-  } else if (auto* x = As<E::Real>(&e)) {
-    auto r = std::make_shared<O::Real>();
-    r->val = x->null ? 0 : x->val;
-    r->null = x->null;
-    v = r;
-  } else if (auto* x = As<E::Currency>(&e)) {
-    auto c = std::make_shared<O2::Currency>();
-    c->val = x->null ? 0 : x->val;
-    c->null = x->null;
-    v = c;
-  } else if (auto* x = As<E::Date>(&e)) {
-    auto d = std::make_shared<O::Date>();
-    d->val = x->val;
-    v = d;
-  } else if (auto* x = As<E::Time>(&e)) {
-    auto t = std::make_shared<O::Time>();
-    if (!x->null) t->val = x->val;
-    v = t;
-  }
-  return v;
+// Typed copies into and out of the typed elements; FALSE where the element and the
+// field do not correspond, and the value then travels as text.
+
+bool ToTyped(O::Simple& f, E::Boolean& x) {
+  auto* b = As<O::Boolean>(&f);
+  if (!b) return false;
+  x.val = b->val;
+  return true;
 }
 
-void ElemValueSet(E::Element& e, const O::Simple& v) {
-  if (auto* x = As<E::Boolean>(&e)) {
-    x->val = RuduzedoStrings::Bool(v.StrGet());
-  } else if (auto* x = As<E::Integer>(&e)) {
-    O::Integer t;
-    t.StrSet(v.StrGet());
-    x->val = t.val, x->null = t.null;
-  } else if (auto* x = As<E::Real>(&e)) {
-    O::Real t;
-    t.StrSet(v.StrGet());
-    x->val = t.val, x->null = t.null;
-  } else if (auto* x = As<E::Currency>(&e)) {
-    O2::Currency t;
-    t.StrSet(v.StrGet());
-    x->val = t.val, x->null = t.null;
-  } else if (auto* x = As<E::Date>(&e)) {
-    O::Date t;
-    t.StrSet(v.StrGet());
-    x->val = t.val;
-  } else if (auto* x = As<E::Time>(&e)) {
-    const std::u16string text = v.StrGet();
-    x->null = text.empty() || !RuduzedoDates::Time::StrValid(text);
-    x->val = {};
-    if (!x->null) x->val.StrSet(text);
+bool ToTyped(O::Simple& f, E::Date& x) {
+  if (auto* d = As<O::Date>(&f)) {
+    x.val = d->val;
+    return true;
   }
+  if (auto* s = As<O::Stamp>(&f)) {
+    RuduzedoDates::Time t;
+    s->val.Get(x.val, t);
+    return true;
+  }
+  return false;
 }
 
-// Typed copy into a typed element; FALSE when the element and field do not correspond.
-bool ToTyped(O::Simple& f, E::Element& e) {
-  if (auto* x = As<E::Boolean>(&e)) {
-    auto* b = As<O::Boolean>(&f);
-    if (!b) return false;
-    x->val = b->val;
-    return true;
-  }
-  if (auto* x = As<E::Date>(&e)) {
-    if (auto* d = As<O::Date>(&f)) {
-      x->val = d->val;
-      return true;
-    }
-    if (auto* s = As<O::Stamp>(&f)) {
-      RuduzedoDates::Time t;
-      s->val.Get(x->val, t);
-      return true;
-    }
-    return false;
-  }
-  if (auto* x = As<E::Time>(&e)) {
-    auto* t = As<O::Time>(&f);
-    if (!t) return false;
-    x->val = t->val;
-    x->null = false;
-    return true;
-  }
+bool ToTyped(O::Simple& f, E::Time& x) {
+  auto* t = As<O::Time>(&f);
+  if (!t) return false;
+  x.val = t->val;
+  x.null = false;
+  return true;
+}
+
+bool ToTyped(O::Simple& f, E::Integer& x) {
   auto n = FieldNum(f);
   if (!n) return false;
-  if (auto* x = As<E::Integer>(&e)) {
-    auto v = n->null ? std::nullopt : Scaled(*n, 0);
-    x->null = !v || !FitsInt32(*v);
-    x->val = x->null ? 0 : static_cast<int32_t>(*v);
+  auto v = n->null ? std::nullopt : Scaled(*n, 0);
+  x.null = !v || !FitsInt32(*v);
+  x.val = x.null ? 0 : static_cast<int32_t>(*v);
+  return true;
+}
+
+bool ToTyped(O::Simple& f, E::Real& x) {
+  auto n = FieldNum(f);
+  if (!n) return false;
+  x.null = n->null;
+  x.val = n->null ? 0 : AsReal(*n);
+  return true;
+}
+
+bool ToTyped(O::Simple& f, E::Currency& x) {
+  auto n = FieldNum(f);
+  if (!n) return false;
+  auto v = n->null ? std::nullopt : Scaled(*n, currencyScale);
+  x.null = !v.has_value();
+  x.val = v.value_or(0);
+  return true;
+}
+
+bool FromTyped(const E::Boolean& x, O::Simple& f) {
+  auto* b = As<O::Boolean>(&f);
+  if (!b) return false;
+  b->val = x.val;
+  return true;
+}
+
+bool FromTyped(const E::Date& x, O::Simple& f) {
+  if (auto* d = As<O::Date>(&f)) {
+    d->val = x.val;
     return true;
   }
-  if (auto* x = As<E::Real>(&e)) {
-    x->null = n->null;
-    x->val = n->null ? 0 : AsReal(*n);
-    return true;
-  }
-  if (auto* x = As<E::Currency>(&e)) {
-    auto v = n->null ? std::nullopt : Scaled(*n, currencyScale);
-    x->null = !v.has_value();
-    x->val = v.value_or(0);
+  if (auto* s = As<O::Stamp>(&f)) {
+    RuduzedoDates::Date d;
+    RuduzedoDates::Time t;
+    s->val.Get(d, t);
+    s->val.Set(x.val, t);
     return true;
   }
   return false;
 }
 
-bool IsTyped(E::Element& e) {
-  return As<E::Boolean>(&e) || As<E::Integer>(&e) || As<E::Real>(&e) || As<E::Currency>(&e) ||
-         As<E::Date>(&e) || As<E::Time>(&e);
+bool FromTyped(const E::Time& x, O::Simple& f) {
+  auto* t = As<O::Time>(&f);
+  if (!t) return false;
+  t->Clear();
+  if (!x.null) t->val = x.val;
+  return true;
 }
 
-// Typed copy out of a typed element; FALSE when the element and field do not correspond.
-bool FromTyped(E::Element& e, O::Simple& f) {
-  if (auto* x = As<E::Boolean>(&e)) {
-    auto* b = As<O::Boolean>(&f);
-    if (!b) return false;
-    b->val = x->val;
-    return true;
-  }
-  if (auto* x = As<E::Date>(&e)) {
-    if (auto* d = As<O::Date>(&f)) {
-      d->val = x->val;
-      return true;
-    }
-    if (auto* s = As<O::Stamp>(&f)) {
-      RuduzedoDates::Date d;
-      RuduzedoDates::Time t;
-      s->val.Get(d, t);
-      s->val.Set(x->val, t);
-      return true;
-    }
-    return false;
-  }
-  if (auto* x = As<E::Time>(&e)) {
-    auto* t = As<O::Time>(&f);
-    if (!t) return false;
-    t->Clear();
-    if (!x->null) t->val = x->val;
-    return true;
-  }
-  if (auto* x = As<E::Integer>(&e)) return SetFieldNum(f, FromInt(x->val, 0, x->null));
-  if (auto* x = As<E::Currency>(&e)) return SetFieldNum(f, FromInt(x->val, currencyScale, x->null));
-  if (auto* x = As<E::Real>(&e)) return SetFieldNum(f, FromReal(x->val, x->null));
-  return false;
+bool FromTyped(const E::Integer& x, O::Simple& f) {
+  return SetFieldNum(f, FromInt(x.val, 0, x.null));
 }
+
+bool FromTyped(const E::Currency& x, O::Simple& f) {
+  return SetFieldNum(f, FromInt(x.val, currencyScale, x.null));
+}
+
+bool FromTyped(const E::Real& x, O::Simple& f) { return SetFieldNum(f, FromReal(x.val, x.null)); }
 
 }  // namespace
 
@@ -442,14 +440,10 @@ void ObjToElem(const O::SimplePtr& field, const E::ElementPtr& elem) {
   Pre(elem != nullptr, 21);
   O::Simple& f = *field;
   E::Element& e = *elem;
-  if (IsTyped(e)) {
-    if (!ToTyped(f, e)) {
-      O::String text;
-      text.val = FieldText(f);
-      ElemValueSet(e, text);
-    }
-    return;
-  }
+  const bool typed = WithTyped(e, [&f](auto& x) {
+    if (!ToTyped(f, x)) TakeText(x, FieldText(f));
+  });
+  if (typed) return;
   if (As<E::File>(&e) || As<E::SubmitButton>(&e)) return;  // no value to show
   if (auto* s = As<E::SelectBase>(&e)) {
     DeselectAll(*s);
@@ -471,11 +465,10 @@ void ElemToObj(const E::ElementPtr& elem, const O::SimplePtr& field) {
   Pre(field != nullptr, 21);
   O::Simple& f = *field;
   E::Element& e = *elem;
-  if (IsTyped(e)) {
-    if (FromTyped(e, f)) return;
-    if (O::SimplePtr v = ElemValue(e)) SetText(f, v->StrGet());
-    return;
-  }
+  const bool typed = WithTyped(e, [&f](auto& x) {
+    if (!FromTyped(x, f)) SetText(f, Held(x)->StrGet());
+  });
+  if (typed) return;
   if (auto* x = As<E::File>(&e)) {
     if (auto* b = As<O::Blob>(&f)) {
       b->Clear();

@@ -1,0 +1,139 @@
+#include "base/web/RuduzedoWebElementsForms_Common.h"
+
+#include "base/core/Trap.h"
+
+namespace RuduzedoWebElements {
+
+RuduzedoLocale::Rsrc messages;
+
+namespace {
+
+// ---- Message texts ----
+
+struct MessageRow {
+  std::u16string_view mandatory, chars, usual, format, invalid;
+  std::u16string_view typePrefix, typeInt, typeReal, typeDate, typeTime, typeCurrency;
+  std::u16string_view decimalplaces, mMultiple, mSingle, mSingleFirst, textarea;
+};
+
+constexpr MessageRow english = {u"Mandatory",
+                                u"Allowed characters",
+                                u"usually",
+                                u"Format",
+                                u"invalid",
+                                u"Type",
+                                u"integer number",
+                                u"real number",
+                                u"date",
+                                u"time",
+                                u"currency",
+                                u"0 or 2 decimal places",
+                                u"please select at least one entry",
+                                u"please select an entry",
+                                u"selection of first entry not allowed",
+                                u"^0 exceeding character(s)"};
+
+constexpr MessageRow german = {u"Pflichtfeld",
+                               u"Zul\u00e4ssige Zeichen",
+                               u"\u00fcblicherweise",
+                               u"Format",
+                               u"ung\u00fcltig",
+                               u"Typ",
+                               u"ganze Zahl",
+                               u"reelle Zahl",
+                               u"Datum",
+                               u"Uhrzeit",
+                               u"W\u00e4hrung",
+                               u"0 oder 2 Nachkommastellen",
+                               u"bitte w\u00e4hlen Sie mindestens einen Eintrag aus",
+                               u"bitte w\u00e4hlen Sie einen Eintrag aus",
+                               u"Auswahl des ersten Eintrags nicht erlaubt",
+                               u"^0 Buchstabe(n) zuviel"};
+
+std::shared_ptr<Messages> MessagesOf(const MessageRow& r) {
+  auto m = std::make_shared<Messages>();
+  m->mandatory = r.mandatory;
+  m->chars = r.chars;
+  m->usual = r.usual;
+  m->format = r.format;
+  m->invalid = r.invalid;
+  m->type.prefix = r.typePrefix;
+  m->type.int_ = r.typeInt;
+  m->type.real = r.typeReal;
+  m->type.date = r.typeDate;
+  m->type.time = r.typeTime;
+  m->type.currency = r.typeCurrency;
+  m->currency.decimalplaces = r.decimalplaces;
+  m->select.mMultiple = r.mMultiple;
+  m->select.mSingle = r.mSingle;
+  m->select.mSingleFirst = r.mSingleFirst;
+  m->textarea = r.textarea;
+  return m;
+}
+
+}  // namespace
+
+const Messages& MessagesGet(std::u16string_view languages) {
+  if (auto m = Ruduzedo::Guard<Messages>(messages.Any(languages))) return *m;
+  static const std::shared_ptr<Messages> fallback = MessagesOf(english);
+  return *fallback;
+}
+
+void Init() {
+  messages.AnySet(u"en", MessagesOf(english));
+  messages.AnySet(u"de", MessagesOf(german));
+}
+
+namespace forms {
+
+std::u16string Concat(std::initializer_list<std::u16string_view> parts) {
+  std::u16string s;
+  for (std::u16string_view p : parts) s.append(p);
+  return s;
+}
+
+void WriteLine(RuduzedoTexts::Formatter& f, std::u16string_view text) {
+  f.WriteStr(text);
+  f.WriteLn();
+}
+
+LabelPtr LabelWithClass(std::u16string_view classes) {
+  auto l = LabelNew();
+  l->class_.Set(classes);
+  return l;
+}
+
+LabelPtr ErrorLabel(std::u16string_view classes, std::u16string_view brClasses) {
+  auto l = LabelWithClass(classes);
+  auto br = BrNew();
+  br->class_.Set(brClasses);
+  l->suffix = br;
+  return l;
+}
+
+void OpenTag(Formatter& f, std::u16string_view tag, const Class& c, std::u16string_view id,
+             const RuduzedoTypes::DynStr& style, const RuduzedoTypes::DynStr& title) {
+  f.WriteChar(u'<');
+  f.WriteStr(tag);
+  c.Write(f);
+  WriteAttr(f, u"id", id);
+  WriteAttrP(f, u"style", style);
+  WriteAttrP(f, u"title", title);
+}
+
+void ClearErrorLabel(const LabelPtr& error) {
+  Pre(error != nullptr, 20);
+  error->string.Set(u"");
+  error->class_.Remove(outcomeWords);
+}
+
+RuduzedoWebHttp::QueryNodePtr QueryField(const RuduzedoTrees::TreePtr& query,
+                                         std::u16string_view idPrefix) {
+  Pre(query != nullptr, 20);
+  Pre(!idPrefix.empty(), 21);
+  return RuduzedoWebHttp::QueryNodeGet(query, idPrefix);
+}
+
+}  // namespace forms
+
+}  // namespace RuduzedoWebElements

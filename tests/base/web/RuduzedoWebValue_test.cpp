@@ -1,0 +1,262 @@
+#include "base/web/RuduzedoWebValue.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/core/RuduzedoStrings.h"
+#include "base/web/RuduzedoWebElementsForms.h"
+#include "base/web/RuduzedoWebValueAmount.h"
+#include "base/web/RuduzedoWebValueBool.h"
+#include "base/web/RuduzedoWebValueDate.h"
+#include "base/web/RuduzedoWebValueInteger.h"
+#include "base/web/RuduzedoWebValueReal.h"
+#include "base/web/RuduzedoWebValueText.h"
+#include "base/web/RuduzedoWebValueTime.h"
+
+namespace V = RuduzedoWebValue;
+using RuduzedoWebElements::cError;
+using RuduzedoWebElements::cOk;
+using RuduzedoWebElements::cWarn;
+
+namespace {
+
+std::string U8(std::u16string_view s) { return RuduzedoStrings::ToUtf8(s); }
+
+class Values : public ::testing::Test {
+ protected:
+  void SetUp() override { RuduzedoWebElements::Init(); }
+  static const RuduzedoWebElements::Messages& M(std::u16string_view languages) {
+    return RuduzedoWebElements::MessagesGet(languages);
+  }
+};
+
+// A text in one language: what it parses to (nullopt: not a value), and how the value
+// is written again (empty: as typed).
+template <class T>
+struct Row {
+  std::u16string text, languages;
+  std::optional<T> value;
+  std::u16string again;
+};
+
+// Every row parses as the table says and every value reads back from its own text.
+template <class K>
+void RoundTrip(const K& k, const std::vector<Row<typename K::Value>>& rows) {
+  for (const auto& r : rows) {
+    SCOPED_TRACE(U8(r.text) + " [" + U8(r.languages) + "]");
+    const auto v = k.Parse(r.text, r.languages);
+    ASSERT_EQ(v.has_value(), r.value.has_value());
+    if (!v) continue;
+    EXPECT_EQ(V::CompareOf<K>(*v, *r.value), 0);
+    const std::u16string shown = k.Format(*v, r.languages);
+    EXPECT_EQ(U8(shown), U8(r.again.empty() ? r.text : r.again));
+    const auto back = k.Parse(shown, r.languages);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(V::CompareOf<K>(*back, *v), 0);
+  }
+}
+
+TEST_F(Values, IntegerRoundTripAndBadInput) {
+  RoundTrip(V::Integer{}, {
+                              {u"0", u"en", 0, u""},
+                              {u"-17", u"de", -17, u""},
+                              {u"+42", u"en", 42, u"42"},
+                              {u"0000000000012", u"de", 12, u"12"},
+                              {u"2147483647", u"en", std::numeric_limits<int32_t>::max(), u""},
+                              {u"-2147483648", u"de", std::numeric_limits<int32_t>::min(), u""},
+                              {u"2147483648", u"en", std::nullopt, u""},
+                              {u"99999999999", u"en", std::nullopt, u""},
+                              {u"12a", u"en", std::nullopt, u""},
+                              {u"1.5", u"de", std::nullopt, u""},
+                              {u"", u"en", std::nullopt, u""},
+                              {u"-", u"en", std::nullopt, u""},
+                          });
+  EXPECT_EQ(U8(V::Integer{}.Rejection(u"12a", u"en", M(u"en"))),
+            "integer number; Allowed characters: - 0 1 2 3 4 5 6 7 8 9");
+  EXPECT_EQ(U8(V::Integer{}.Rejection(u"12a", u"de", M(u"de"))),
+            "ganze Zahl; Zul\u00e4ssige Zeichen: - 0 1 2 3 4 5 6 7 8 9");
+  EXPECT_EQ(V::Integer{}.Rejection(u"-12", u"de", M(u"de")), u"");
+  EXPECT_EQ(V::Integer{}.Width(-5, 1000, u"en"), 4);
+  EXPECT_EQ(V::Integer{}.Width(std::numeric_limits<int32_t>::min(), 0, u"en"), 11);
+}
+
+TEST_F(Values, RealRoundTripInEnglishAndGerman) {
+  RoundTrip(V::Real{2}, {
+                            {u"1234.50", u"en", 1234.5, u""},
+                            {u"1234,5", u"de", 1234.5, u"1234,50"},
+                            {u"1234.5", u"de", 1234.5, u"1234,50"},
+                            {u"-0.25", u"en-us", -0.25, u""},
+                            {u"7", u"en", 7.0, u"7.00"},
+                            {u"abc", u"en", std::nullopt, u""},
+                            {u"1,2,3", u"de", std::nullopt, u""},
+                        });
+  // Only the fit among English and German decides the comma.
+  EXPECT_EQ(U8(V::Real{1}.Format(3.25, u"fr, de;q=0.5")), "3,3");
+  EXPECT_EQ(U8(V::Real{0}.Format(3.5, u"en")), "4");
+  EXPECT_EQ(U8(V::Real{-3}.Format(2.0, u"en")), "2");
+  EXPECT_EQ(U8(V::Real{}.Rejection(u"x", u"de", M(u"de"))),
+            "reelle Zahl; Zul\u00e4ssige Zeichen: - 0 1 2 3 4 5 6 7 8 9 . ,");
+}
+
+TEST_F(Values, AmountRoundTripInEnglishAndGerman) {
+  RoundTrip(V::Amount{}, {
+                             {u"1,234", u"en", 123400, u""},
+                             {u"1.234", u"de", 123400, u""},
+                             {u"1234", u"de", 123400, u"1.234"},
+                             {u"1.234,56", u"de", 123456, u""},
+                             {u"1,234.56", u"en", 123456, u""},
+                             {u"-0,05", u"de", -5, u""},
+                             {u"1234,5", u"de", 123450, u"1.234,50"},
+                             {u"1,005", u"en", 100500, u"1,005"},
+                             {u"0.005", u"en", 1, u"0.01"},
+                             {u"12a", u"de", std::nullopt, u""},
+                             {u"1.23.4", u"de", std::nullopt, u""},
+                             {u"99999999999999999999", u"en", std::nullopt, u""},
+                         });
+  RoundTrip(V::Amount{true}, {{u"1.234,00", u"de", 123400, u""}, {u"5", u"en", 500, u"5.00"}});
+  // Typed with one decimal: a value, but the field rejects it.
+  EXPECT_EQ(U8(V::Amount{}.Rejection(u"1234,5", u"de", M(u"de"))), "0 oder 2 Nachkommastellen");
+  EXPECT_EQ(V::Amount{}.Rejection(u"1234,50", u"de", M(u"de")), u"");
+  EXPECT_EQ(V::Amount{}.Rejection(u"1234", u"de", M(u"de")), u"");
+  EXPECT_EQ(U8(V::Amount{}.Rejection(u"x", u"en", M(u"en"))), "currency; Format: 1,234,567.89");
+  EXPECT_EQ(U8(V::Amount{}.Rejection(u"x", u"de", M(u"de"))), "W\u00e4hrung; Format: 1.234.567,89");
+}
+
+TEST_F(Values, AmountHelpersAreTheOnePlaceMoneyBecomesText) {
+  struct Case {
+    int64_t v;
+    int scale;
+    const char* fixedDe;
+    const char* plainDe;
+    const char* fixedEn;
+  };
+  const Case cases[] = {
+      {123456789, 2, "1.234.567,89", "1234567,89", "1,234,567.89"},
+      {-5, 2, "-0,05", "-0,05", "-0.05"},
+      {0, 2, "0,00", "0,00", "0.00"},
+      {1234, 1, "123,4", "123,4", "123.4"},
+      {-1234567, 0, "-1.234.567", "-1234567", "-1,234,567"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.v);
+    EXPECT_EQ(U8(V::Amount::Fixed(c.v, c.scale, u"de")), c.fixedDe);
+    EXPECT_EQ(U8(V::Amount::Plain(c.v, c.scale, u"de")), c.plainDe);
+    EXPECT_EQ(U8(V::Amount::Fixed(c.v, c.scale, u"en")), c.fixedEn);
+  }
+  // Whole units round down, also below zero.
+  EXPECT_EQ(V::Amount::WholeUnits(199), 1);
+  EXPECT_EQ(V::Amount::WholeUnits(-1), -1);
+  EXPECT_EQ(V::Amount::WholeUnits(-100), -1);
+  EXPECT_EQ(U8(V::Amount::Whole(-150, u"de")), "-2");
+  EXPECT_EQ(U8(V::Amount::Whole(123456799, u"de")), "1.234.567");
+  EXPECT_EQ(U8(V::Amount::Localized(u"3.14", u"de")), "3,14");
+  EXPECT_EQ(U8(V::Amount::Localized(u"3.14", u"en")), "3.14");
+  EXPECT_EQ(V::Amount{}.Width(-100, 123456789, u"de"), 12);
+}
+
+TEST_F(Values, DateRoundTripInEnglishAndGerman) {
+  const RuduzedoDates::Date d{2024, 2, 29};
+  const std::u16string en = V::Date{}.Format(d, u"en");
+  const std::u16string de = V::Date{}.Format(d, u"de");
+  EXPECT_NE(en, de);
+  RoundTrip(V::Date{}, {
+                           {en, u"en", d, u""},
+                           {de, u"de", d, u""},
+                           {u"29.2.24", u"de", d, de},
+                           {u"30.02.2024", u"de", std::nullopt, u""},
+                           {u"yesterday", u"en", std::nullopt, u""},
+                       });
+  EXPECT_EQ(V::Date{}.Format(RuduzedoDates::Date{}, u"de"), u"");
+  EXPECT_FALSE(V::Date::Limit(RuduzedoDates::Date{}).has_value());
+  EXPECT_TRUE(V::Date::Limit(d).has_value());
+  const std::u16string why = V::Date{}.Rejection(u"30.02.2024", u"de", M(u"de"));
+  EXPECT_EQ(U8(why), "Datum; Format: " + U8(RuduzedoDates::Date::StrFormat(u"de")));
+}
+
+TEST_F(Values, TimeRoundTripAndSeconds) {
+  RoundTrip(V::Time{true}, {
+                               {u"08:30:15", u"en", RuduzedoDates::Time{8, 30, 15}, u""},
+                               {u"8:30", u"de", RuduzedoDates::Time{8, 30, 0}, u"08:30:00"},
+                               {u"25:00", u"en", std::nullopt, u""},
+                               {u"8h30", u"de", std::nullopt, u""},
+                           });
+  RoundTrip(V::Time{false}, {{u"23:59", u"de", RuduzedoDates::Time{23, 59, 0}, u""}});
+  EXPECT_EQ(U8(V::Time{}.Format({8, 30, 15}, u"en")), "08:30");
+  // A bound with seconds keeps them where the field hides seconds.
+  EXPECT_EQ(U8(V::Time{}.Bound({8, 30, 15}, u"en")), "08:30:15");
+  EXPECT_EQ(U8(V::Time{}.Bound({8, 30, 0}, u"en")), "08:30");
+  EXPECT_EQ(U8(V::Time{}.Rejection(u"x", u"en", M(u"en"))), "time; Format: HH:MM[:SS]");
+  EXPECT_EQ(U8(V::Time{true}.Tooltip(u"de", M(u"de"))), "Uhrzeit HH:MM:SS");
+}
+
+TEST_F(Values, BoolAndText) {
+  EXPECT_EQ(V::Bool{}.Format(true, u""), u"1");
+  EXPECT_EQ(V::Bool{}.Format(false, u""), u"");
+  EXPECT_EQ(V::Bool{}.Parse(u"1", u""), true);
+  EXPECT_EQ(V::Bool{}.Parse(u"true", u""), true);
+  EXPECT_EQ(V::Bool{}.Parse(u"0", u""), false);
+  EXPECT_EQ(V::Bool{}.Parse(u"", u""), false);
+  EXPECT_EQ(V::RejectionOf(V::Bool{}, u"anything", u"de", M(u"de")), u"");
+  EXPECT_EQ(V::TooltipOf(V::Bool{}, u"de", M(u"de")), u"");
+  EXPECT_LT(V::CompareOf<V::Bool>(false, true), 0);
+  EXPECT_EQ(V::Text{}.Parse(u" a & b ", u"de"), u" a & b ");
+  EXPECT_EQ(V::Text{10}.Rejection(u"0123456789", u"en", M(u"en")), u"");
+  EXPECT_EQ(U8(V::Text{10}.Rejection(u"0123456789abc", u"en", M(u"en"))),
+            "3 exceeding character(s)");
+  EXPECT_EQ(U8(V::Text{10}.Rejection(u"0123456789abc", u"de", M(u"de"))), "3 Buchstabe(n) zuviel");
+  EXPECT_EQ(V::Text{}.Rejection(std::u16string(5000, u'x'), u"en", M(u"en")), u"");
+  EXPECT_LT(V::CompareOf<V::Text>(u"a", u"b"), 0);
+  EXPECT_GT(V::CompareOf<V::Text>(u"b", u"a"), 0);
+  EXPECT_EQ(V::CompareOf<V::Text>(u"a", u"a"), 0);
+}
+
+// The range rule: the first violated bound in the order min, max, soft min, soft max.
+TEST_F(Values, RangeOrderCodesAndMessages) {
+  struct Case {
+    int32_t v;
+    std::optional<int32_t> min, max, softMin, softMax;
+    int code;
+    const char* en;
+    const char* de;
+  };
+  const Case cases[] = {
+      {5, 1, 10, 2, 8, cOk, "", ""},
+      {0, 1, 10, 2, 8, cError, ">= 1", ">= 1"},
+      {11, 1, 10, 2, 8, cError, "<= 10", "<= 10"},
+      {1, 1, 10, 2, 8, cWarn, "usually >= 2", "\u00fcblicherweise >= 2"},
+      {9, 1, 10, 2, 8, cWarn, "usually <= 8", "\u00fcblicherweise <= 8"},
+      {-3, std::nullopt, std::nullopt, 0, std::nullopt, cWarn, "usually >= 0",
+       "\u00fcblicherweise >= 0"},
+      {-3, std::nullopt, std::nullopt, std::nullopt, std::nullopt, cOk, "", ""},
+      // Below the hard minimum and the soft one: the hard bound speaks.
+      {-100, -50, std::nullopt, 0, std::nullopt, cError, ">= -50", ">= -50"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.v);
+    for (std::u16string_view lang : {u"en", u"de"}) {
+      V::Verdict r = V::Range(V::Integer{}, c.v, c.min, c.max, c.softMin, c.softMax, lang,
+                              M(lang).usual.Str());
+      EXPECT_EQ(r.code, c.code);
+      EXPECT_EQ(U8(r.msg), lang == u"en" ? c.en : c.de);
+    }
+  }
+  // Bounds are shown as the kind shows them.
+  V::Verdict r = V::Range(V::Amount{}, int64_t{50}, int64_t{123450}, std::nullopt, std::nullopt,
+                          std::nullopt, u"de", M(u"de").usual.Str());
+  EXPECT_EQ(U8(r.msg), ">= 1.234,50");
+  r = V::Range(V::Real{1}, 0.0, 0.5, std::nullopt, std::nullopt, std::nullopt, u"de", u"x");
+  EXPECT_EQ(U8(r.msg), ">= 0,5");
+}
+
+TEST_F(Values, StripTakesBlanksTabsAndLineBreaks) {
+  EXPECT_EQ(V::Strip(u" \t 12 \r\n"), u"12");
+  EXPECT_EQ(V::Strip(u"a b"), u"a b");
+  EXPECT_EQ(V::Strip(u"  "), u"");
+}
+
+}  // namespace
