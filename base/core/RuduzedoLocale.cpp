@@ -172,7 +172,18 @@ ListPtr LangListNew(std::u16string_view languages) {
 
 void LangBestFit(std::u16string_view preferredLanguages, std::u16string_view availableLanguages,
                  std::u16string& lang) {
+  // A page asks the same question for every number it shows: the last answer is kept.
+  struct Last {
+    std::u16string preferred, available, fit;
+    bool valid = false;
+  };
+  thread_local Last last;
+  if (last.valid && last.preferred == preferredLanguages && last.available == availableLanguages) {
+    lang = last.fit;
+    return;
+  }
   lang = BestFit(LangListNew(preferredLanguages), LangListNew(availableLanguages));
+  last = {std::u16string(preferredLanguages), std::u16string(availableLanguages), lang, true};
 }
 
 std::u16string LangBestFit(std::u16string_view preferredLanguages,
