@@ -1,9 +1,11 @@
 #include "platform/Process.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -61,13 +63,16 @@ bool OnPath(const std::string& program) {
 
 // Runs argv[0] (searched on the PATH) detached: a child forks the real process and
 // exits at once, so the grandchild is adopted by init and never becomes our zombie.
+// Returns once the grandchild has replaced itself by the program: until its exec it
+// holds every descriptor of ours (closed on exec), and with them the locks on the data
+// file, which must not outlive this process when it is killed.
 bool SpawnDetached(const std::vector<std::string>& args, bool searchPath) {
   if (args.empty()) return false;
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   int fds[2];
-  if (pipe(fds) != 0) return false;
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
   pid_t child = fork();
   if (child < 0) {
     close(fds[0]);
@@ -78,7 +83,7 @@ bool SpawnDetached(const std::vector<std::string>& args, bool searchPath) {
     close(fds[0]);
     pid_t grand = fork();
     if (grand == 0) {
-      close(fds[1]);
+      // Keeps the write end: the exec closes it, which tells the parent.
       setsid();
       if (searchPath) {
         execvp(argv[0], argv.data());
@@ -93,7 +98,16 @@ bool SpawnDetached(const std::vector<std::string>& args, bool searchPath) {
   }
   close(fds[1]);
   char ok = 0;
-  ssize_t r = read(fds[0], &ok, 1);
+  ssize_t r = 0;
+  do {
+    r = read(fds[0], &ok, 1);
+  } while (r < 0 && errno == EINTR);
+  // The end of the pipe: the child has exited and the grandchild has exec'd (or died).
+  for (char rest = 0;;) {
+    const ssize_t n = read(fds[0], &rest, 1);
+    if (n > 0 || (n < 0 && errno == EINTR)) continue;
+    break;
+  }
   close(fds[0]);
   int status = 0;
   waitpid(child, &status, 0);

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <string>
 
 namespace {
 
@@ -67,6 +71,33 @@ TEST(Process, OpenUrlWithoutLauncherPrintsTheUrl) {
   } else {
     setenv("BROWSER", browser.c_str(), 1);
   }
+}
+
+// The data file is locked through a descriptor closed on exec. A browser started for the
+// user must not keep that lock alive: once OpenUrl returns, the browser runs as its own
+// program and holds nothing of ours, so a killed program's successor finds the file free.
+TEST(Process, AStartedBrowserHoldsNoLockOfOurs) {
+  const std::string browser = getenv("BROWSER") ? getenv("BROWSER") : "";
+  char lockPath[] = "/tmp/praxoria-lock-XXXXXX";
+  const int made = mkostemp(lockPath, O_CLOEXEC);
+  ASSERT_GE(made, 0);
+  close(made);
+  setenv("BROWSER", "/bin/true", 1);
+  for (int round = 0; round < 10; ++round) {
+    const int fd = open(lockPath, O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    EXPECT_NE(Process::OpenUrl(u"http://127.0.0.1:81", false), Process::Opened::printed);
+    close(fd);  // as when the program is killed
+    const int next = open(lockPath, O_RDWR | O_CLOEXEC);
+    EXPECT_EQ(flock(next, LOCK_EX | LOCK_NB), 0) << "round " << round;
+    close(next);
+  }
+  if (browser.empty()) {
+    unsetenv("BROWSER");
+  } else {
+    setenv("BROWSER", browser.c_str(), 1);
+  }
+  unlink(lockPath);
 }
 
 }  // namespace
