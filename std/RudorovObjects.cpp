@@ -35,8 +35,13 @@ void Members::AppendIndex(std::size_t i) {
 }
 
 void Members::Add(std::u16string_view path, const ObjectPtr& obj) {
+  const std::size_t at = entries_.size();
   FieldEntry& e = entries_.emplace_back();
-  e.name.SetCut(path);
+  if (sample_ && at < sample_->size() && (*sample_)[at].name == path) {
+    e.name = (*sample_)[at].name;
+  } else {
+    e.name.SetCut(path);
+  }
   e.obj = obj;
 }
 
@@ -88,7 +93,10 @@ ObjectPtr Complex::New() const {
   const Complex& made = *rec;
   Inv(typeid(made) == typeid(*this), 100);  // ComplexOf<own type>
   Members m(true);
-  if (fields_) m.Reserve(fields_->size());
+  if (fields_) {
+    m.Reserve(fields_->size());
+    m.ShareNames(fields_);
+  }
   rec->ListMembers(m);
   rec->fields_ = m.Table();
   rec->qualident_ = qualident_;

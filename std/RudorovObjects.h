@@ -45,7 +45,7 @@ concept Record = requires(R& r, Members& m) {
 // a new, cleared object of its declared type first.
 class Members {
  public:
-  explicit Members(bool create) : create_(create) {}
+  explicit Members(bool create) : create_(create) { path_.reserve(fieldNameBuffer); }
 
   // A field member: a pointer to an object type.
   template <class T>
@@ -74,6 +74,9 @@ class Members {
   RuduzedoObjects::Fields Table();
   // Room for n entries (a record of a known type lists as many as its sample).
   void Reserve(std::size_t n) { entries_.reserve(n); }
+  // The table of a record of the same type: where its entry at the same position has
+  // the same path, the new entry shares that name instead of making its own.
+  void ShareNames(RuduzedoObjects::Fields sample) { sample_ = std::move(sample); }
 
  private:
   // The path of the member being visited is built in one buffer that each level
@@ -126,8 +129,11 @@ class Members {
 
   bool create_;
   int inRecord_ = 0;  // nesting depth of records around the member being visited
+  // Room for the longest name at once, so the path grows without moving.
+  static constexpr std::size_t fieldNameBuffer = RuduzedoObjects::fieldNameLen;
   std::u16string path_;
   std::vector<RuduzedoObjects::FieldEntry> entries_;
+  RuduzedoObjects::Fields sample_;
 };
 
 // The complex object that applications extend: its fields are plain members of

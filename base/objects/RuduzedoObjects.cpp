@@ -12,6 +12,31 @@ using Ruduzedo::Pre;
 
 std::vector<ObjectPtr> objects;
 
+// ---- Field names ----
+
+const std::u16string FieldName::none_;
+
+void FieldName::Set(std::u16string_view s) {
+  constexpr std::size_t maxLen = fieldNameLen - 1;
+  if (s.size() > maxLen) {
+    Ruduzedo::Halt(Ruduzedo::trapStringTooLong, "string too long",
+                   {{"length", std::to_string(s.size())}, {"capacity", std::to_string(fieldNameLen)}});
+  }
+  SetCut(s);
+}
+
+bool FieldName::SetCut(std::u16string_view s) {
+  constexpr std::size_t maxLen = fieldNameLen - 1;
+  const bool cut = s.size() > maxLen;
+  s = s.substr(0, maxLen);
+  if (s.empty()) {
+    text_.reset();
+  } else if (!text_ || *text_ != s) {
+    text_ = std::make_shared<const std::u16string>(s);
+  }
+  return cut;
+}
+
 // ---- Object ----
 
 ObjectPtr Object::Copy() const {

@@ -48,12 +48,45 @@ using OmPtr = std::shared_ptr<ObjectManager>;
 // A set of 0..31, as used for check flags.
 using Flags = uint32_t;
 
+// A field's path name (at most fieldNameLen - 1 characters, like a Chars). Every object
+// of a type has the same names, so they share the text: copying a name copies a
+// reference, and a table of many objects holds each name once.
+class FieldName {
+ public:
+  FieldName() = default;
+  FieldName(std::u16string_view s) { Set(s); }  // NOLINT: implicit, as Chars
+  FieldName& operator=(std::u16string_view s) {
+    Set(s);
+    return *this;
+  }
+
+  // Traps when `s` is too long.
+  void Set(std::u16string_view s);
+  // Stores as much of `s` as fits; returns whether it was cut.
+  bool SetCut(std::u16string_view s);
+
+  const std::u16string& Str() const { return text_ ? *text_ : none_; }
+  operator std::u16string_view() const { return Str(); }  // NOLINT
+  std::size_t Len() const { return Str().size(); }
+  bool Empty() const { return Str().empty(); }
+  void Clear() { text_.reset(); }
+
+  friend bool operator==(const FieldName& a, const FieldName& b) {
+    return a.text_ == b.text_ || a.Str() == b.Str();
+  }
+  friend bool operator==(const FieldName& a, std::u16string_view b) { return a.Str() == b; }
+
+ private:
+  static const std::u16string none_;
+  std::shared_ptr<const std::u16string> text_;
+};
+
 // One entry of a field table: the field's path name and its object.
 struct FieldEntry {
   FieldEntry() = default;
   FieldEntry(std::u16string_view n, ObjectPtr o) : name(n), obj(std::move(o)) {}
 
-  Ruduzedo::Chars<fieldNameLen> name;
+  FieldName name;
   ObjectPtr obj;
 };
 // A field table in field order. Holders share it; it never changes once built.

@@ -129,7 +129,11 @@ RuduzedoObjects::Fields Dyn::Fields() {
   auto t = std::make_shared<std::vector<FieldEntry>>();
   for (std::size_t i = 0; i < desc->arr.size() && i < arr.size(); ++i) {
     FieldEntry e;
-    e.name.SetCut(desc->arr[i]);
+    if (i < desc->names.size() && desc->names[i] == desc->arr[i]) {
+      e.name = desc->names[i];
+    } else {
+      e.name.SetCut(desc->arr[i]);
+    }
     e.obj = arr[i];
     t->push_back(std::move(e));
   }
@@ -150,6 +154,7 @@ std::shared_ptr<Dyn> DynConstruct(const RuduzedoObjects::Fields& fields,
   auto proto = std::make_shared<Dyn>();
   for (const FieldEntry& e : *fields) {
     desc->arr.push_back(e.name.Str());
+    desc->names.push_back(e.name);
     proto->arr.push_back(e.obj ? e.obj->New() : nullptr);
   }
   proto->desc = desc;

@@ -77,6 +77,9 @@ struct DynDesc {
   Ruduzedo::Chars<RuduzedoObjects::qualidentLen> qualident;
   int version = 0;
   RuduzedoTypes::StrArr arr;  // field names in field order
+  // The same names as shared texts, for the field tables of the type's objects (empty
+  // when the description was made by hand: each table then gets names of its own).
+  std::vector<RuduzedoObjects::FieldName> names;
 };
 using DynDescPtr = std::shared_ptr<const DynDesc>;
 

@@ -14,6 +14,7 @@
 #include "base/core/Trap.h"
 #include "base/objects/RuduzedoObjects2.h"
 #include "tests/support/LogLines.h"
+#include "tests/support/U8.h"
 
 // Record types shaped like the calculator's: plain members of field types, a nested
 // record and an array of records.
@@ -296,6 +297,19 @@ TEST_F(ObjectFiles, FieldTableFollowsDeclarationWithPaths) {
   EXPECT_NE(k2->raum.miete, k->raum.miete);
   EXPECT_EQ(k->Qualident(), u"ObjTest.Kosten");
   EXPECT_EQ(Names(Personal().Fields()), u"typ name kosten tage woStd ");
+}
+
+// Objects of one type hold each field name once between them: the tables of two new
+// objects point to the same name texts, while each keeps field objects of its own.
+TEST_F(ObjectFiles, ObjectsOfATypeShareTheirFieldNames) {
+  auto a = std::static_pointer_cast<Kosten>(RuduzedoObjects::New(u"ObjTest.Kosten"));
+  auto b = std::static_pointer_cast<Kosten>(RuduzedoObjects::New(u"ObjTest.Kosten"));
+  auto fa = a->Fields(), fb = b->Fields();
+  ASSERT_EQ(fa->size(), fb->size());
+  for (std::size_t i = 0; i < fa->size(); ++i) {
+    EXPECT_EQ(&(*fa)[i].name.Str(), &(*fb)[i].name.Str()) << U8((*fa)[i].name);
+    EXPECT_NE((*fa)[i].obj, (*fb)[i].obj);
+  }
 }
 
 TEST_F(ObjectFiles, SetBetweenTypesSharingSomeFields) {

@@ -105,6 +105,9 @@ TEST_F(Objects2, DynFieldsAndCaseMapping) {
   auto f = d->Fields();
   ASSERT_EQ(f->size(), 2u);
   EXPECT_EQ((*f)[1].name, u"wert");
+  // Every object of the type refers to the same name texts.
+  auto other = std::dynamic_pointer_cast<Dyn>(RuduzedoObjects::New(u"Test2.Posten"));
+  EXPECT_EQ(&(*other->Fields())[1].name.Str(), &(*f)[1].name.Str());
   EXPECT_EQ(TrapCode([] { DynConstruct(TwoFields(), u"Test2.Posten", 0); }), 30);
   EXPECT_EQ(TrapCode([] { DynConstruct(TwoFields(), u"Test2.Neg", -1); }), 22);
 }

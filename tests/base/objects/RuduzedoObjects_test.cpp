@@ -139,6 +139,24 @@ TEST_F(Objects, RegisterRefusesReservedAndDuplicateNames) {
   EXPECT_EQ(TrapCode([] { Register(std::make_shared<Integer>()); }), 30);
 }
 
+// A field name holds what a 64-character buffer holds, like the texts it replaced, and
+// copies share the text.
+TEST_F(Objects, FieldNamesHoldSixtyThreeCharacters) {
+  const std::u16string longest(fieldNameLen - 1, u'x');
+  FieldName n(longest);
+  EXPECT_EQ(n.Str(), longest);
+  EXPECT_EQ(TrapCode([&] { n.Set(longest + u"y"); }), Ruduzedo::trapStringTooLong);
+  EXPECT_EQ(n, longest);  // unchanged by the refused text
+  EXPECT_TRUE(n.SetCut(longest + u"yz"));
+  EXPECT_EQ(n, longest);
+  FieldName copy = n;
+  EXPECT_EQ(&copy.Str(), &n.Str());
+  EXPECT_FALSE(n.SetCut(u""));
+  EXPECT_TRUE(n.Empty());
+  EXPECT_EQ(n.Str(), u"");
+  EXPECT_EQ(copy, longest);  // the copy keeps its text
+}
+
 TEST_F(Objects, NewByQualident) {
   EXPECT_EQ(New(u"Test.NeverRegistered"), nullptr);
   EXPECT_EQ(New(u"RuduzedoObjects.integer"), nullptr);  // exact comparison
