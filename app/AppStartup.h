@@ -1,6 +1,7 @@
 #pragma once
 // The calculator's start command "AppStartup.Start" (the line of the packed
-// "ConfigPost.txt"): the web server on all interfaces, port 80 or a fallback port, with
+// "ConfigPost.txt", registered by the program's entry point): the web server on the
+// loopback address unless the configuration names another, port 80 or a fallback port, with
 // one-hour sessions; the default servlet for "App/HtDocs" and "App/HtInclude"; the
 // object manager on the data file "Kalkulationen.txt" beside the program (developer
 // mode: "App/Kalkulationen.txt"); the calculator servlet "app" as the start page; and,
