@@ -19,8 +19,9 @@ const std::u16string FieldName::none_;
 void FieldName::Set(std::u16string_view s) {
   constexpr std::size_t maxLen = fieldNameLen - 1;
   if (s.size() > maxLen) {
-    Ruduzedo::Halt(Ruduzedo::trapStringTooLong, "string too long",
-                   {{"length", std::to_string(s.size())}, {"capacity", std::to_string(fieldNameLen)}});
+    Ruduzedo::Halt(
+        Ruduzedo::trapStringTooLong, "string too long",
+        {{"length", std::to_string(s.size())}, {"capacity", std::to_string(fieldNameLen)}});
   }
   SetCut(s);
 }
