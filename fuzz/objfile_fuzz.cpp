@@ -13,6 +13,7 @@
 #include "base/objects/RuduzedoObjects.h"
 #include "base/objects/RuduzedoObjects2.h"
 #include "std/RudorovObjects.h"
+#include "tests/support/AppTypesInit.h"
 
 namespace {
 
@@ -81,16 +82,8 @@ void RoundTrip(const ComplexArr& objs) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool ready = [] {
-    RuduzedoLog::Init();
+    AppTypesInitOnce();
     RuduzedoLog::log->level = RuduzedoLog::debug;
-    RuduzedoFiles::Init();
-    RuduzedoObjects::Init();
-    RuduzedoObjects2::Init();
-    AppTypes::Init();
-    RuduzedoObjects2::DynConstruct(AppTypes::FieldTable(AppTypes::UmsatzFields()),
-                                   AppTypes::umsatzQualident, 0);
-    RuduzedoObjects2::DynConstruct(AppTypes::FieldTable(AppTypes::KostenFields()),
-                                   AppTypes::kostenQualident, 0);
     return true;
   }();
   (void)ready;

@@ -13,6 +13,7 @@
 #include "base/web/RuduzedoWebElements3.h"
 #include "base/web/RuduzedoWebElementsForms.h"
 #include "tests/app/AppProgram.h"
+#include "tests/support/AppModulesInit.h"
 
 namespace {
 
@@ -46,18 +47,7 @@ std::string Bundle(const std::string& umsatz = "50\t1000.00\t3.38",
 
 class ImportChecks : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    RuduzedoLog::Init();
-    RuduzedoFiles::Init();
-    RuduzedoTexts::Init();
-    O::Init();
-    RuduzedoObjects2::Init();
-    RuduzedoWebElements::Init();
-    RuduzedoWebElements3::Init();
-    AppTypes::Init();
-    AppElem::Init();
-    AppServlet::Init();
-  }
+  static void SetUpTestSuite() { AppModulesInitOnce(); }
 
   static O::ComplexArr Read(const std::string& text, ImportProblem& problem) {
     auto f = RuduzedoFiles::MemFileNew();

@@ -12,6 +12,7 @@
 #include "base/objects/RuduzedoObjects2.h"
 #include "base/web/RuduzedoWebElements3.h"
 #include "base/web/RuduzedoWebElementsForms.h"
+#include "tests/support/AppModulesInit.h"
 
 namespace {
 
@@ -28,18 +29,7 @@ class Capture : public RuduzedoLog::Observer {
 
 class AppElements : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    RuduzedoLog::Init();
-    RuduzedoFiles::Init();
-    RuduzedoTexts::Init();
-    O::Init();
-    RuduzedoObjects2::Init();
-    E::Init();
-    RuduzedoWebElements3::Init();
-    AppTypes::Init();
-    AppElem::Init();
-    AppServlet::Init();
-  }
+  static void SetUpTestSuite() { AppModulesInitOnce(); }
 
   // The page text of an element written with the id prefix `id`.
   static std::u16string Written(const E::ElementPtr& e, std::u16string_view id,

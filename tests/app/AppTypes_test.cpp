@@ -21,6 +21,7 @@
 #include "base/web/RuduzedoWebElements3.h"
 #include "base/web/RuduzedoWebElementsForms.h"
 #include "base/web/RuduzedoWebObjS.h"
+#include "tests/support/AppModulesInit.h"
 #include "tests/support/TrapCode.h"
 #include "tests/support/U8.h"
 
@@ -28,22 +29,6 @@ namespace {
 
 using namespace AppTypes;
 using RuduzedoObjects::OmNew;
-
-void InitOnce() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  RuduzedoLog::Init();
-  RuduzedoFiles::Init();
-  RuduzedoTexts::Init();
-  RuduzedoObjects::Init();
-  RuduzedoObjects2::Init();
-  RuduzedoWebElements::Init();
-  RuduzedoWebElements3::Init();
-  AppTypes::Init();
-  // Revenue and costs are stored as their forms are built.
-  AppServlet::Init();
-}
 
 // Records the order in which a manager removes objects.
 class RemovalLog : public RuduzedoObjects::PersistenceManager {
@@ -56,7 +41,7 @@ class RemovalLog : public RuduzedoObjects::PersistenceManager {
 
 class AppTypesTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { InitOnce(); }
+  static void SetUpTestSuite() { AppModulesInitOnce(); }
 
   OmPtr om = OmNew(nullptr);
 
