@@ -29,8 +29,10 @@ using RuduzedoObjects::FieldEntry;
 // ---- Members and complex objects ----
 
 void Members::AppendIndex(std::size_t i) {
+  char digits[24];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, i);
   path_ += u'[';
-  path_ += RuduzedoStrings::IntToStr(static_cast<int64_t>(i));
+  for (const char* d = digits; d != end; ++d) path_ += static_cast<char16_t>(*d);
   path_ += u']';
 }
 
@@ -92,7 +94,7 @@ ObjectPtr Complex::New() const {
   Inv(rec != nullptr, 100);
   const Complex& made = *rec;
   Inv(typeid(made) == typeid(*this), 100);  // ComplexOf<own type>
-  Members m(true);
+  Members m(true, FieldBlock::Make(blockSize_));
   if (fields_) {
     m.Reserve(fields_->size());
     m.ShareNames(fields_);
@@ -100,6 +102,7 @@ ObjectPtr Complex::New() const {
   rec->ListMembers(m);
   rec->fields_ = m.Table();
   rec->qualident_ = qualident_;
+  rec->blockSize_ = m.BlockSize();
   return rec;
 }
 
@@ -114,6 +117,7 @@ RuduzedoObjects::Fields Complex::Fields() {
     Members m(true);
     ListMembers(m);
     fields_ = m.Table();
+    blockSize_ = m.BlockSize();
   }
   return fields_;
 }
@@ -321,7 +325,10 @@ void ObjReader::ConnectTo(const RuduzedoFiles::FilePtr& file) {
   sample_ = nullptr;
   sampleFields_ = nullptr;
   columns_.clear();
-  simpleTypes_.clear();
+  simpleCols_.clear();
+  headerLine_.clear();
+  known_.clear();
+  knownNext_ = 0;
   version = 0;
   lastObj.clear();
   failed = false;
@@ -382,13 +389,45 @@ bool ObjReader::ReadLine(std::string& line, bool& tooLong) {
   }
 }
 
+void ObjReader::SwapHeader(KnownHeader& k) {
+  std::swap(headerLine_, k.line);
+  std::swap(names, k.names);
+  std::swap(version, k.version);
+  std::swap(columns_, k.columns);
+  std::swap(simpleCols_, k.simpleCols);
+  std::swap(sample_, k.sample);
+  std::swap(sampleFields_, k.sampleFields);
+}
+
+void ObjReader::HeaderLine(const std::vector<std::u16string>& cells, const std::u16string& line) {
+  if (sample_ && line == headerLine_) return;
+  for (KnownHeader& k : known_) {
+    if (k.sample && k.line == line) {
+      SwapHeader(k);
+      return;
+    }
+  }
+  if (sample_) {  // kept for when it comes again
+    if (known_.size() < maxKnownHeaders) {
+      known_.emplace_back();
+      SwapHeader(known_.back());
+    } else {
+      SwapHeader(known_[knownNext_]);
+      knownNext_ = (knownNext_ + 1) % maxKnownHeaders;
+    }
+  }
+  Header(cells);
+  headerLine_ = sample_ ? line : std::u16string();
+}
+
 void ObjReader::Header(const std::vector<std::u16string>& cells) {
+  headerLine_.clear();
   names.clear();
   version = 0;
   sample_ = nullptr;
   sampleFields_ = nullptr;
   columns_.clear();
-  simpleTypes_.clear();
+  simpleCols_.clear();
   if (cells.empty()) return;
   const std::u16string& cell = cells[0];
   std::u16string q = cell;
@@ -413,7 +452,7 @@ void ObjReader::Header(const std::vector<std::u16string>& cells) {
   sampleFields_ = sample_->Fields();
   const bool hasFields = sampleFields_ && !sampleFields_->empty();
   columns_.assign(names.size(), unknownField);
-  simpleTypes_.assign(names.size(), nullptr);
+  simpleCols_.assign(names.size(), {});
   for (std::size_t k = 1; k < names.size(); ++k) {
     if (names[k].empty() || !hasFields) continue;
     ObjectPtr f = sample_->Field(names[k]);
@@ -422,8 +461,8 @@ void ObjReader::Header(const std::vector<std::u16string>& cells) {
     for (std::size_t p = 0; p < sampleFields_->size(); ++p) {
       if ((*sampleFields_)[p].obj == f) {
         columns_[k] = static_cast<int>(p);
-        if (dynamic_cast<const RuduzedoObjects::Simple*>(f.get()) != nullptr) {
-          simpleTypes_[k] = &typeid(*f);
+        if (auto* simple = dynamic_cast<const RuduzedoObjects::Simple*>(f.get())) {
+          simpleCols_[k] = {&typeid(*f), TakingOf(*simple)};
         }
         break;
       }
@@ -461,26 +500,48 @@ bool Takes(const RuduzedoObjects::Simple& s, std::u16string_view text) {
   return !s.StrGet().empty();
 }
 
-namespace {
-
-// Takes for the value types most fields have, asked without making their text form.
-bool TakesFast(const RuduzedoObjects::Simple& s, std::u16string_view text) {
+// How `Takes` answers for a field of s's exact type: from its value where it can.
+ObjReader::Taking ObjReader::TakingOf(const RuduzedoObjects::Simple& s) {
   const std::type_info& t = typeid(s);
-  if (t == typeid(RuduzedoObjects2::Currency)) {
-    const auto& c = static_cast<const RuduzedoObjects2::Currency&>(s);
-    return !(c.val == 0 && c.null);
+  if (t == typeid(RuduzedoObjects2::Currency)) return Taking::amount;
+  if (t == typeid(RuduzedoObjects::Decimal)) return Taking::decimal;
+  if (t == typeid(RuduzedoObjects::Integer)) return Taking::integer;
+  if (t == typeid(RuduzedoObjects::Real)) return Taking::real;
+  if (t == typeid(RuduzedoObjects::Longint)) return Taking::longint;
+  if (dynamic_cast<const RuduzedoObjects::Reference*>(&s) != nullptr ||
+      dynamic_cast<const RuduzedoObjects::RefMulti*>(&s) != nullptr) {
+    return Taking::general;
   }
-  if (t == typeid(RuduzedoObjects::Decimal)) {
-    const auto& d = static_cast<const RuduzedoObjects::Decimal&>(s);
-    return !(d.val.val == 0 && d.null);
-  }
-  if (t == typeid(RuduzedoObjects::Integer)) {
-    return !static_cast<const RuduzedoObjects::Integer&>(s).null;
+  return Taking::text;  // a text form that is empty or not, as its length tells
+}
+
+// Takes, asked without making the field's text form. A numeric field has an empty text
+// form exactly when it is cleared.
+bool ObjReader::TakesAs(Taking taking, const RuduzedoObjects::Simple& s, std::u16string_view text) {
+  switch (taking) {
+    case Taking::amount: {
+      const auto& c = static_cast<const RuduzedoObjects2::Currency&>(s);
+      return !(c.val == 0 && c.null);
+    }
+    case Taking::decimal: {
+      const auto& d = static_cast<const RuduzedoObjects::Decimal&>(s);
+      return !(d.val.val == 0 && d.null);
+    }
+    case Taking::integer:
+      return !static_cast<const RuduzedoObjects::Integer&>(s).null;
+    case Taking::real: {
+      const auto& r = static_cast<const RuduzedoObjects::Real&>(s);
+      return !(r.val == 0.0 && r.null);
+    }
+    case Taking::longint:
+      return !static_cast<const RuduzedoObjects::Longint&>(s).null;
+    case Taking::text:
+      return s.StrLen() > 0;
+    case Taking::general:
+      break;
   }
   return Takes(s, text);
 }
-
-}  // namespace
 
 void ObjReader::Fail(Fault fault, std::u16string_view type, std::u16string_view field,
                      std::u16string_view text) {
@@ -520,7 +581,11 @@ ComplexPtr ObjReader::ObjectLine(const std::vector<std::u16string>& cells, bool&
     ++skipped;
     return nullptr;
   }
-  auto obj = std::dynamic_pointer_cast<RuduzedoObjects::Complex>(sample_->New());
+  ObjectPtr made = sample_->New();
+  const RuduzedoObjects::Object* raw = made.get();
+  ComplexPtr obj = raw != nullptr && typeid(*raw) == typeid(*sample_)
+                       ? std::static_pointer_cast<RuduzedoObjects::Complex>(std::move(made))
+                       : std::dynamic_pointer_cast<RuduzedoObjects::Complex>(made);
   if (!obj) {
     ++skipped;
     return nullptr;
@@ -541,8 +606,10 @@ ComplexPtr ObjReader::ObjectLine(const std::vector<std::u16string>& cells, bool&
     ObjectPtr hold;
     RuduzedoObjects::Object* f = CellField(*obj, fields, i, hold);
     RuduzedoObjects::Simple* s = nullptr;
-    if (f != nullptr && simpleTypes_[i] != nullptr && typeid(*f) == *simpleTypes_[i]) {
+    Taking taking = Taking::general;
+    if (f != nullptr && simpleCols_[i].type != nullptr && typeid(*f) == *simpleCols_[i].type) {
       s = static_cast<RuduzedoObjects::Simple*>(f);
+      taking = simpleCols_[i].taking;
     } else {
       s = dynamic_cast<RuduzedoObjects::Simple*>(f);
     }
@@ -556,7 +623,7 @@ ComplexPtr ObjReader::ObjectLine(const std::vector<std::u16string>& cells, bool&
         bad = true;
         return nullptr;
       }
-      if (TakesFast(*s, cells[i])) continue;
+      if (TakesAs(taking, *s, cells[i])) continue;
       if (strictValues) {
         Fail(Fault::value, names[0], names[i], cells[i]);
         bad = true;
@@ -619,7 +686,7 @@ ComplexPtr ObjReader::Read() {
       if (!first.empty() && !RuduzedoStrings::IntValid(first)) Header({});
     }
     if (!bad && !cells[0].empty() && !RuduzedoStrings::IntValid(cells[0])) {
-      Header(cells);
+      HeaderLine(cells, line);
       continue;
     }
     ComplexPtr obj = bad ? nullptr : ObjectLine(cells, bad);

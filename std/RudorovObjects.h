@@ -24,6 +24,7 @@
 #include "base/core/Trap.h"
 #include "base/objects/RuduzedoObjects.h"
 #include "host/VexohostFiles.h"
+#include "std/RudorovFieldBlock.h"
 
 namespace RudorovObjects {
 
@@ -45,7 +46,11 @@ concept Record = requires(R& r, Members& m) {
 // a new, cleared object of its declared type first.
 class Members {
  public:
-  explicit Members(bool create) : create_(create) { path_.reserve(fieldNameBuffer); }
+  // Simple field objects are made in `block` while it has room (see `BlockSize`).
+  explicit Members(bool create, std::shared_ptr<FieldBlock> block = nullptr)
+      : create_(create), block_(std::move(block)) {
+    path_.reserve(fieldNameBuffer);
+  }
 
   // A field member: a pointer to an object type.
   template <class T>
@@ -77,6 +82,8 @@ class Members {
   // The table of a record of the same type: where its entry at the same position has
   // the same path, the new entry shares that name instead of making its own.
   void ShareNames(RuduzedoObjects::Fields sample) { sample_ = std::move(sample); }
+  // The block the simple field objects made while listing would fit into.
+  FieldBlock::Size BlockSize() const { return blockSize_; }
 
  private:
   // The path of the member being visited is built in one buffer that each level
@@ -88,19 +95,42 @@ class Members {
     return mark;
   }
 
+  // One made-once object per type to ask for new ones.
+  template <class T>
+  static const std::shared_ptr<T>& Proto() {
+    static const std::shared_ptr<T> proto = std::make_shared<T>();
+    return proto;
+  }
+  // Whether T's New makes a T: then a default, cleared T is what it makes, and one
+  // can be made in place.
+  template <class T>
+  static bool MakesItself() {
+    static const bool itself = [] {
+      ObjectPtr made = Proto<T>()->New();
+      const RuduzedoObjects::Object* raw = made.get();
+      return raw != nullptr && typeid(*raw) == typeid(T);
+    }();
+    return itself;
+  }
+
   template <class T>
   void Visit(std::shared_ptr<T>& p) {
     if constexpr (!std::is_abstract_v<T>) {
       if (create_ && !p) {
-        // One made-once object per type to ask for new ones: a fresh field needs only
-        // its own allocation.
-        static const std::shared_ptr<T> proto = std::make_shared<T>();
-        ObjectPtr made = proto->New();
-        const RuduzedoObjects::Object* raw = made.get();
-        if (raw != nullptr && typeid(*raw) == typeid(T)) {
-          p = std::static_pointer_cast<T>(std::move(made));
-        } else {
-          p = Ruduzedo::Guard<T>(made);
+        if constexpr (std::derived_from<T, RuduzedoObjects::Simple>) {
+          if (MakesItself<T>()) {
+            blockSize_.Add<T>();
+            if (block_) p = FieldBlock::New<T>(block_);
+          }
+        }
+        if (!p) {
+          ObjectPtr made = Proto<T>()->New();
+          const RuduzedoObjects::Object* raw = made.get();
+          if (raw != nullptr && typeid(*raw) == typeid(T)) {
+            p = std::static_pointer_cast<T>(std::move(made));
+          } else {
+            p = Ruduzedo::Guard<T>(made);
+          }
         }
       }
     }
@@ -134,6 +164,8 @@ class Members {
   std::u16string path_;
   std::vector<RuduzedoObjects::FieldEntry> entries_;
   RuduzedoObjects::Fields sample_;
+  std::shared_ptr<FieldBlock> block_;
+  FieldBlock::Size blockSize_;
 };
 
 // The complex object that applications extend: its fields are plain members of
@@ -161,6 +193,9 @@ class Complex : public RuduzedoObjects::Complex {
  private:
   mutable std::shared_ptr<const std::u16string> qualident_;
   RuduzedoObjects::Fields fields_;
+  // What the simple field objects of a record of this type take, known once one was
+  // made: a new record's fields are then made in one block.
+  FieldBlock::Size blockSize_;
 };
 
 template <class T>
@@ -251,17 +286,45 @@ class ObjReader {
   static constexpr int unknownField = -1;  // the type has no such field
   static constexpr int askField = -2;      // the type resolves it some other way: ask it
   std::vector<int> columns_;
+  // How to tell whether a field took its text without making its text form.
+  enum class Taking { general, amount, decimal, integer, real, longint, text };
   // The type of the sample's simple field in each column (else none): an object's field
-  // of that very type needs no cast check.
-  std::vector<const std::type_info*> simpleTypes_;
+  // of that very type needs no cast check, and is asked as `taking` says.
+  struct SimpleColumn {
+    const std::type_info* type = nullptr;
+    Taking taking = Taking::general;
+  };
+  std::vector<SimpleColumn> simpleCols_;
   // An object of the current header's type (each line's object is a New of it) and its
   // field table.
   ComplexPtr sample_;
   RuduzedoObjects::Fields sampleFields_;
+  std::u16string headerLine_;  // the text of the current header line
 
+  // Headers seen before, with what was found for them: a data file's appended part
+  // names the type again before most lines, alternating between a few types.
+  struct KnownHeader {
+    std::u16string line;
+    std::vector<std::u16string> names;
+    int version = 0;
+    std::vector<int> columns;
+    std::vector<SimpleColumn> simpleCols;
+    ComplexPtr sample;
+    RuduzedoObjects::Fields sampleFields;
+  };
+  static constexpr std::size_t maxKnownHeaders = 8;
+  std::vector<KnownHeader> known_;
+  std::size_t knownNext_ = 0;  // the slot given up next when all are taken
+
+  static Taking TakingOf(const RuduzedoObjects::Simple& s);
+  static bool TakesAs(Taking taking, const RuduzedoObjects::Simple& s, std::u16string_view text);
   bool ReadLine(std::string& line, bool& tooLong);
   bool Fill();
   void Header(const std::vector<std::u16string>& cells);
+  // The header of this line, found before or now.
+  void HeaderLine(const std::vector<std::u16string>& cells, const std::u16string& line);
+  // Exchanges the current header with a known one.
+  void SwapHeader(KnownHeader& k);
   // The object of the line; none for a line without one, or when a cell failed (then
   // `Fail` has been called).
   ComplexPtr ObjectLine(const std::vector<std::u16string>& cells, bool& bad);

@@ -58,8 +58,44 @@ std::u16string Currency::StrGet() const {
 
 int Currency::StrLen() const { return static_cast<int>(StrGet().size()); }
 
+namespace {
+
+// The text form amounts are stored in ("-1234.50": at most 15 digits before the point
+// and two after it) read directly; false for any other text, which the general reader
+// takes instead. Within these bounds it gives the general reader's value.
+bool PlainAmount(std::u16string_view str, int64_t& val) {
+  std::size_t i = 0;
+  const bool negative = !str.empty() && str[0] == u'-';
+  if (negative) ++i;
+  const std::size_t intFrom = i;
+  int64_t m = 0;
+  while (i < str.size() && str[i] >= u'0' && str[i] <= u'9' && i - intFrom < 15) {
+    m = m * 10 + (str[i++] - u'0');
+  }
+  if (i == intFrom) return false;
+  int frac = 0;
+  if (i < str.size() && str[i] == u'.') {
+    ++i;
+    while (i < str.size() && str[i] >= u'0' && str[i] <= u'9' && frac < 2) {
+      m = m * 10 + (str[i++] - u'0');
+      ++frac;
+    }
+    if (frac == 0) return false;
+  }
+  if (i != str.size()) return false;
+  for (; frac < 2; ++frac) m *= 10;
+  val = negative ? -m : m;
+  return true;
+}
+
+}  // namespace
+
 void Currency::StrSet(std::u16string_view str) {
   Clear();
+  if (PlainAmount(str, val)) {
+    null = false;
+    return;
+  }
   if (!RuduzedoMath::Decimal::StrValid(str)) return;
   RuduzedoMath::Decimal d;
   if (!d.StrSetScale(str, currencyScale)) return;

@@ -312,6 +312,63 @@ TEST_F(ObjectFiles, ObjectsOfATypeShareTheirFieldNames) {
   }
 }
 
+// A text field that counts its living instances, to see fields made together end together.
+class Counted : public RuduzedoObjects::String {
+ public:
+  static inline int live = 0;
+  Counted() { ++live; }
+  Counted(const Counted&) = delete;
+  ~Counted() override { --live; }
+  RuduzedoObjects::ObjectPtr New() const override { return std::make_shared<Counted>(); }
+};
+
+class Trio : public RudorovObjects::ComplexOf<Trio> {
+ public:
+  std::shared_ptr<Counted> a, b;
+  std::shared_ptr<RuduzedoObjects2::Currency> betrag;
+  std::shared_ptr<Counted> c;
+  void ListMembers(Members& m) override {
+    m(u"a", a);
+    m(u"b", b);
+    m(u"betrag", betrag);
+    m(u"c", c);
+  }
+};
+
+// The fields of a record are made and freed together; one still referred to keeps them
+// (and only them) alive after the record is gone, with their values.
+TEST_F(ObjectFiles, FieldsOfARecordEndTogetherWhenTheLastIsLetGo) {
+  auto proto = std::static_pointer_cast<Trio>(Trio().New());
+  const int before = Counted::live - 3;  // without the prototype's three
+  const int perRecord = 3;
+  for (int round = 0; round < 3; ++round) {
+    auto t = std::static_pointer_cast<Trio>(proto->New());
+    EXPECT_EQ(Counted::live, before + 2 * perRecord);
+    t->c->StrSet(std::u16string(300, u'x'));  // a text of its own on the heap
+    t->betrag->StrSet(u"12.34");
+    std::shared_ptr<RuduzedoObjects2::Currency> kept = t->betrag;
+    std::weak_ptr<Trio> gone = t;
+    t.reset();
+    EXPECT_TRUE(gone.expired());
+    EXPECT_EQ(kept->val, 1234);
+    kept->StrSet(u"-0.5");
+    EXPECT_EQ(kept->StrGet(), u"-0.50");
+    EXPECT_EQ(Counted::live, before + 2 * perRecord);  // the siblings live on with it
+    kept.reset();
+    EXPECT_EQ(Counted::live, before + perRecord);
+  }
+  // New records are cleared whatever the one they were made from holds.
+  proto->a->StrSet(u"gesetzt");
+  proto->betrag->StrSet(u"7");
+  auto fresh = std::static_pointer_cast<Trio>(proto->New());
+  EXPECT_TRUE(fresh->a->IsVoid());
+  EXPECT_TRUE(fresh->betrag->null);
+  EXPECT_EQ(Names(fresh->Fields()), u"a b betrag c ");
+  fresh.reset();
+  proto.reset();
+  EXPECT_EQ(Counted::live, before);
+}
+
 TEST_F(ObjectFiles, SetBetweenTypesSharingSomeFields) {
   auto p = NewPersonal(u"ZA", u"Inhaber", u"115000", u"217", u"35.08");
   auto m = std::static_pointer_cast<ObjTest::Mitarbeiter>(ObjTest::Mitarbeiter().New());
@@ -445,6 +502,57 @@ TEST_F(ObjectFiles, HeadersDecideTypesVersionsAndFieldOrder) {
             1);
   EXPECT_EQ(rd.skipped, 2);
   EXPECT_FALSE(rd.failed);
+}
+
+// A data file's appended part names the type before most lines, with the headers of
+// a few types in turn. Headers met again are recognised by their text, also when more
+// of them alternate than are remembered at once.
+TEST_F(ObjectFiles, AlternatingHeadersKeepTheirOwnColumns) {
+  const std::vector<std::string> columns = {
+      "name\tkosten\ttage",    "kosten\tname\ttage",    "tage\tkosten\tname",
+      "tage\tname\tkosten",    "name\ttage\tkosten",    "kosten\ttage\tname",
+      "name\tx\tkosten\ttage", "x\tkosten\tname\ttage", "tage\tx\tkosten\tname",
+      "name\tkosten\tx\ttage", "kosten\tname\ttage\tx"};
+  auto value = [](std::string_view column, int id) -> std::string {
+    if (column == "name") return "N" + std::to_string(id);
+    if (column == "kosten") return std::to_string(id) + ".25";
+    if (column == "tage") return std::to_string(id % 300);
+    return "egal";
+  };
+  std::string text;
+  int id = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (const std::string& head : columns) {
+      text += "ObjTest.Personal.0\t" + head + "\n";
+      ++id;
+      text += std::to_string(id);
+      std::size_t from = 0;
+      for (;;) {
+        const std::size_t tab = head.find('\t', from);
+        text += "\t" + value(std::string_view(head).substr(from, tab - from), id);
+        if (tab == std::string::npos) break;
+        from = tab + 1;
+      }
+      text += "\n";
+    }
+  }
+  ComplexArr objs = ReadText(text);
+  ASSERT_EQ(objs.size(), static_cast<std::size_t>(id));
+  for (const ComplexPtr& o : objs) {
+    auto p = std::static_pointer_cast<Personal>(o);
+    EXPECT_EQ(p->name->StrGet(), u"N" + RuduzedoStrings::IntToStr(p->id));
+    EXPECT_EQ(p->kosten->val, p->id * 100 + 25) << p->id;
+    EXPECT_EQ(p->tage->val, p->id % 300) << p->id;
+  }
+  // A few headers in turn are each resolved once.
+  logLines->lines.clear();
+  text.clear();
+  for (int i = 1; i <= 20; ++i) {
+    text += i % 2 ? "ObjTest.Personal.0\tx\tname\n" : "ObjTest.Kalkulation.0\tname\n";
+    text += std::to_string(i) + (i % 2 ? "\tegal\tP\n" : "\tK\n");
+  }
+  EXPECT_EQ(ReadText(text).size(), 20u);
+  EXPECT_EQ(logLines->Count(u"ObjTest.Personal.x not found"), 1);
 }
 
 // The type decides what a column name means (a dynamic type matches it without regard

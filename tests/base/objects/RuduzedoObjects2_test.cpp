@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "base/core/RuduzedoLog.h"
+#include "base/core/RuduzedoMath.h"
 #include "base/core/Trap.h"
 #include "tests/support/LogLines.h"
 #include "tests/support/TrapCode.h"
@@ -61,6 +63,57 @@ TEST_F(Objects2, CurrencyTextForms) {
             Ruduzedo::trapTypeGuard);
   EXPECT_NE(std::dynamic_pointer_cast<Currency>(RuduzedoObjects::New(u"RuduzedoObjects2.Currency")),
             nullptr);
+}
+
+// Amounts in their stored form are read by a shortcut; every text must still give what
+// the general decimal reader gives, at the edges of the shortcut and beyond them.
+TEST_F(Objects2, CurrencyReadsEveryTextAsTheDecimalReaderDoes) {
+  std::vector<std::u16string> texts = {u"0",
+                                       u"-0",
+                                       u"-0.00",
+                                       u"0.5",
+                                       u"-0.05",
+                                       u"7.",
+                                       u".5",
+                                       u"+1",
+                                       u"--1",
+                                       u"1-",
+                                       u"1..2",
+                                       u"12,34",
+                                       u"1.234",
+                                       u"-1.235",
+                                       u"999999999999999.99",
+                                       u"-999999999999999.99",
+                                       u"1000000000000000",
+                                       u"9999999999999999.99",
+                                       u"92233720368547758.07",
+                                       u"92233720368547758.08",
+                                       u"-92233720368547758.08",
+                                       u"00012.30",
+                                       u"1 ",
+                                       u" 1",
+                                       u"١٢"};
+  std::mt19937 rng(19);
+  const std::u16string alphabet = u"0123456789";
+  for (int i = 0; i < 2000; ++i) {
+    std::u16string t;
+    if (rng() % 3 == 0) t += u'-';
+    for (unsigned n = 1 + rng() % 18; n > 0; --n) t += alphabet[rng() % 10];
+    if (rng() % 2 == 0) {
+      t += u'.';
+      for (unsigned n = rng() % 4; n > 0; --n) t += alphabet[rng() % 10];
+    }
+    texts.push_back(t);
+  }
+  for (const std::u16string& t : texts) {
+    RuduzedoMath::Decimal d;
+    const bool ok = RuduzedoMath::Decimal::StrValid(t) && d.StrSetScale(t, 2);
+    Currency c;
+    c.StrSet(t);
+    const std::string shown(t.begin(), t.end());
+    EXPECT_EQ(c.null, !ok) << shown;
+    EXPECT_EQ(c.val, ok ? d.val : 0) << shown;
+  }
 }
 
 TEST_F(Objects2, BoundedStrings) {
