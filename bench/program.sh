@@ -9,7 +9,8 @@
 #   bash bench/program.sh            uses build/praxoria (build it first)
 #   PRAXORIA_BIN=path bash bench/program.sh
 # Tunables (environment): IDLE_SECONDS (10), LATENCY_REQUESTS (200), WRK_SECONDS (10),
-# STARTS (7: start-ups timed per data file, besides the one measured further).
+# STARTS (7: start-ups timed per data file, besides the one measured further),
+# CALCULATIONS (1000: the calculations of the loaded data file).
 # Installs wrk and nginx-light with apt-get when they are missing (needs root).
 # Every process it starts is stopped by its pid on exit, also on failure. The report
 # goes to stdout and to build-bench/bench-results/program.txt (wrk's own output to
@@ -21,7 +22,7 @@ idle_seconds=${IDLE_SECONDS:-10}
 latency_requests=${LATENCY_REQUESTS:-200}
 wrk_seconds=${WRK_SECONDS:-10}
 starts=${STARTS:-7}
-calculations=1000
+calculations=${CALCULATIONS:-1000}
 examples=("$root"/app/resources/App/Beispiele/Einzelpraxis3.txt
   "$root"/app/resources/App/Beispiele/Einzelpraxis2.txt)
 results="$root/build-bench/bench-results"

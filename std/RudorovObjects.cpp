@@ -29,11 +29,15 @@ using RuduzedoObjects::FieldEntry;
 // ---- Members and complex objects ----
 
 void Members::AppendIndex(std::size_t i) {
-  char digits[24];
-  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, i);
-  path_ += u'[';
-  for (const char* d = digits; d != end; ++d) path_ += static_cast<char16_t>(*d);
-  path_ += u']';
+  char16_t text[24];
+  std::size_t at = sizeof text / sizeof text[0];
+  text[--at] = u']';
+  do {
+    text[--at] = static_cast<char16_t>(u'0' + i % 10);
+    i /= 10;
+  } while (i > 0);
+  text[--at] = u'[';
+  path_.append(text + at, sizeof text / sizeof text[0] - at);
 }
 
 void Members::Add(std::u16string_view path, const ObjectPtr& obj) {
@@ -233,34 +237,64 @@ void AppendCurrency(const RuduzedoObjects2::Currency& c, std::string& out) {
   if (c.val == 0 && c.null) return;
   uint64_t m =
       c.val < 0 ? uint64_t{0} - static_cast<uint64_t>(c.val) : static_cast<uint64_t>(c.val);
-  char digits[24];
-  int n = 0;
+  char text[32];  // written from the end: cents, point, the rest, sign
+  char* at = text + sizeof text;
+  for (int k = 0; k < 2; ++k) {
+    *--at = static_cast<char>('0' + m % 10);
+    m /= 10;
+  }
+  *--at = '.';
   do {
-    digits[n++] = static_cast<char>('0' + m % 10);
+    *--at = static_cast<char>('0' + m % 10);
     m /= 10;
   } while (m > 0);
-  while (n < 3) digits[n++] = '0';
-  if (c.val < 0) out += '-';
-  for (int k = n - 1; k >= 2; --k) out += digits[k];
-  out += '.';
-  out += digits[1];
-  out += digits[0];
-}
-
-void AppendCell(const RuduzedoObjects::Object* f, std::string& out) {
-  if (f == nullptr) return;
-  if (typeid(*f) == typeid(RuduzedoObjects2::Currency)) {
-    AppendCurrency(static_cast<const RuduzedoObjects2::Currency&>(*f), out);
-    return;
-  }
-  if (auto* s = dynamic_cast<const RuduzedoObjects::Simple*>(f)) {
-    AppendEscaped(s->StrGet(), out);
-    return;
-  }
-  if (auto* c = dynamic_cast<const RuduzedoObjects::Complex*>(f)) AppendInt(c->id, out);
+  if (c.val < 0) *--at = '-';
+  out.append(at, text + sizeof text);
 }
 
 }  // namespace
+
+// What a field of this exact type is written as, found once per type.
+ObjWriter::CellKind ObjWriter::KindOf(const RuduzedoObjects::Object& f) {
+  const std::type_info* type = &typeid(f);
+  for (const auto& [known, kind] : kinds_) {
+    if (known == type) return kind;
+  }
+  CellKind kind = CellKind::none;
+  if (*type == typeid(RuduzedoObjects2::Currency)) {
+    kind = CellKind::amount;
+  } else if (*type == typeid(RuduzedoObjects::Integer)) {
+    kind = CellKind::integer;
+  } else if (dynamic_cast<const RuduzedoObjects::Simple*>(&f) != nullptr) {
+    kind = CellKind::text;
+  } else if (dynamic_cast<const RuduzedoObjects::Complex*>(&f) != nullptr) {
+    kind = CellKind::id;
+  }
+  kinds_.emplace_back(type, kind);
+  return kind;
+}
+
+void ObjWriter::AppendCell(const RuduzedoObjects::Object* f, std::string& out) {
+  if (f == nullptr) return;
+  switch (KindOf(*f)) {
+    case CellKind::amount:
+      AppendCurrency(static_cast<const RuduzedoObjects2::Currency&>(*f), out);
+      break;
+    case CellKind::integer: {
+      const auto& i = static_cast<const RuduzedoObjects::Integer&>(*f);
+      if (!i.null) AppendInt(i.val, out);
+      break;
+    }
+    case CellKind::text:
+      AppendEscaped(static_cast<const RuduzedoObjects::Simple&>(*f).StrGet(), out);
+      break;
+    case CellKind::id:
+      AppendInt(static_cast<const RuduzedoObjects::Complex&>(*f).id, out);
+      break;
+    case CellKind::none:
+      break;
+  }
+}
 
 void ObjWriter::Write(const ComplexPtr& obj) {
   Pre(wr != nullptr, 20);
@@ -703,12 +737,62 @@ ComplexPtr ObjReader::Read() {
   return nullptr;
 }
 
+namespace {
+
+// Where the object of each id read so far lies: open addressing over one array, since a
+// file names as many ids as it holds objects and a node per id would cost an allocation.
+class SlotsById {
+ public:
+  static constexpr std::size_t none = static_cast<std::size_t>(-1);
+
+  // The slot of the id, `none` when it has none (never had or was removed).
+  std::size_t Get(int32_t id) const {
+    if (table_.empty()) return none;
+    return table_[Find(id)].slot;
+  }
+  void Put(int32_t id, std::size_t slot) {
+    if ((used_ + 1) * 2 > table_.size()) Grow();
+    Entry& e = table_[Find(id)];
+    if (e.id == 0) {
+      e.id = id;
+      ++used_;
+    }
+    e.slot = slot;
+  }
+
+ private:
+  struct Entry {
+    int32_t id = 0;  // 0: free; ids here are > 0
+    std::size_t slot = none;
+  };
+
+  // The entry of the id, or the free entry where it would go.
+  std::size_t Find(int32_t id) const {
+    const std::size_t mask = table_.size() - 1;
+    std::size_t i = (static_cast<uint32_t>(id) * 2654435761u) & mask;
+    while (table_[i].id != 0 && table_[i].id != id) i = (i + 1) & mask;
+    return i;
+  }
+  void Grow() {
+    std::vector<Entry> old = std::move(table_);
+    table_.assign(old.empty() ? 1024 : old.size() * 2, Entry{});
+    for (const Entry& e : old) {
+      if (e.id != 0) table_[Find(e.id)] = e;
+    }
+  }
+
+  std::vector<Entry> table_;  // a power of two in size, at most half used
+  std::size_t used_ = 0;
+};
+
+}  // namespace
+
 ComplexArr ObjReader::ReadAll() {
   Pre(rd != nullptr, 20);
   ConnectTo(rd->File());
   ComplexArr slots;
-  std::set<std::size_t> free;                      // emptied slots, lowest first
-  std::unordered_map<int32_t, std::size_t> where;  // id -> slot
+  std::set<std::size_t> free;  // emptied slots, lowest first
+  SlotsById where;
   auto put = [&](const ComplexPtr& o) {
     std::size_t at = slots.size();
     if (!free.empty()) {
@@ -722,23 +806,28 @@ ComplexArr ObjReader::ReadAll() {
   };
   while (ComplexPtr o = Read()) {
     if (o->id < 0) {
-      auto it = where.find(-o->id);
-      if (it == where.end()) continue;
-      slots[it->second] = nullptr;
-      free.insert(it->second);
-      where.erase(it);
-    } else if (o->id > 0 && where.contains(o->id)) {
-      slots[where[o->id]] = o;
+      const int32_t id = -o->id;
+      const std::size_t at = where.Get(id);
+      if (at == SlotsById::none) continue;
+      slots[at] = nullptr;
+      free.insert(at);
+      where.Put(id, SlotsById::none);
     } else if (o->id > 0) {
-      where[o->id] = put(o);
+      const std::size_t at = where.Get(o->id);
+      if (at != SlotsById::none) {
+        slots[at] = o;
+      } else {
+        where.Put(o->id, put(o));
+      }
     } else {
       put(o);
     }
   }
   if (failed) return {};
   ComplexArr result;
-  for (const ComplexPtr& o : slots) {
-    if (o) result.push_back(o);
+  result.reserve(slots.size() - free.size());
+  for (ComplexPtr& o : slots) {
+    if (o) result.push_back(std::move(o));
   }
   return result;
 }

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "base/core/RuduzedoFiles.h"
@@ -225,7 +226,13 @@ struct ObjWriter {
   void WriteArr(const ComplexArr& arr);
 
  private:
+  enum class CellKind { none, amount, integer, text, id };
+  CellKind KindOf(const RuduzedoObjects::Object& f);
+  void AppendCell(const RuduzedoObjects::Object* f, std::string& out);
+
   std::string bytes_;  // the lines of the object being written, reused
+  // The kinds of the field types met so far: a file has few.
+  std::vector<std::pair<const std::type_info*, CellKind>> kinds_;
 };
 
 // Reads objects from lines; see the top of this file for bad input.
