@@ -43,7 +43,11 @@ void Members::AppendIndex(std::size_t i) {
 void Members::Add(std::u16string_view path, const ObjectPtr& obj) {
   const std::size_t at = entries_.size();
   FieldEntry& e = entries_.emplace_back();
-  if (sample_ && at < sample_->size() && (*sample_)[at].name == path) {
+  // Compared as bytes: most entries have a sample, and the name is all that is asked.
+  const std::u16string* same =
+      sample_ && at < sample_->size() ? &(*sample_)[at].name.Str() : nullptr;
+  if (same != nullptr && same->size() == path.size() &&
+      std::memcmp(same->data(), path.data(), path.size() * sizeof(char16_t)) == 0) {
     e.name = (*sample_)[at].name;
   } else {
     e.name.SetCut(path);
@@ -344,7 +348,7 @@ std::u16string Quote(std::u16string_view s) {
   return std::u16string(s.substr(0, std::min(s.size(), quoteLen)));
 }
 
-bool AllEmpty(const std::vector<std::u16string>& cells) {
+bool AllEmpty(const std::vector<std::u16string_view>& cells) {
   for (const auto& c : cells) {
     if (!c.empty()) return false;
   }
@@ -433,7 +437,7 @@ void ObjReader::SwapHeader(KnownHeader& k) {
   std::swap(sampleFields_, k.sampleFields);
 }
 
-void ObjReader::HeaderLine(const std::vector<std::u16string>& cells, const std::u16string& line) {
+void ObjReader::HeaderLine(const std::vector<std::u16string_view>& cells, std::string_view line) {
   if (sample_ && line == headerLine_) return;
   for (KnownHeader& k : known_) {
     if (k.sample && k.line == line) {
@@ -451,10 +455,10 @@ void ObjReader::HeaderLine(const std::vector<std::u16string>& cells, const std::
     }
   }
   Header(cells);
-  headerLine_ = sample_ ? line : std::u16string();
+  headerLine_ = sample_ ? line : std::string_view();
 }
 
-void ObjReader::Header(const std::vector<std::u16string>& cells) {
+void ObjReader::Header(const std::vector<std::u16string_view>& cells) {
   headerLine_.clear();
   names.clear();
   version = 0;
@@ -463,8 +467,8 @@ void ObjReader::Header(const std::vector<std::u16string>& cells) {
   columns_.clear();
   simpleCols_.clear();
   if (cells.empty()) return;
-  const std::u16string& cell = cells[0];
-  std::u16string q = cell;
+  const std::u16string_view cell = cells[0];
+  std::u16string q(cell);
   std::size_t end = cell.size(), i = end;
   while (i > 0 && RuduzedoStrings::IsDigit(cell[i - 1])) --i;
   if (i < end && i > 0 && cell[i - 1] == u'.' && end - i <= maxVersionDigits) {
@@ -479,7 +483,7 @@ void ObjReader::Header(const std::vector<std::u16string>& cells) {
   }
   names.reserve(cells.size());
   names.push_back(q);
-  for (std::size_t k = 1; k < cells.size(); ++k) names.push_back(cells[k]);
+  for (std::size_t k = 1; k < cells.size(); ++k) names.emplace_back(cells[k]);
 
   // The type itself decides which field a name means (a type may match names without
   // regard to case); ask it once per column and remember the answer's position.
@@ -607,7 +611,7 @@ RuduzedoObjects::Object* ObjReader::CellField(RuduzedoObjects::Complex& obj,
   return hold.get();
 }
 
-ComplexPtr ObjReader::ObjectLine(const std::vector<std::u16string>& cells, bool& bad) {
+ComplexPtr ObjReader::ObjectLine(const std::vector<std::u16string_view>& cells, bool& bad) {
   bad = false;
   // A line of empty cells is no object; finding that out must not cost a New.
   if (AllEmpty(cells)) return nullptr;
@@ -624,7 +628,7 @@ ComplexPtr ObjReader::ObjectLine(const std::vector<std::u16string>& cells, bool&
     ++skipped;
     return nullptr;
   }
-  const std::u16string& first = cells[0];
+  const std::u16string_view first = cells[0];
   int32_t id = first.empty() ? 0 : RuduzedoStrings::Int(first);
   if (id == std::numeric_limits<int32_t>::min()) {  // has no positive counterpart
     ++skipped;
@@ -681,42 +685,66 @@ ComplexPtr ObjReader::ObjectLine(const std::vector<std::u16string>& cells, bool&
 
 namespace {
 
-// UTF-8 to UTF-16 into a reused buffer; plain ASCII, the common case, is widened as it is.
-void DecodeLine(const std::string& bytes, std::u16string& out) {
-  if (std::all_of(bytes.begin(), bytes.end(), [](char b) { return (b & 0x80) == 0; })) {
-    out.assign(bytes.begin(), bytes.end());
-    return;
+// UTF-8 to UTF-16 into a reused buffer; true when the bytes were all ASCII, the common
+// case, which is told eight bytes at a time and widened as it is.
+bool DecodeLine(std::string_view bytes, std::u16string& out) {
+  std::size_t i = 0;
+  uint64_t high = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    high |= word;
   }
-  out = RuduzedoStrings::FromUtf8(bytes);
+  for (; i < bytes.size(); ++i) high |= static_cast<unsigned char>(bytes[i]);
+  if ((high & 0x8080808080808080u) != 0) {
+    out = RuduzedoStrings::FromUtf8(bytes);
+    return false;
+  }
+  out.resize(bytes.size());
+  char16_t* to = out.data();
+  for (std::size_t k = 0; k < bytes.size(); ++k) to[k] = static_cast<unsigned char>(bytes[k]);
+  return true;
 }
 
 }  // namespace
 
 ComplexPtr ObjReader::Read() {
   Pre(rd != nullptr, 20);
-  std::vector<std::u16string>& cells = cells_;
+  std::vector<std::u16string_view>& cells = cells_;
   bool tooLong = false;
   while (!failed && ReadLine(lineBytes_, tooLong)) {
     lineFault_ = Fault::none;
-    DecodeLine(lineBytes_, lineText_);
-    const std::u16string& line = lineText_;
+    const std::string_view line = lineBytes_;
+    const bool ascii = DecodeLine(line, lineText_);
+    const std::u16string_view text = lineText_;
     bool bad = tooLong;
-    std::size_t n = 0;
+    cells.clear();
+    // Most lines hold no escape at all: their cells are parts of the line's text.
+    // An ASCII line has its TABs where its text has them, found faster in the bytes.
+    const bool plain = line.find('\\') == std::string_view::npos;
     std::size_t pos = 0;
     while (!bad) {
-      std::size_t tab = line.find(u'\t', pos);
-      std::size_t end = tab == std::u16string::npos ? line.size() : tab;
-      if (n == cells.size()) cells.emplace_back();
-      bad = !Unescape(std::u16string_view(line).substr(pos, end - pos), cells[n++]);
-      if (tab == std::u16string::npos) break;
+      const std::size_t tab = ascii ? line.find('\t', pos) : text.find(u'\t', pos);
+      const std::size_t end = tab == std::string_view::npos ? text.size() : tab;
+      const std::u16string_view cell = text.substr(pos, end - pos);
+      if (plain) {
+        cells.push_back(cell);
+      } else {
+        // Each undone cell keeps a buffer of its own; made before any view is taken of
+        // one, so that no view is moved away under it.
+        if (cells.empty()) unescaped_.resize(std::count(text.begin(), text.end(), u'\t') + 1);
+        std::u16string& own = unescaped_[cells.size()];
+        bad = !Unescape(cell, own);
+        cells.push_back(own);
+      }
+      if (tab == std::string_view::npos) break;
       pos = tab + 1;
     }
-    cells.resize(n);
     if (bad) {
-      Fail(tooLong ? Fault::lineTooLong : Fault::escape, u"", u"", tooLong ? u"" : line);
+      Fail(tooLong ? Fault::lineTooLong : Fault::escape, u"", u"", tooLong ? u"" : text);
       // A header that cannot be read must not leave the previous one to name the
       // columns of the lines that follow: those are skipped instead.
-      const std::u16string_view first = std::u16string_view(line).substr(0, line.find(u'\t'));
+      const std::u16string_view first = std::u16string_view(text).substr(0, text.find(u'\t'));
       if (!first.empty() && !RuduzedoStrings::IntValid(first)) Header({});
     }
     if (!bad && !cells[0].empty() && !RuduzedoStrings::IntValid(cells[0])) {

@@ -282,7 +282,8 @@ class ObjReader {
   // so that their buffers are reused.
   std::string lineBytes_;
   std::u16string lineText_;
-  std::vector<std::u16string> cells_;
+  std::vector<std::u16string_view> cells_;  // parts of lineText_ or of unescaped_
+  std::vector<std::u16string> unescaped_;   // the cells of a line with escapes
   int bufPos_ = 0;
   bool lastWasCr_ = false;
   int line_ = 0;
@@ -306,12 +307,12 @@ class ObjReader {
   // field table.
   ComplexPtr sample_;
   RuduzedoObjects::Fields sampleFields_;
-  std::u16string headerLine_;  // the text of the current header line
+  std::string headerLine_;  // the bytes of the current header line
 
   // Headers seen before, with what was found for them: a data file's appended part
   // names the type again before most lines, alternating between a few types.
   struct KnownHeader {
-    std::u16string line;
+    std::string line;
     std::vector<std::u16string> names;
     int version = 0;
     std::vector<int> columns;
@@ -327,14 +328,14 @@ class ObjReader {
   static bool TakesAs(Taking taking, const RuduzedoObjects::Simple& s, std::u16string_view text);
   bool ReadLine(std::string& line, bool& tooLong);
   bool Fill();
-  void Header(const std::vector<std::u16string>& cells);
+  void Header(const std::vector<std::u16string_view>& cells);
   // The header of this line, found before or now.
-  void HeaderLine(const std::vector<std::u16string>& cells, const std::u16string& line);
+  void HeaderLine(const std::vector<std::u16string_view>& cells, std::string_view line);
   // Exchanges the current header with a known one.
   void SwapHeader(KnownHeader& k);
   // The object of the line; none for a line without one, or when a cell failed (then
   // `Fail` has been called).
-  ComplexPtr ObjectLine(const std::vector<std::u16string>& cells, bool& bad);
+  ComplexPtr ObjectLine(const std::vector<std::u16string_view>& cells, bool& bad);
   // Records the first problem and logs it with its line.
   void Fail(Fault fault, std::u16string_view type, std::u16string_view field,
             std::u16string_view text);
