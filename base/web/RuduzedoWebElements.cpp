@@ -183,7 +183,12 @@ void Class::Remove(std::u16string_view s) {
 }
 
 void Class::Set(std::u16string_view s) {
-  std::u16string v(Words(s));
+  const std::u16string_view words = Words(s);
+  if (words.find(u"  ") == std::u16string_view::npos) {  // the usual case: nothing to strip
+    val = words;
+    return;
+  }
+  std::u16string v(words);
   RuduzedoStrings::StripSpace(v);
   val = v;
 }
