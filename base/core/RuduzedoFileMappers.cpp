@@ -1,5 +1,6 @@
 #include "base/core/RuduzedoFileMappers.h"
 
+#include <array>
 #include <string>
 
 #include "base/core/RuduzedoStrings.h"
@@ -59,12 +60,18 @@ void ChUtf8::Write(RuduzedoFiles::Writer& wr, char16_t ch) {
 }
 
 void ChUtf8::WriteStr(RuduzedoFiles::Writer& wr, std::u16string_view s) {
-  if (s.empty()) return;
-  std::string bytes;
-  bytes.reserve(s.size() + s.size() / 4);
-  RuduzedoStrings::Utf8Append(s, bytes);
-  wr.WriteBlock(std::span(reinterpret_cast<const RuduzedoFiles::Byte*>(bytes.data()), bytes.size()),
-                0, static_cast<int>(bytes.size()));
+  // In pieces through a buffer on the stack: a surrogate is encoded on its own, so a
+  // piece may end anywhere.
+  constexpr std::size_t piece = 512;
+  std::array<char, 3 * piece> bytes;
+  while (!s.empty()) {
+    const std::u16string_view part = s.substr(0, piece);
+    const char* end = RuduzedoStrings::Utf8Put(part, bytes.data());
+    const auto n = static_cast<std::size_t>(end - bytes.data());
+    wr.WriteBlock(std::span(reinterpret_cast<const RuduzedoFiles::Byte*>(bytes.data()), n), 0,
+                  static_cast<int>(n));
+    s.remove_prefix(part.size());
+  }
 }
 
 }  // namespace RuduzedoFileMappers

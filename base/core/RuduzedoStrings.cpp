@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "base/core/RuduzedoLog.h"
@@ -133,6 +134,24 @@ std::u16string IntToStr(std::int64_t i) {
 void IntToStr(std::int64_t i, std::u16string& s) { s = IntToStr(i); }
 
 int IntStrLen(std::int64_t i) { return static_cast<int>(IntToStr(i).size()); }
+
+std::size_t FindBelow(std::u16string_view s, char16_t limit) {
+  // Four units at a time: a lane below `limit` borrows into its own top bit, which
+  // the lane did not have (the usual test for a lane below a bound).
+  constexpr std::uint64_t ones = 0x0001000100010001u;
+  constexpr std::uint64_t tops = 0x8000800080008000u;
+  const std::uint64_t below = ones * limit;
+  std::size_t i = 0;
+  for (; i + 4 <= s.size(); i += 4) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, sizeof w);
+    if (((w - below) & ~w & tops) != 0) break;
+  }
+  for (; i < s.size(); ++i) {
+    if (s[i] < limit) return i;
+  }
+  return s.size();
+}
 
 // ---- Hexadecimal
 
@@ -439,11 +458,24 @@ char16_t Utf8DecodeChar(std::string_view in, std::size_t& pos) {
   return more == 3 ? replacementChar : static_cast<char16_t>(v);
 }
 
-void Utf8Append(std::u16string_view s, std::string& out) {
-  const std::size_t start = out.size();
-  out.resize(start + 3 * s.size());  // the most three bytes per character can take
-  char* p = out.data() + start;
-  for (char16_t ch : s) {
+char* Utf8Put(std::u16string_view s, char* p) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    // Four ASCII units at a time: the usual page is almost all ASCII.
+    if (i + 4 <= s.size()) {
+      std::uint64_t w;
+      std::memcpy(&w, s.data() + i, sizeof w);
+      if ((w & 0xFF80FF80FF80FF80u) == 0) {
+        p[0] = static_cast<char>(s[i]);
+        p[1] = static_cast<char>(s[i + 1]);
+        p[2] = static_cast<char>(s[i + 2]);
+        p[3] = static_cast<char>(s[i + 3]);
+        p += 4;
+        i += 4;
+        continue;
+      }
+    }
+    const char16_t ch = s[i++];
     if (ch < 0x80) {
       *p++ = static_cast<char>(ch);
     } else if (ch < 0x800) {
@@ -455,7 +487,14 @@ void Utf8Append(std::u16string_view s, std::string& out) {
       *p++ = static_cast<char>(0x80 | (ch & 0x3F));
     }
   }
-  out.resize(static_cast<std::size_t>(p - out.data()));
+  return p;
+}
+
+void Utf8Append(std::u16string_view s, std::string& out) {
+  const std::size_t start = out.size();
+  out.resize(start + 3 * s.size());  // the most three bytes per character can take
+  char* end = Utf8Put(s, out.data() + start);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 std::string Utf8Encode(std::u16string_view s) {

@@ -59,6 +59,10 @@ std::u16string Lowered(std::u16string_view s);
 // '0' to '9' only.
 constexpr bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
+// The index of the first code unit of `s` below `limit`, or s.size(); FindBelow(s, 1)
+// finds the first 0X. Pre: limit <= 0X8000 (not checked: called per text run).
+std::size_t FindBelow(std::u16string_view s, char16_t limit);
+
 void Append(std::u16string& s, std::u16string_view t);
 void AppendChar(std::u16string& s, char16_t ch);
 // Appends as much of `t` as the field holds.
@@ -158,6 +162,8 @@ constexpr char16_t replacementChar = u'\uFFFD';
 void Utf8EncodeChar(char16_t ch, std::string& out);  // appends 1..3 bytes
 // Appends Utf8EncodeChar of every character of `s`.
 void Utf8Append(std::u16string_view s, std::string& out);
+// The same into `out`, which has room for 3 * s.size() bytes; returns the end.
+char* Utf8Put(std::u16string_view s, char* out);
 // Decodes the character at `pos` and advances `pos` past it; pre: pos < in.size() (20).
 char16_t Utf8DecodeChar(std::string_view in, std::size_t& pos);
 std::string Utf8Encode(std::u16string_view s);

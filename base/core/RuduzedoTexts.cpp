@@ -194,8 +194,8 @@ void MemText::FileWrite(const RuduzedoFiles::WriterPtr& wr, int pos, int n,
     const MemData& d = *data[b];
     const int from = b == static_cast<std::size_t>(at.block) ? at.offset : 0;
     std::u16string_view run(d.chars.data() + from, std::min(d.len - from, n));
-    const std::size_t zero = run.find(u'\0');
-    const bool stop = zero != std::u16string_view::npos;
+    const std::size_t zero = RuduzedoStrings::FindBelow(run, 1);
+    const bool stop = zero != run.size();
     if (stop) run = run.substr(0, zero);
     cs->WriteStr(*wr, run);
     if (stop) return;
@@ -235,9 +235,13 @@ void MemWriter::PosSet(int pos) {
   at.pos = pos;
 }
 
-void MemWriter::Write(char16_t ch) { text->InsertAt(at, ch); }
+void MemWriter::Write(char16_t ch) {
+  if (!Append(std::u16string_view(&ch, 1))) text->InsertAt(at, ch);
+}
 
-void MemWriter::WriteStr(std::u16string_view s) { text->InsertRun(at, s); }
+void MemWriter::WriteStr(std::u16string_view s) {
+  if (!Append(s)) text->InsertRun(at, s);
+}
 
 TextPtr MemFactory::New() { return MemTextNew(); }
 
@@ -305,20 +309,23 @@ void Formatter::WriteReal(double r, int frac) {
 void Formatter::WriteSet(std::uint32_t set) { Out(*this).WriteStr(RuduzedoSets::SetToStr(set)); }
 
 void Formatter::WriteStr(std::u16string_view s) {
-  s = s.substr(0, std::min(s.size(), s.find(u'\0')));
+  Writer& w = Out(*this);
   if (ccForm == ccPass) {
-    Out(*this).WriteStr(s);
+    w.WriteStr(s.substr(0, RuduzedoStrings::FindBelow(s, 1)));
     return;
   }
   // Printable runs go out whole; only control characters take the slow way.
-  std::size_t from = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] >= firstPrintable) continue;
-    if (i > from) Out(*this).WriteStr(s.substr(from, i - from));
+  for (;;) {
+    const std::size_t i = RuduzedoStrings::FindBelow(s, firstPrintable);
+    if (i > 0) w.WriteStr(s.substr(0, i));
+    if (i == s.size() || s[i] == u'\0') return;
     WriteChar(s[i]);
-    from = i + 1;
+    s.remove_prefix(i + 1);
   }
-  if (from < s.size()) Out(*this).WriteStr(s.substr(from));
+}
+
+void Formatter::WriteRun(std::u16string_view s) {
+  if (!s.empty()) Out(*this).WriteStr(s);
 }
 
 void Formatter::WriteStrP(const RuduzedoTypes::StrPtr& s) {

@@ -156,6 +156,25 @@ class MemWriter : public Writer {
   TextPtr Text() const override { return text; }
   void Write(char16_t ch) override;
   void WriteStr(std::u16string_view s) override;
+
+  // Appends `s` when the writer stands at the end of the text and the last block has
+  // room for all of it, the usual case of a formatter writing a page; otherwise
+  // writes nothing and returns FALSE.
+  bool Append(std::u16string_view s) {
+    MemText& t = *text;
+    if (at.version != t.version || at.pos != t.len || t.data.empty()) return false;
+    MemData& d = *t.data.back();
+    const int n = static_cast<int>(s.size());
+    if (n > memBlockChars - d.len) return false;
+    std::copy_n(s.data(), s.size(), d.chars.data() + d.len);
+    d.len += n;
+    t.len += n;
+    at.pos = t.len;
+    at.block = static_cast<int>(t.data.size()) - 1;
+    at.offset = d.len;
+    at.version = ++t.version;
+    return true;
+  }
 };
 
 class MemFactory : public Factory {
@@ -195,6 +214,9 @@ struct Formatter {
   // Written directly in form ccPass, otherwise character by character; ends at 0X.
   void WriteStr(std::u16string_view s);
   void WriteStrP(const RuduzedoTypes::StrPtr& s);  // nil writes nothing
+  // Writes `s` unchanged whatever the form, control characters and 0X included: for
+  // markup of the caller's own and runs it has already checked.
+  void WriteRun(std::u16string_view s);
   void WriteTab();
 };
 

@@ -1,6 +1,7 @@
 #include "base/http/RuduzedoWebEscape.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 #include "base/core/RuduzedoStrings.h"
@@ -109,6 +110,15 @@ bool LoneSurrogate(std::u16string_view s, std::size_t i) {
   return false;
 }
 
+// The ASCII code units escaping looks at: control characters and " & < >.
+constexpr char16_t asciiEnd = 0x80;
+constexpr std::array<bool, asciiEnd> asciiSpecial = [] {
+  std::array<bool, asciiEnd> a{};
+  for (char16_t c = 0; c < u' '; ++c) a[c] = true;
+  a[u'"'] = a[u'&'] = a[u'<'] = a[u'>'] = true;
+  return a;
+}();
+
 // The escaping core. `put` receives runs of output text, `lineBreak` is called for a
 // line break of the input in mode crlfLn. With `keepReferences` an ampersand that
 // begins a reference passes, other control characters than CR LF are dropped and
@@ -124,8 +134,9 @@ void Escape(std::u16string_view in, int mode, bool keepReferences, Put put, Line
   };
   for (std::size_t i = 0; i < in.size(); ++i) {
     char16_t c = in[i];
-    if (c >= u' ' && c != u'"' && c != u'<' && c != u'>' && c != u'&') {
-      if (keepReferences || (c < 0xD800 || (c > 0xDFFF && c < 0xFFFE))) continue;
+    if (c < asciiEnd ? !asciiSpecial[c] : c < 0xD800) continue;
+    if (c >= asciiEnd) {
+      if (keepReferences || (c > 0xDFFF && c < 0xFFFE)) continue;
       if (c >= 0xFFFE || LoneSurrogate(in, i)) {
         flush(i);
         run = i + 1;
@@ -177,15 +188,16 @@ std::u16string EscapedText(std::u16string_view in, int mode, bool keepReferences
 }
 
 void WriteText(Formatter& f, std::u16string_view in, int mode, bool keepReferences) {
+  // The runs hold no control characters: they go out unchecked.
   Escape(
-      in, mode, keepReferences, [&f](std::u16string_view s) { f.WriteStr(s); },
+      in, mode, keepReferences, [&f](std::u16string_view s) { f.WriteRun(s); },
       [&f] { f.WriteLn(); });
 }
 
 }  // namespace
 
 std::u16string_view Terminated(std::u16string_view s) {
-  return s.substr(0, std::min(s.size(), s.find(u'\0')));
+  return s.substr(0, RuduzedoStrings::FindBelow(s, 1));
 }
 
 std::u16string Escaped(std::u16string_view in, int mode) { return EscapedText(in, mode, false); }

@@ -1,6 +1,7 @@
 #include "base/web/RuduzedoWebElements.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 #include "base/core/RuduzedoSets.h"
@@ -104,13 +105,32 @@ std::u16string UnCData(std::u16string_view in) {
 
 // ---- Attributes ----
 
+namespace {
+
+// ` name="`, in one piece when the name is short and printable (the usual case).
+void WriteAttrOpen(Formatter& f, std::u16string_view name) {
+  constexpr std::size_t cap = 32;
+  if (name.size() + 3 > cap || RuduzedoStrings::FindBelow(name, u' ') != name.size()) {
+    f.WriteChar(u' ');
+    f.WriteStr(name);
+    f.WriteStr(u"=\"");
+    return;
+  }
+  std::array<char16_t, cap> buf;
+  buf[0] = u' ';
+  std::copy(name.begin(), name.end(), buf.begin() + 1);
+  buf[name.size() + 1] = u'=';
+  buf[name.size() + 2] = u'"';
+  f.WriteRun(std::u16string_view(buf.data(), name.size() + 3));
+}
+
+}  // namespace
+
 void WriteAttr(Formatter& f, std::u16string_view name, std::u16string_view value) {
-  if (name.empty() || Terminated(value).empty()) return;
-  f.WriteChar(u' ');
-  f.WriteStr(name);
-  f.WriteStr(u"=\"");
+  if (name.empty() || value.empty() || value[0] == u'\0') return;
+  WriteAttrOpen(f, name);
   WriteEscaped(f, value, crlfSpace);
-  f.WriteChar(u'"');
+  f.WriteRun(u"\"");
 }
 
 void WriteAttrB(Formatter& f, std::u16string_view name, bool b) {
@@ -119,20 +139,16 @@ void WriteAttrB(Formatter& f, std::u16string_view name, bool b) {
 
 void WriteAttrC(Formatter& f, std::u16string_view name, char16_t ch) {
   if (name.empty() || ch == u'\0') return;
-  f.WriteChar(u' ');
-  f.WriteStr(name);
-  f.WriteStr(u"=\"");
+  WriteAttrOpen(f, name);
   WriteEscaped(f, std::u16string_view(&ch, 1), crlfSpace);
-  f.WriteChar(u'"');
+  f.WriteRun(u"\"");
 }
 
 void WriteAttrI(Formatter& f, std::u16string_view name, std::int64_t i) {
   if (name.empty()) return;
-  f.WriteChar(u' ');
-  f.WriteStr(name);
-  f.WriteStr(u"=\"");
+  WriteAttrOpen(f, name);
   f.WriteInt(i);
-  f.WriteChar(u'"');
+  f.WriteRun(u"\"");
 }
 
 void WriteAttrP(Formatter& f, std::u16string_view name, const DynStr& s) {
@@ -167,7 +183,12 @@ void Class::Remove(std::u16string_view s) {
 }
 
 void Class::Set(std::u16string_view s) {
-  std::u16string v(Words(s));
+  const std::u16string_view words = Words(s);
+  if (words.find(u"  ") == std::u16string_view::npos) {  // the usual case: nothing to strip
+    val = words;
+    return;
+  }
+  std::u16string v(words);
   RuduzedoStrings::StripSpace(v);
   val = v;
 }

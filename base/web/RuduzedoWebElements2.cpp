@@ -1,6 +1,7 @@
 #include "base/web/RuduzedoWebElements2.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "base/core/RuduzedoStrings.h"
 #include "base/core/Trap.h"
@@ -32,13 +33,26 @@ void WriteLine(Formatter& f, std::u16string_view text) {
   f.WriteLn();
 }
 
-// The prefix of the element at `index` below `idPrefix`: idPrefix + "-" + index.
-std::u16string Indexed(std::u16string_view idPrefix, std::size_t index) {
-  std::u16string s(idPrefix);
-  s.push_back(u'-');
-  s.append(RuduzedoStrings::IntToStr(static_cast<int64_t>(index)));
-  return s;
-}
+// The prefixes of the elements of one array below `idPrefix`: idPrefix + "-" + index,
+// each built in the same buffer (valid until the next one).
+class Indexed {
+ public:
+  explicit Indexed(std::u16string_view idPrefix) : s_(idPrefix) {
+    s_.push_back(u'-');
+    base_ = s_.size();
+  }
+  std::u16string_view At(std::size_t index) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+    s_.resize(base_);
+    s_.append(digits, end);
+    return s_;
+  }
+
+ private:
+  std::u16string s_;
+  std::size_t base_ = 0;
+};
 
 // class, id, style, title: the attributes every element of this file starts with.
 template <class E>
@@ -135,8 +149,9 @@ void List::Write(Param& p, std::u16string_view idPrefix) {
     f.WriteStr(ol ? u"<ol" : u"<ul");
     WriteCommon(f, *this);
     WriteLine(f, u">");
+    Indexed at(idPrefix);
     for (std::size_t i = 0; i < li.size(); ++i) {
-      if (li[i]) li[i]->Write(p, Indexed(idPrefix, i));
+      if (li[i]) li[i]->Write(p, at.At(i));
     }
     WriteLine(f, ol ? u"</ol>" : u"</ul>");
   }
@@ -178,9 +193,7 @@ void Td::Write(Param& p, std::u16string_view idPrefix) {
   if (skipWrite) return;
   WriteGuard guard(*this);
   Formatter& f = p.f;
-  f.WriteTab();
-  f.WriteTab();
-  f.WriteStr(th ? u"<th" : u"<td");
+  f.WriteRun(th ? u"\t\t<th" : u"\t\t<td");
   WriteCommon(f, *this);
   WriteAttrP(f, u"abbr", abbr);
   WriteAttr(f, u"align", align);
@@ -215,14 +228,14 @@ void Tr::Write(Param& p, std::u16string_view idPrefix) {
   if (skipWrite || TdCount() == 0) return;
   WriteGuard guard(*this);
   Formatter& f = p.f;
-  f.WriteTab();
-  f.WriteStr(u"<tr");
+  f.WriteRun(u"\t<tr");
   WriteCommon(f, *this);
   WriteAlign(f, *this);
   WriteAttr(f, u"valign", valign);
   WriteLine(f, u">");
+  Indexed at(idPrefix);
   for (std::size_t i = 0; i < cols.size(); ++i) {
-    if (cols[i]) cols[i]->Write(p, Indexed(idPrefix, i));
+    if (cols[i]) cols[i]->Write(p, at.At(i));
   }
   f.WriteTab();
   WriteLine(f, u"</tr>");
@@ -303,8 +316,9 @@ void Tblock::WriteTag(Param& p, std::u16string_view idPrefix, std::u16string_vie
   WriteAlign(f, *this);
   WriteAttr(f, u"valign", valign);
   WriteLine(f, u">");
+  Indexed at(idPrefix);
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (rows[i]) rows[i]->Write(p, Indexed(idPrefix, i));
+    if (rows[i]) rows[i]->Write(p, at.At(i));
   }
   f.WriteStr(u"</t");
   f.WriteStr(kind);
@@ -405,18 +419,20 @@ void Table::Write(Param& p, std::u16string_view idPrefix) {
       }
       WriteLine(f, u"</caption>");
     }
+    Indexed atColgroup(idPrefix);
     for (std::size_t i = 0; i < colgroup.size(); ++i) {
-      if (colgroup[i]) colgroup[i]->Write(p, Indexed(idPrefix, i));
+      if (colgroup[i]) colgroup[i]->Write(p, atColgroup.At(i));
     }
     WriteSub(p, thead, idPrefix, idTheadSuffix);
     WriteSub(p, tfoot, idPrefix, idTfootSuffix);
     // A chain that leads back to one of its bodies ends there.
     std::vector<const Tbody*> seen;
     std::size_t n = 0;
+    Indexed atBody(IdPrefix(idPrefix, idTbodySuffix));
     for (TbodyPtr b = tbody; b && std::find(seen.begin(), seen.end(), b.get()) == seen.end();
          b = b->next, ++n) {
       seen.push_back(b.get());
-      b->Write(p, Indexed(IdPrefix(idPrefix, idTbodySuffix), n));
+      b->Write(p, atBody.At(n));
     }
     WriteLine(f, u"</table>");
   }

@@ -105,4 +105,24 @@ TEST(RuduzedoFileMappers, Utf8RoundTripOfEveryLength) {
   EXPECT_FALSE(rd->eof);
 }
 
+TEST(RuduzedoFileMappers, Utf8WriteStrOfALongTextGivesTheBytesOfEachCharacter) {
+  // Longer than the encoder's piece, with two-byte, three-byte and surrogate units on
+  // and around the piece boundaries.
+  std::u16string s;
+  for (int i = 0; i < 1500; ++i) {
+    s.push_back(i % 97 == 0 ? u'\u00FC'
+                            : (i % 211 == 0 ? u'\u20AC' : static_cast<char16_t>(u'a' + i % 26)));
+  }
+  s[511] = 0xD83D;
+  s[512] = 0xDE00;
+  s[1023] = u'\u07FF';
+  auto f = RuduzedoFiles::MemFileNew();
+  auto wr = f->WrNew();
+  utf8.cs->WriteStr(*wr, s);
+  auto rd = f->RdNew();
+  std::vector<Byte> bytes;
+  for (int i = 0; i < f->Len(); ++i) bytes.push_back(rd->Read());
+  EXPECT_EQ(bytes, Encode(utf8.cs, s));
+}
+
 }  // namespace

@@ -319,6 +319,48 @@ TEST(RuduzedoStrings, Utf8) {
   }
 }
 
+TEST(RuduzedoStrings, FindBelowFindsTheFirstUnitUnderTheLimitAtEveryPosition) {
+  // Units just above a limit and with the top bit set must not count as a hit; the hit
+  // is tried at every position of texts of every length up to three words.
+  const char16_t fillers[] = {u'a', u' ', 0x7F, 0x8000, 0x801F, 0xFFFF};
+  const char16_t hits[] = {0, 1, 0x1F};
+  for (std::size_t len = 0; len <= 12; ++len) {
+    for (char16_t fill : fillers) {
+      const std::u16string plain(len, fill);
+      EXPECT_EQ(FindBelow(plain, 1), len) << len;
+      EXPECT_EQ(FindBelow(plain, u' '), len) << len;
+      for (std::size_t at = 0; at < len; ++at) {
+        for (char16_t hit : hits) {
+          std::u16string s = plain;
+          s[at] = hit;
+          if (at + 1 < len) s[at + 1] = 0;  // a later hit does not count
+          EXPECT_EQ(FindBelow(s, u' '), at) << len << " " << at;
+          EXPECT_EQ(FindBelow(s, 1), hit == 0 ? at : (at + 1 < len ? at + 1 : len)) << at;
+        }
+      }
+    }
+  }
+}
+
+TEST(RuduzedoStrings, Utf8PutEncodesLikeOneCharacterAtATime) {
+  // ASCII runs of every length around the four-unit steps, with other units between.
+  const std::u16string others[] = {u"",           u"\u00E4", u"\u07FF\u0800",
+                                   u"\U0001F600", u"\uFFFF", std::u16string(u"\u0080\0\u007F", 3)};
+  for (std::size_t run = 0; run <= 9; ++run) {
+    for (const std::u16string& other : others) {
+      const std::u16string s = std::u16string(run, u'x') + other + std::u16string(run % 5, u'y');
+      std::string expected;
+      for (char16_t ch : s) Utf8EncodeChar(ch, expected);
+      std::string out(3 * s.size(), '?');
+      out.resize(static_cast<std::size_t>(Utf8Put(s, out.data()) - out.data()));
+      EXPECT_EQ(out, expected) << run;
+      std::string appended = "head";
+      Utf8Append(s, appended);
+      EXPECT_EQ(appended, "head" + expected);
+    }
+  }
+}
+
 TEST(RuduzedoStrings, Utf8BadBytesGiveReplacementCharacters) {
   struct Row {
     std::string_view bytes;

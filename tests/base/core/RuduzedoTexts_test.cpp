@@ -101,6 +101,21 @@ TEST(RuduzedoTexts, ReadersAndWritersKeepTheirIndexWhileTheTextChanges) {
   EXPECT_EQ(TrapCode([&] { text->Delete(text->Len() + 1, 0); }), 20);
 }
 
+TEST(RuduzedoTexts, AWriterAtTheEndKeepsItsIndexWhenAnotherInsertsBeforeIt) {
+  auto text = RuduzedoTexts::MemTextNew();
+  auto tail = text->WrNew();
+  tail->WriteStr(u"ab");
+  tail->WriteStr(u"cd");  // appended in place
+  auto head = text->WrNew();
+  head->Write(u'X');
+  tail->WriteStr(u"ef");  // still at index 4, now before the last letter
+  tail->Write(u'g');
+  EXPECT_EQ(RuduzedoTexts::ToString(text), u"Xabcefgd");
+  head->WriteStr(u"12");
+  EXPECT_EQ(RuduzedoTexts::ToString(text), u"X12abcefgd");
+  EXPECT_EQ(tail->Pos(), 7);
+}
+
 TEST(RuduzedoTexts, ReadStrStopsAtZeroAndWriteTextCopiesItself) {
   auto text = TextOf(std::u16string(u"ab\0cd", 5));
   auto rd = text->RdNew();

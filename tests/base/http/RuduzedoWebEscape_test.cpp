@@ -67,6 +67,59 @@ TEST(RuduzedoWebEscape, WritingGivesTheSameTextAndTheFormattersLineBreak) {
   EXPECT_EQ(RuduzedoTexts::ToString(text), u"&lt;a&#9;b&gt;\r\n&amp;amp;|&lt;ab&gt;\r\n&amp;");
 }
 
+// What escaping makes of the single unit `c` between other text, by the rule.
+std::u16string ExpectedOf(char16_t c, int mode, bool keepReferences) {
+  switch (c) {
+    case u'"':
+      return u"&quot;";
+    case u'<':
+      return u"&lt;";
+    case u'>':
+      return u"&gt;";
+    case u'&':
+      return u"&amp;";
+    case u'\t':
+      return !keepReferences && (mode == crlfLn || mode == crlfBr) ? u"&#9;" : u"";
+    default:
+      break;
+  }
+  if (c < u' ') return u"";
+  if (!keepReferences && (c >= 0xFFFE || (c >= 0xD800 && c <= 0xDFFF))) return u"";
+  return std::u16string(1, c);
+}
+
+TEST(RuduzedoWebEscape, EveryAsciiUnitAndTheEdgesAboveByBothRulesAndBothPaths) {
+  std::u16string units;
+  for (char16_t c = 1; c < 0x80; ++c) units.push_back(c);
+  for (char16_t c : {0x80, 0xFF, 0x7FF, 0x800, 0xD7FF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xE000,
+                     0xFFFD, 0xFFFE, 0xFFFF}) {
+    units.push_back(c);
+  }
+  const std::u16string pair = u"\U0001F600";
+  for (int mode : {crlfNone, crlfSpace, crlfLn, crlfBr}) {
+    for (bool keep : {false, true}) {
+      for (char16_t c : units) {
+        // Between ASCII runs long and short, and before a complete surrogate pair.
+        const std::u16string in = u"abcdefg" + std::u16string(1, c) + u"h" + pair + u"\u00e4";
+        const std::u16string want =
+            u"abcdefg" + ExpectedOf(c, mode, keep) + u"h" + pair + u"\u00e4";
+        EXPECT_EQ(keep ? EscapedKeepingReferences(in, mode) : Escaped(in, mode), want)
+            << static_cast<int>(c) << " " << mode;
+        RuduzedoTexts::TextPtr text = RuduzedoTexts::MemTextNew();
+        RuduzedoTexts::Formatter f;
+        f.ConnectTo(text);
+        f.ccForm = RuduzedoTexts::ccHex;  // a control character let through would show
+        if (keep) {
+          WriteEscapedKeepingReferences(f, in, mode);
+        } else {
+          WriteEscaped(f, in, mode);
+        }
+        EXPECT_EQ(RuduzedoTexts::ToString(text), want) << static_cast<int>(c) << " " << mode;
+      }
+    }
+  }
+}
+
 TEST(RuduzedoWebEscape, AModeOutsideTheFourTraps) {
   for (int mode : {-1, 4}) {
     int code = 0;
