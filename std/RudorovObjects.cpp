@@ -201,13 +201,22 @@ namespace {
 // Escape's result in UTF-8, appended to out: ASCII is handled here, each run of other
 // characters goes through the common encoder.
 void AppendEscaped(std::u16string_view s, std::string& out) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
+  for (std::size_t i = 0; i < s.size();) {
+    // A run of printable ASCII other than the backslash goes over as it is.
+    std::size_t j = i;
+    while (j < s.size() && s[j] >= 32 && s[j] < 0x80 && s[j] != u'\\') ++j;
+    if (j > i) {
+      const std::size_t at = out.size();
+      out.resize(at + (j - i));
+      for (std::size_t k = i; k < j; ++k) out[at + k - i] = static_cast<char>(s[k]);
+      i = j;
+      continue;
+    }
     const char16_t c = s[i];
     if (c >= 0x80) {
-      std::size_t j = i;
       while (j < s.size() && s[j] >= 0x80) ++j;
-      out += RuduzedoStrings::ToUtf8(s.substr(i, j - i));
-      i = j - 1;
+      RuduzedoStrings::Utf8Append(s.substr(i, j - i), out);
+      i = j;
       continue;
     }
     switch (c) {
@@ -224,8 +233,9 @@ void AppendEscaped(std::u16string_view s, std::string& out) {
         out += "\\d";
         break;
       default:
-        if (c >= 32) out += static_cast<char>(c);
+        break;  // other control characters are dropped
     }
+    ++i;
   }
 }
 
@@ -519,20 +529,33 @@ bool IdText(std::u16string_view t) {
 
 }  // namespace
 
+namespace {
+
+// Whether a list of ids took its text: every item an id, none twice.
+bool TakesIds(const RuduzedoObjects::RefMulti& m, std::u16string_view text) {
+  std::size_t items = 0, pos = 0;
+  while (pos <= text.size()) {
+    std::size_t end = std::min(text.find(u',', pos), text.size());
+    int32_t plain = 0;
+    if (RuduzedoObjects::PlainId(text.substr(pos, end - pos), plain)) {
+      items += plain > 0 ? 1 : 0;
+      pos = end + 1;
+      continue;
+    }
+    std::u16string item(text.substr(pos, end - pos));
+    RuduzedoStrings::KillChar(item, u' ');
+    if (!IdText(item)) return false;
+    items += RuduzedoStrings::IntL(item) > 0 ? 1 : 0;
+    pos = end + 1;
+  }
+  return static_cast<std::size_t>(m.Count()) == items;  // no id twice
+}
+
+}  // namespace
+
 bool Takes(const RuduzedoObjects::Simple& s, std::u16string_view text) {
   if (dynamic_cast<const RuduzedoObjects::Reference*>(&s)) return IdText(text);
-  if (auto* m = dynamic_cast<const RuduzedoObjects::RefMulti*>(&s)) {
-    std::size_t items = 0, pos = 0;
-    while (pos <= text.size()) {
-      std::size_t end = std::min(text.find(u',', pos), text.size());
-      std::u16string item(text.substr(pos, end - pos));
-      RuduzedoStrings::KillChar(item, u' ');
-      if (!IdText(item)) return false;
-      items += RuduzedoStrings::IntL(item) > 0 ? 1 : 0;
-      pos = end + 1;
-    }
-    return static_cast<std::size_t>(m->Count()) == items;  // no id twice
-  }
+  if (auto* m = dynamic_cast<const RuduzedoObjects::RefMulti*>(&s)) return TakesIds(*m, text);
   // The numeric and calendar types end cleared (empty text form) when the text does
   // not parse.
   return !s.StrGet().empty();
@@ -546,10 +569,8 @@ ObjReader::Taking ObjReader::TakingOf(const RuduzedoObjects::Simple& s) {
   if (t == typeid(RuduzedoObjects::Integer)) return Taking::integer;
   if (t == typeid(RuduzedoObjects::Real)) return Taking::real;
   if (t == typeid(RuduzedoObjects::Longint)) return Taking::longint;
-  if (dynamic_cast<const RuduzedoObjects::Reference*>(&s) != nullptr ||
-      dynamic_cast<const RuduzedoObjects::RefMulti*>(&s) != nullptr) {
-    return Taking::general;
-  }
+  if (dynamic_cast<const RuduzedoObjects::Reference*>(&s) != nullptr) return Taking::id;
+  if (dynamic_cast<const RuduzedoObjects::RefMulti*>(&s) != nullptr) return Taking::ids;
   return Taking::text;  // a text form that is empty or not, as its length tells
 }
 
@@ -575,6 +596,10 @@ bool ObjReader::TakesAs(Taking taking, const RuduzedoObjects::Simple& s, std::u1
       return !static_cast<const RuduzedoObjects::Longint&>(s).null;
     case Taking::text:
       return s.StrLen() > 0;
+    case Taking::id:
+      return IdText(text);
+    case Taking::ids:
+      return TakesIds(static_cast<const RuduzedoObjects::RefMulti&>(s), text);
     case Taking::general:
       break;
   }

@@ -295,7 +295,7 @@ class ObjReader {
   static constexpr int askField = -2;      // the type resolves it some other way: ask it
   std::vector<int> columns_;
   // How to tell whether a field took its text without making its text form.
-  enum class Taking { general, amount, decimal, integer, real, longint, text };
+  enum class Taking { general, amount, decimal, integer, real, longint, text, id, ids };
   // The type of the sample's simple field in each column (else none): an object's field
   // of that very type needs no cast check, and is asked as `taking` says.
   struct SimpleColumn {

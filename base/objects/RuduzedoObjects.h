@@ -184,6 +184,10 @@ class Reference : public Simple {
   void ObjRemove(const OmPtr& om) const;
 };
 
+// An item of an id list in the form lists are written in: at most nine digits with
+// blanks around them. False for any other text, which takes the general way.
+bool PlainId(std::u16string_view item, int32_t& id);
+
 // Old id -> new id, for copying a group of objects.
 using IdMap = std::unordered_map<int32_t, int32_t>;
 

@@ -163,15 +163,16 @@ ObjectPtr Dyn::Field(std::u16string_view name) {
 RuduzedoObjects::Fields Dyn::Fields() {
   if (fields_ || !desc) return fields_;
   auto t = std::make_shared<std::vector<FieldEntry>>();
-  for (std::size_t i = 0; i < desc->arr.size() && i < arr.size(); ++i) {
-    FieldEntry e;
+  const std::size_t n = std::min(desc->arr.size(), arr.size());
+  t->reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    FieldEntry& e = t->emplace_back();
     if (i < desc->names.size() && desc->names[i] == desc->arr[i]) {
       e.name = desc->names[i];
     } else {
       e.name.SetCut(desc->arr[i]);
     }
     e.obj = arr[i];
-    t->push_back(std::move(e));
   }
   fields_ = t;
   return fields_;

@@ -122,6 +122,20 @@ std::u16string RefMulti::StrGet() const {
 
 // The same as Add for each id in turn, in time linear in the number of ids (a file may
 // hold lists of any length).
+bool PlainId(std::u16string_view item, int32_t& id) {
+  std::size_t from = 0, to = item.size();
+  while (from < to && item[from] == u' ') ++from;
+  while (to > from && item[to - 1] == u' ') --to;
+  if (from == to || to - from > 9) return false;
+  int32_t v = 0;
+  for (std::size_t k = from; k < to; ++k) {
+    if (item[k] < u'0' || item[k] > u'9') return false;
+    v = v * 10 + (item[k] - u'0');
+  }
+  id = v;
+  return true;
+}
+
 void RefMulti::StrSet(std::u16string_view str) {
   Clear();
   // Short lists are searched; a long one gets a set of the ids seen.
@@ -136,13 +150,19 @@ void RefMulti::StrSet(std::u16string_view str) {
   while (pos <= str.size()) {
     size_t end = str.find(u',', pos);
     if (end == std::u16string_view::npos) end = str.size();
-    std::u16string item(str.substr(pos, end - pos));
+    const std::u16string_view text = str.substr(pos, end - pos);
+    pos = end + 1;
+    int32_t i = 0;
+    if (PlainId(text, i)) {
+      if (i > 0 && isNew(i)) id.push_back(i);
+      continue;
+    }
+    std::u16string item(text);
     RuduzedoStrings::KillChar(item, u' ');
     if (RuduzedoStrings::IntValid(item)) {
-      int32_t i = RuduzedoStrings::Int(item);
+      i = RuduzedoStrings::Int(item);
       if (i > 0 && isNew(i)) id.push_back(i);
     }
-    pos = end + 1;
   }
   // Grown in steps, as Add grows it.
   id.resize((id.size() + growStep - 1) / growStep * growStep, 0);

@@ -295,6 +295,9 @@ TEST_F(Objects, RefMultiRules) {
   m.StrSet(u" 1, 2,x,,3 ,2");
   EXPECT_EQ(m.StrGet(), u"1,2,3");
   EXPECT_EQ(m.Count(), 3);
+  // Blanks anywhere in an item are dropped; ids need not be short or without zeros.
+  m.StrSet(u" 0012 ,3 4, 123456789,2147483647, 0,2147483648");
+  EXPECT_EQ(m.StrGet(), u"12,34,123456789,2147483647");
   m.StrSet(u"");
   EXPECT_EQ(m.Count(), 0);
 }
