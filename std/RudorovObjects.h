@@ -23,14 +23,15 @@
 
 #include "base/core/RuduzedoFiles.h"
 #include "base/core/Trap.h"
+#include "base/objects/RuduzedoFieldBlock.h"
 #include "base/objects/RuduzedoObjects.h"
 #include "host/VexohostFiles.h"
-#include "std/RudorovFieldBlock.h"
 
 namespace RudorovObjects {
 
 using RuduzedoObjects::ComplexArr;
 using RuduzedoObjects::ComplexPtr;
+using RuduzedoObjects::FieldBlock;
 using RuduzedoObjects::ObjectPtr;
 
 class Members;

@@ -504,10 +504,20 @@ std::string Utf8Encode(std::u16string_view s) {
 }
 
 std::u16string Utf8Decode(std::string_view bytes) {
-  std::u16string out;
-  out.reserve(bytes.size());
+  // Never more characters than bytes: written in place, cut to size at the end.
+  std::u16string out(bytes.size(), u'\0');
+  char16_t* to = out.data();
   std::size_t pos = 0;
-  while (pos < bytes.size()) out += Utf8DecodeChar(bytes, pos);
+  while (pos < bytes.size()) {
+    const auto b = static_cast<unsigned char>(bytes[pos]);
+    if (b < 0x80) {
+      *to++ = b;
+      ++pos;
+    } else {
+      *to++ = Utf8DecodeChar(bytes, pos);
+    }
+  }
+  out.resize(static_cast<std::size_t>(to - out.data()));
   return out;
 }
 

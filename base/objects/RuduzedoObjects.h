@@ -85,6 +85,7 @@ class FieldName {
 struct FieldEntry {
   FieldEntry() = default;
   FieldEntry(std::u16string_view n, ObjectPtr o) : name(n), obj(std::move(o)) {}
+  FieldEntry(FieldName n, ObjectPtr o) : name(std::move(n)), obj(std::move(o)) {}
 
   FieldName name;
   ObjectPtr obj;

@@ -126,13 +126,49 @@ template class StringOf<256>;
 
 // ---- Dyn ----
 
+namespace {
+
+// A field of type T made in a block; none when the block has no room.
+template <class T>
+ObjectPtr MakeIn(const std::shared_ptr<RuduzedoObjects::FieldBlock>& block) {
+  return RuduzedoObjects::FieldBlock::New<T>(block);
+}
+
+// The maker for a field of one of the types T, counted into the block's size; none
+// for a field of another type.
+template <class T, class... More>
+DynDesc::MakeIn MakerFor(const RuduzedoObjects::Object& f,
+                         RuduzedoObjects::FieldBlock::Size& size) {
+  if (typeid(f) == typeid(T)) {
+    size.Add<T>();
+    return &MakeIn<T>;
+  }
+  if constexpr (sizeof...(More) > 0) {
+    return MakerFor<More...>(f, size);
+  } else {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
 ObjectPtr Dyn::New() const {
   Pre(desc != nullptr, 20);
   Pre(!arr.empty(), 21);
   auto d = std::make_shared<Dyn>();
   d->desc = desc;
   d->arr.reserve(arr.size());
-  for (const ObjectPtr& f : arr) d->arr.push_back(f->New());
+  const std::shared_ptr<RuduzedoObjects::FieldBlock> block =
+      RuduzedoObjects::FieldBlock::Make(desc->block);
+  for (std::size_t i = 0; i < arr.size(); ++i) {
+    const ObjectPtr& f = arr[i];
+    ObjectPtr made;
+    if (block && f && i < desc->makers.size() && desc->makers[i] != nullptr &&
+        typeid(*f) == *desc->types[i]) {
+      made = desc->makers[i](block);
+    }
+    d->arr.push_back(made ? std::move(made) : f->New());
+  }
   return d;
 }
 
@@ -166,13 +202,13 @@ RuduzedoObjects::Fields Dyn::Fields() {
   const std::size_t n = std::min(desc->arr.size(), arr.size());
   t->reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    FieldEntry& e = t->emplace_back();
-    if (i < desc->names.size() && desc->names[i] == desc->arr[i]) {
-      e.name = desc->names[i];
+    if (i < desc->names.size()) {
+      t->emplace_back(desc->names[i], arr[i]);
     } else {
-      e.name.SetCut(desc->arr[i]);
+      RuduzedoObjects::FieldName name;
+      name.SetCut(desc->arr[i]);
+      t->emplace_back(std::move(name), arr[i]);
     }
-    e.obj = arr[i];
   }
   fields_ = t;
   return fields_;
@@ -193,6 +229,14 @@ std::shared_ptr<Dyn> DynConstruct(const RuduzedoObjects::Fields& fields,
     desc->arr.push_back(e.name.Str());
     desc->names.push_back(e.name);
     proto->arr.push_back(e.obj ? e.obj->New() : nullptr);
+    const ObjectPtr& made = proto->arr.back();
+    desc->types.push_back(made ? &typeid(*made) : nullptr);
+    desc->makers.push_back(
+        made ? MakerFor<Currency, String16, String32, String64, String128, String256,
+                        RuduzedoObjects::String, RuduzedoObjects::Integer, RuduzedoObjects::Real,
+                        RuduzedoObjects::Boolean, RuduzedoObjects::Decimal,
+                        RuduzedoObjects::Reference, RuduzedoObjects::RefMulti>(*made, desc->block)
+             : nullptr);
   }
   proto->desc = desc;
   RuduzedoObjects::Register(proto);

@@ -9,10 +9,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "base/core/Chars.h"
 #include "base/core/RuduzedoTypes.h"
+#include "base/objects/RuduzedoFieldBlock.h"
 #include "base/objects/RuduzedoObjects.h"
 
 namespace RuduzedoObjects2 {
@@ -77,9 +79,16 @@ struct DynDesc {
   Ruduzedo::Chars<RuduzedoObjects::qualidentLen> qualident;
   int version = 0;
   RuduzedoTypes::StrArr arr;  // field names in field order
-  // The same names as shared texts, for the field tables of the type's objects (empty
-  // when the description was made by hand: each table then gets names of its own).
+  // The same names, in the same order, as shared texts for the field tables of the
+  // type's objects (empty when the description was made by hand: each table then gets
+  // names of its own).
   std::vector<RuduzedoObjects::FieldName> names;
+  // How the fields of a new object are made in one block: the block's size and, per
+  // field, the type made and how (none: by the prototype field's New).
+  using MakeIn = ObjectPtr (*)(const std::shared_ptr<RuduzedoObjects::FieldBlock>&);
+  RuduzedoObjects::FieldBlock::Size block;
+  std::vector<const std::type_info*> types;
+  std::vector<MakeIn> makers;
 };
 using DynDescPtr = std::shared_ptr<const DynDesc>;
 

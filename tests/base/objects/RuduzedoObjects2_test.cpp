@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "base/core/RuduzedoLog.h"
@@ -114,6 +115,36 @@ TEST_F(Objects2, CurrencyReadsEveryTextAsTheDecimalReaderDoes) {
     EXPECT_EQ(c.null, !ok) << shown;
     EXPECT_EQ(c.val, ok ? d.val : 0) << shown;
   }
+}
+
+// New objects of a run-time type get cleared fields of the prototype's types, their
+// own ones, for common value types and others alike; a field still referred to keeps
+// its value after its object is gone.
+TEST_F(Objects2, DynObjectsGetClearedFieldsOfTheirOwn) {
+  auto fields = std::make_shared<std::vector<FieldEntry>>();
+  fields->emplace_back(u"betrag", std::make_shared<Currency>());
+  fields->emplace_back(u"datum", std::make_shared<RuduzedoObjects::Date>());
+  fields->emplace_back(u"name", std::make_shared<String64>());
+  fields->emplace_back(u"tage", std::make_shared<RuduzedoObjects::Integer>());
+  auto proto = DynConstruct(fields, u"Test2.Gemischt", 0);
+  for (const ObjectPtr& f : proto->arr) {
+    std::static_pointer_cast<RuduzedoObjects::Simple>(f)->StrSet(u"2024-05-06");
+  }
+  std::shared_ptr<Currency> kept;
+  for (int round = 0; round < 2; ++round) {
+    auto d = std::static_pointer_cast<Dyn>(proto->New());
+    ASSERT_EQ(d->arr.size(), 4u);
+    for (std::size_t i = 0; i < d->arr.size(); ++i) {
+      EXPECT_EQ(typeid(*d->arr[i]), typeid(*proto->arr[i])) << i;
+      EXPECT_NE(d->arr[i], proto->arr[i]) << i;
+      EXPECT_EQ(std::static_pointer_cast<RuduzedoObjects::Simple>(d->arr[i])->StrGet(), u"") << i;
+    }
+    if (kept) EXPECT_NE(d->arr[0], kept);
+    kept = std::static_pointer_cast<Currency>(d->arr[0]);
+    kept->StrSet(u"12.5");
+    std::static_pointer_cast<String64>(d->arr[2])->StrSet(u"Praxisbedarf");
+  }
+  EXPECT_EQ(kept->val, 1250);  // its object is gone
 }
 
 TEST_F(Objects2, BoundedStrings) {

@@ -12,7 +12,7 @@
 
 #include "base/objects/RuduzedoObjects.h"
 
-namespace RudorovObjects {
+namespace RuduzedoObjects {
 
 class FieldBlock {
  public:
@@ -39,13 +39,13 @@ class FieldBlock {
   template <class T>
   static std::shared_ptr<T> New(const std::shared_ptr<FieldBlock>& block) {
     static_assert(alignof(T) <= alignof(std::max_align_t));
-    static_assert(std::derived_from<T, RuduzedoObjects::Object>);
+    static_assert(std::derived_from<T, Object>);
     FieldBlock& b = *block;
     const std::size_t at = Aligned(b.used_, alignof(T));
     if (b.made_ == b.size_.count || at + sizeof(T) > b.size_.bytes) return nullptr;
     T* obj = ::new (b.Objects() + at) T();
     // The destructor is reached through the object's base, wherever that lies in T.
-    const auto* base = static_cast<const RuduzedoObjects::Object*>(obj);
+    const auto* base = static_cast<const Object*>(obj);
     b.Offsets()[b.made_++] =
         static_cast<uint32_t>(reinterpret_cast<const std::byte*>(base) - b.Objects());
     b.used_ = static_cast<uint32_t>(at + sizeof(T));
@@ -81,4 +81,4 @@ class FieldBlock {
   uint32_t made_ = 0;  // objects made so far
 };
 
-}  // namespace RudorovObjects
+}  // namespace RuduzedoObjects

@@ -1,8 +1,8 @@
-#include "std/RudorovFieldBlock.h"
+#include "base/objects/RuduzedoFieldBlock.h"
 
 #include "base/core/Trap.h"
 
-namespace RudorovObjects {
+namespace RuduzedoObjects {
 
 namespace {
 
@@ -50,8 +50,8 @@ std::shared_ptr<FieldBlock> FieldBlock::Make(Size size) {
 
 FieldBlock::~FieldBlock() {
   for (std::size_t i = made_; i-- > 0;) {
-    reinterpret_cast<RuduzedoObjects::Object*>(Objects() + Offsets()[i])->~Object();
+    reinterpret_cast<Object*>(Objects() + Offsets()[i])->~Object();
   }
 }
 
-}  // namespace RudorovObjects
+}  // namespace RuduzedoObjects
