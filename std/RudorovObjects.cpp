@@ -263,7 +263,7 @@ void AppendCurrency(const RuduzedoObjects2::Currency& c, std::string& out) {
     m /= 10;
   } while (m > 0);
   if (c.val < 0) *--at = '-';
-  out.append(at, text + sizeof text);
+  out.append(at, static_cast<std::size_t>(text + sizeof text - at));
 }
 
 }  // namespace
@@ -747,17 +747,19 @@ ComplexPtr ObjReader::Read() {
     // Most lines hold no escape at all: their cells are parts of the line's text.
     // An ASCII line has its TABs where its text has them, found faster in the bytes.
     const bool plain = line.find('\\') == std::string_view::npos;
+    bool sized = false;  // unescaped_ has a buffer for each cell of the line
     std::size_t pos = 0;
     while (!bad) {
       const std::size_t tab = ascii ? line.find('\t', pos) : text.find(u'\t', pos);
       const std::size_t end = tab == std::string_view::npos ? text.size() : tab;
       const std::u16string_view cell = text.substr(pos, end - pos);
-      if (plain) {
+      if (plain || cell.find(u'\\') == std::u16string_view::npos) {
         cells.push_back(cell);
       } else {
         // Each undone cell keeps a buffer of its own; made before any view is taken of
         // one, so that no view is moved away under it.
-        if (cells.empty()) unescaped_.resize(std::count(text.begin(), text.end(), u'\t') + 1);
+        if (!sized) unescaped_.resize(std::count(text.begin(), text.end(), u'\t') + 1);
+        sized = true;
         std::u16string& own = unescaped_[cells.size()];
         bad = !Unescape(cell, own);
         cells.push_back(own);
