@@ -197,7 +197,8 @@ ObjectPtr Dyn::Field(std::u16string_view name) {
 }
 
 RuduzedoObjects::Fields Dyn::Fields() {
-  if (fields_ || !desc) return fields_;
+  if (!desc) return nullptr;
+  if (RuduzedoObjects::Fields held = fields_.lock()) return held;
   auto t = std::make_shared<std::vector<FieldEntry>>();
   const std::size_t n = std::min(desc->arr.size(), arr.size());
   t->reserve(n);
@@ -211,7 +212,7 @@ RuduzedoObjects::Fields Dyn::Fields() {
     }
   }
   fields_ = t;
-  return fields_;
+  return t;
 }
 
 int Dyn::Version() { return desc ? desc->version : 0; }

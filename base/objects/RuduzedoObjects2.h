@@ -107,7 +107,9 @@ class Dyn : public RuduzedoObjects::Complex {
   int Version() override;
 
  private:
-  RuduzedoObjects::Fields fields_;
+  // The table lives while a caller holds it: the object holds its fields in `arr`
+  // already, and a table kept with every stored object would double what they take.
+  std::weak_ptr<const std::vector<RuduzedoObjects::FieldEntry>> fields_;
 };
 
 // Defines a complex type from a field table (names and prototype field objects) and
