@@ -166,10 +166,10 @@ ComplexArr KalkulationGetAll(const OmPtr& om) {
 
 namespace {
 
+// Every stored object is of a registered type, and those have fields: the object is
+// asked for the one field without a field table being made for it.
 RuduzedoObjects::SimplePtr SimpleField(const ComplexPtr& obj, std::u16string_view path) {
   if (!obj) return nullptr;
-  RuduzedoObjects::Fields f = obj->Fields();
-  if (!f || f->empty()) return nullptr;
   return std::dynamic_pointer_cast<RuduzedoObjects::Simple>(obj->Field(path));
 }
 
