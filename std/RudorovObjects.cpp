@@ -37,7 +37,7 @@ void Members::AppendIndex(std::size_t i) {
     i /= 10;
   } while (i > 0);
   text[--at] = u'[';
-  path_.append(text + at, sizeof text / sizeof text[0] - at);
+  path_.Append(std::u16string_view(text + at, sizeof text / sizeof text[0] - at));
 }
 
 void Members::Add(std::u16string_view path, const ObjectPtr& obj) {
@@ -82,52 +82,58 @@ std::u16string TypeQualident(const std::type_info& t) {
   return q;
 }
 
-namespace {
-
-// One shared qualident text per type, so objects keep a reference instead of asking
-// for the type name again.
-std::shared_ptr<const std::u16string> QualidentOf(const std::type_info& t) {
-  static std::unordered_map<std::type_index, std::shared_ptr<const std::u16string>> qArr;
-  auto it = qArr.find(t);
-  if (it != qArr.end()) return it->second;
-  auto q = std::make_shared<const std::u16string>(TypeQualident(t));
-  qArr.emplace(t, q);
-  return q;
+Complex::TypeShare& Complex::Type() const {
+  if (type_ == nullptr) {
+    // Entries are never removed, so a record may keep a plain pointer to its own.
+    static std::unordered_map<std::type_index, TypeShare> types;
+    TypeShare& t = types[typeid(*this)];
+    if (!t.qualident)
+      t.qualident = std::make_shared<const std::u16string>(TypeQualident(typeid(*this)));
+    type_ = &t;
+  }
+  return *type_;
 }
 
-}  // namespace
+RuduzedoObjects::Fields Complex::Table(Members& m) {
+  TypeShare& t = Type();
+  if (t.names) {
+    m.Reserve(t.names->size());
+    m.ShareNames(t.names);
+  }
+  ListMembers(m);
+  RuduzedoObjects::Fields table = m.Table();
+  if (!t.names) {
+    auto names = std::make_shared<std::vector<FieldEntry>>();
+    names->reserve(table->size());
+    for (const FieldEntry& e : *table) names->emplace_back(e.name, nullptr);
+    t.names = std::move(names);
+  }
+  if (m.BlockSize().count > t.block.count) t.block = m.BlockSize();
+  return table;
+}
 
 ObjectPtr Complex::New() const {
   std::shared_ptr<Complex> rec = NewRecord();
   Inv(rec != nullptr, 100);
   const Complex& made = *rec;
   Inv(typeid(made) == typeid(*this), 100);  // ComplexOf<own type>
-  Members m(true, FieldBlock::Make(blockSize_));
-  if (fields_) {
-    m.Reserve(fields_->size());
-    m.ShareNames(fields_);
-  }
-  rec->ListMembers(m);
-  rec->fields_ = m.Table();
-  rec->qualident_ = qualident_;
-  rec->blockSize_ = m.BlockSize();
+  rec->type_ = &Type();
+  Members m(true, FieldBlock::Make(rec->type_->block));
+  rec->fresh_ = rec->Table(m);
+  rec->fields_ = rec->fresh_;
   return rec;
 }
 
-std::u16string Complex::Qualident() const {
-  if (!qualident_) qualident_ = QualidentOf(typeid(*this));
-  return *qualident_;
-}
+std::u16string Complex::Qualident() const { return *Type().qualident; }
 
 RuduzedoObjects::Fields Complex::Fields() {
-  if (!fields_) {
-    // A record made with make_shared rather than New gets its field objects here.
-    Members m(true);
-    ListMembers(m);
-    fields_ = m.Table();
-    blockSize_ = m.BlockSize();
-  }
-  return fields_;
+  if (fresh_) return std::move(fresh_);
+  if (RuduzedoObjects::Fields held = fields_.lock()) return held;
+  // A record made with make_shared rather than New gets its field objects here.
+  Members m(true);
+  RuduzedoObjects::Fields table = Table(m);
+  fields_ = table;
+  return table;
 }
 
 // ---- Escapes ----
@@ -376,6 +382,7 @@ void ObjReader::ConnectTo(const RuduzedoFiles::FilePtr& file) {
   simpleCols_.clear();
   headerLine_.clear();
   known_.clear();
+  tables.clear();
   knownNext_ = 0;
   version = 0;
   lastObj.clear();
@@ -705,6 +712,7 @@ ComplexPtr ObjReader::ObjectLine(const std::vector<std::u16string_view>& cells, 
                       RuduzedoStrings::IntToStr(version));
   }
   lastObj = names[0];
+  if (keepTables && fields) tables.push_back(std::move(fields));
   return obj;
 }
 

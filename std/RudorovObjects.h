@@ -10,6 +10,7 @@
 // text too long for its bounded field) fails the whole read (`ObjReader::failed`), or
 // in lenient mode is skipped and counted, never read in part.
 
+#include <algorithm>
 #include <array>
 #include <concepts>
 #include <cstdint>
@@ -50,9 +51,7 @@ class Members {
  public:
   // Simple field objects are made in `block` while it has room (see `BlockSize`).
   explicit Members(bool create, std::shared_ptr<FieldBlock> block = nullptr)
-      : create_(create), block_(std::move(block)) {
-    path_.reserve(fieldNameBuffer);
-  }
+      : create_(create), block_(std::move(block)) {}
 
   // A field member: a pointer to an object type.
   template <class T>
@@ -60,21 +59,21 @@ class Members {
   void operator()(std::u16string_view name, std::shared_ptr<T>& p) {
     const std::size_t mark = Enter(name);
     Visit(p);
-    path_.resize(mark);
+    path_.Cut(mark);
   }
   // An array of field members or of records.
   template <class E, std::size_t N>
   void operator()(std::u16string_view name, std::array<E, N>& a) {
     const std::size_t mark = Enter(name);
     Visit(a);
-    path_.resize(mark);
+    path_.Cut(mark);
   }
   // A nested record.
   template <Record R>
   void operator()(std::u16string_view name, R& r) {
     const std::size_t mark = Enter(name);
     Visit(r);
-    path_.resize(mark);
+    path_.Cut(mark);
   }
 
   // The entries collected, as a field table (taken: call once).
@@ -91,9 +90,9 @@ class Members {
   // The path of the member being visited is built in one buffer that each level
   // extends and cuts back, so listing the members makes no strings but the entries'.
   std::size_t Enter(std::u16string_view name) {
-    const std::size_t mark = path_.size();
-    if (inRecord_ > 0) path_ += u'.';
-    path_ += name;
+    const std::size_t mark = path_.Size();
+    if (inRecord_ > 0) path_.Append(u".");
+    path_.Append(name);
     return mark;
   }
 
@@ -136,15 +135,15 @@ class Members {
         }
       }
     }
-    if (p) Add(path_, p);
+    if (p) Add(path_.View(), p);
   }
   template <class E, std::size_t N>
   void Visit(std::array<E, N>& a) {
-    const std::size_t mark = path_.size();
+    const std::size_t mark = path_.Size();
     for (std::size_t i = 0; i < N; ++i) {
       AppendIndex(i);
       Visit(a[i]);
-      path_.resize(mark);
+      path_.Cut(mark);
     }
   }
   template <Record R>
@@ -161,9 +160,25 @@ class Members {
 
   bool create_;
   int inRecord_ = 0;  // nesting depth of records around the member being visited
-  // Room for the longest name at once, so the path grows without moving.
-  static constexpr std::size_t fieldNameBuffer = RuduzedoObjects::fieldNameLen;
-  std::u16string path_;
+  // The path of the member being visited. A name keeps at most fieldNameLen - 1
+  // characters of it, so a path is cut where it would not fit the buffer.
+  class Path {
+   public:
+    std::size_t Size() const { return len_; }
+    void Cut(std::size_t n) { len_ = n; }
+    void Append(std::u16string_view s) {
+      const std::size_t n = std::min(s.size(), capacity - len_);
+      std::copy_n(s.data(), n, buf_ + len_);
+      len_ += n;
+    }
+    std::u16string_view View() const { return {buf_, len_}; }
+
+   private:
+    static constexpr std::size_t capacity = 2 * RuduzedoObjects::fieldNameLen;
+    char16_t buf_[capacity];
+    std::size_t len_ = 0;
+  };
+  Path path_;
   std::vector<RuduzedoObjects::FieldEntry> entries_;
   RuduzedoObjects::Fields sample_;
   std::shared_ptr<FieldBlock> block_;
@@ -176,9 +191,11 @@ class Members {
 // a new T. The qualident is the C++ type name with "::" written "." (a type
 // `Kalkulation` of namespace `AppTypes` is "AppTypes.Kalkulation").
 //
-// The field table is built on first use (creating any field object still missing) and
-// kept, so the member pointers must not be replaced afterwards: change values with
-// Set/StrSet. Use New() (or Fields()) before touching the members of a fresh record.
+// The field table is built on first use, creating any field object still missing:
+// change values with Set/StrSet rather than replacing member pointers, and use New()
+// (or Fields()) before touching the members of a fresh record. A stored record does
+// not keep its table: it lives while a caller holds it and is built again when asked
+// for after that, with the names every record of the type shares.
 class Complex : public RuduzedoObjects::Complex {
  public:
   virtual void ListMembers(Members& m) = 0;
@@ -193,11 +210,24 @@ class Complex : public RuduzedoObjects::Complex {
   virtual std::shared_ptr<Complex> NewRecord() const = 0;
 
  private:
-  mutable std::shared_ptr<const std::u16string> qualident_;
-  RuduzedoObjects::Fields fields_;
-  // What the simple field objects of a record of this type take, known once one was
-  // made: a new record's fields are then made in one block.
-  FieldBlock::Size blockSize_;
+  // What every record of one C++ type shares: its qualident, its field names (a table
+  // whose entries hold no objects) and what its simple fields take, which gives a new
+  // record one block for them.
+  struct TypeShare {
+    std::shared_ptr<const std::u16string> qualident;
+    RuduzedoObjects::Fields names;
+    FieldBlock::Size block;
+  };
+  TypeShare& Type() const;
+  // The table of this record's members, named with the type's names.
+  RuduzedoObjects::Fields Table(Members& m);
+
+  mutable TypeShare* type_ = nullptr;  // one per C++ type, kept for the program's run
+  // A new record's table until it is first asked for; after that the table lives while
+  // a caller holds it, as a table kept with every stored record takes as much again as
+  // its fields.
+  RuduzedoObjects::Fields fresh_;
+  std::weak_ptr<const std::vector<RuduzedoObjects::FieldEntry>> fields_;
 };
 
 template <class T>
@@ -250,6 +280,10 @@ class ObjReader {
   // read as well, whatever `strict` says.
   bool strict = true;
   bool strictValues = false;
+  // With `keepTables` the field table of every object read is kept in `tables`, so
+  // that a caller who writes the objects again soon does not have them built twice.
+  bool keepTables = false;
+  std::vector<RuduzedoObjects::Fields> tables;
   bool failed = false;
   int skipped = 0;
 
@@ -264,7 +298,7 @@ class ObjReader {
   };
   Problem problem;
 
-  // A new reader of the file; resets the state above (except the two modes).
+  // A new reader of the file; resets the state above (except the modes).
   void ConnectTo(const RuduzedoFiles::FilePtr& file);
   // The next object of the file; none at the end or when the read failed.
   // Pre: a reader is connected (20).
@@ -391,6 +425,8 @@ class PmFile : public RuduzedoObjects::PersistenceManager {
   [[noreturn]] void Refuse(RuduzedoObjects::NotStored::Reason reason);
 
   std::shared_ptr<VexohostFiles::File> file_;
+  // The field tables of the objects read at start-up, held until they are written again.
+  std::vector<RuduzedoObjects::Fields> readTables_;
   bool compact_ = true;
   int stored_ = -1;       // length of the file up to its last stored change; -1: not open
   int cutTo_ = -1;        // a length the file still has to be cut back to, -1: none
