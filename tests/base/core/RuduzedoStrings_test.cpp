@@ -321,10 +321,11 @@ TEST(RuduzedoStrings, Utf8) {
 
 TEST(RuduzedoStrings, FindBelowFindsTheFirstUnitUnderTheLimitAtEveryPosition) {
   // Units just above a limit and with the top bit set must not count as a hit; the hit
-  // is tried at every position of texts of every length up to three words.
+  // is tried at every position of texts of every length up to five words (two blocks of
+  // eight and a rest).
   const char16_t fillers[] = {u'a', u' ', 0x7F, 0x8000, 0x801F, 0xFFFF};
   const char16_t hits[] = {0, 1, 0x1F};
-  for (std::size_t len = 0; len <= 12; ++len) {
+  for (std::size_t len = 0; len <= 20; ++len) {
     for (char16_t fill : fillers) {
       const std::u16string plain(len, fill);
       EXPECT_EQ(FindBelow(plain, 1), len) << len;
