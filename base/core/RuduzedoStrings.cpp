@@ -478,6 +478,19 @@ char16_t Utf8DecodeChar(std::string_view in, std::size_t& pos) {
 char* Utf8Put(std::u16string_view s, char* p) {
   std::size_t i = 0;
   while (i < s.size()) {
+#if defined(__SSE2__)
+    // Eight ASCII units at a time where the processor has 16-byte lanes.
+    if (i + 8 <= s.size()) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+      const __m128i high = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80)));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v));
+        p += 8;
+        i += 8;
+        continue;
+      }
+    }
+#endif
     // Four ASCII units at a time: the usual page is almost all ASCII.
     if (i + 4 <= s.size()) {
       std::uint64_t w;

@@ -344,12 +344,13 @@ TEST(RuduzedoStrings, FindBelowFindsTheFirstUnitUnderTheLimitAtEveryPosition) {
 }
 
 TEST(RuduzedoStrings, Utf8PutEncodesLikeOneCharacterAtATime) {
-  // ASCII runs of every length around the four-unit steps, with other units between.
+  // ASCII runs of every length around the four- and eight-unit steps, with other units
+  // between.
   const std::u16string others[] = {u"",           u"\u00E4", u"\u07FF\u0800",
                                    u"\U0001F600", u"\uFFFF", std::u16string(u"\u0080\0\u007F", 3)};
-  for (std::size_t run = 0; run <= 9; ++run) {
+  for (std::size_t run = 0; run <= 19; ++run) {
     for (const std::u16string& other : others) {
-      const std::u16string s = std::u16string(run, u'x') + other + std::u16string(run % 5, u'y');
+      const std::u16string s = std::u16string(run, u'x') + other + std::u16string(run % 11, u'y');
       std::string expected;
       for (char16_t ch : s) Utf8EncodeChar(ch, expected);
       std::string out(3 * s.size(), '?');
