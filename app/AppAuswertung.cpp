@@ -38,7 +38,9 @@ constexpr std::u16string_view imErstenJahr = u"im ersten Jahr";
 class Rows {
  public:
   // Every amount row also shows its share of the revenue `gu`.
-  Rows(std::vector<Row>& rows, int64_t gu) : rows_(rows), gu_(gu) {}
+  Rows(std::vector<Row>& rows, int64_t gu) : rows_(rows), gu_(gu) {
+    rows_.reserve(rows_.size() + usualRows);  // rows are moved only when there are more
+  }
 
   Row& Betrag(int nr, std::u16string_view label, int64_t wert, std::u16string_view stil) {
     Row& r = Add(nr, label, stil);
@@ -75,6 +77,7 @@ class Rows {
     rows_.push_back(std::move(r));
     return rows_.back();
   }
+  static constexpr std::size_t usualRows = 40;
   std::vector<Row>& rows_;
   int64_t gu_;
 };

@@ -82,7 +82,7 @@ E::GenericPtr Block(std::u16string_view tag, std::u16string_view cls, std::u16st
   auto g = E::GenericNew();
   g->tag = tag;
   if (!cls.empty()) g->class_.Set(cls);
-  if (!text.empty()) g->string.Set(E::Escaped(text, E::crlfSpace));
+  if (!text.empty()) E::SetEscaped(g->string, text, E::crlfSpace);
   return g;
 }
 
@@ -239,7 +239,7 @@ std::vector<AppAuswertung::Result> Auswerten(const std::vector<KalkPtr>& ks, int
 }
 
 void Cell(const E2::TdPtr& td, std::u16string_view text, std::u16string_view style) {
-  td->string.Set(E::Escaped(text, E::crlfSpace));
+  E::SetEscaped(td->string, text, E::crlfSpace);
   if (!style.empty()) td->style.Set(style);
 }
 

@@ -6,6 +6,7 @@
 #include "app/AppServlet_Internal.h"
 #include "base/core/RuduzedoStrings.h"
 #include "base/core/Trap.h"
+#include "base/http/RuduzedoWebEscape.h"
 #include "base/http/RuduzedoWebHttp.h"
 #include "base/objects/RuduzedoObjects2.h"
 #include "base/web/RuduzedoWebContainers.h"
@@ -462,12 +463,15 @@ void TableFill(RuduzedoWebElements2::Table& tab, const std::vector<AppAuswertung
       continue;
     }
     if (!row.stil.empty()) tab.tbody->Tr(n)->style.Set(row.stil);
+    // The cells' texts are escaped straight into their strings, without temporaries.
     RuduzedoWebElements2::TdPtr label = tab.Td(n, 0);
-    label->string.Set((row.einzug ? std::u16string(AppAuswertung::einzugMarkup) : u"") +
-                      E::Escaped(row.label, E::crlfSpace));
+    std::u16string& labelText = label->string.val.emplace();
+    labelText.reserve((row.einzug ? AppAuswertung::einzugMarkup.size() : 0) + row.label.size());
+    if (row.einzug) labelText.assign(AppAuswertung::einzugMarkup);
+    RuduzedoWebEscape::AppendEscaped(labelText, row.label, E::crlfSpace);
     if (!row.title.empty()) label->title.Set(row.title);
     RuduzedoWebElements2::TdPtr amount = tab.Td(n, 1);
-    amount->string.Set(E::Escaped(row.text, E::crlfSpace));
+    E::SetEscaped(amount->string, row.text, E::crlfSpace);
     if (!row.zelle.empty()) amount->style.Set(row.zelle);
   }
 }

@@ -1,10 +1,15 @@
 #include "base/core/RuduzedoStrings.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/core/RuduzedoLog.h"
 #include "base/core/Trap.h"
@@ -136,12 +141,24 @@ void IntToStr(std::int64_t i, std::u16string& s) { s = IntToStr(i); }
 int IntStrLen(std::int64_t i) { return static_cast<int>(IntToStr(i).size()); }
 
 std::size_t FindBelow(std::u16string_view s, char16_t limit) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Eight units at a time where the processor has 16-byte lanes; flipping the top bit
+  // turns the signed compare into an unsigned one.
+  const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
+  const __m128i bound = _mm_set1_epi16(static_cast<short>(limit ^ 0x8000));
+  for (; i + 8 <= s.size(); i += 8) {
+    const __m128i v =
+        _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i)), flip);
+    const int hits = _mm_movemask_epi8(_mm_cmplt_epi16(v, bound));
+    if (hits != 0) return i + (std::countr_zero(static_cast<unsigned>(hits)) >> 1);
+  }
+#endif
   // Four units at a time: a lane below `limit` borrows into its own top bit, which
   // the lane did not have (the usual test for a lane below a bound).
   constexpr std::uint64_t ones = 0x0001000100010001u;
   constexpr std::uint64_t tops = 0x8000800080008000u;
   const std::uint64_t below = ones * limit;
-  std::size_t i = 0;
   for (; i + 4 <= s.size(); i += 4) {
     std::uint64_t w;
     std::memcpy(&w, s.data() + i, sizeof w);
@@ -461,6 +478,19 @@ char16_t Utf8DecodeChar(std::string_view in, std::size_t& pos) {
 char* Utf8Put(std::u16string_view s, char* p) {
   std::size_t i = 0;
   while (i < s.size()) {
+#if defined(__SSE2__)
+    // Eight ASCII units at a time where the processor has 16-byte lanes.
+    if (i + 8 <= s.size()) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+      const __m128i high = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80)));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v));
+        p += 8;
+        i += 8;
+        continue;
+      }
+    }
+#endif
     // Four ASCII units at a time: the usual page is almost all ASCII.
     if (i + 4 <= s.size()) {
       std::uint64_t w;

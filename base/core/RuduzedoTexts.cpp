@@ -264,6 +264,7 @@ void Formatter::ConnectTo(const TextPtr& text) {
   Ruduzedo::Pre(text != nullptr, 20);
   writer = text->WrNew();
   writer->PosSet(text->Len());
+  mem = dynamic_cast<MemWriter*>(writer.get());
   linebreak = u"\r\n";
   ccForm = ccDrop;
 }
@@ -275,6 +276,7 @@ void Formatter::PosSet(int pos) { Out(*this).PosSet(pos); }
 void Formatter::WriteBool(bool b) { Out(*this).WriteStr(b ? u"$TRUE" : u"$FALSE"); }
 
 void Formatter::WriteChar(char16_t ch) {
+  if (ch >= firstPrintable && Appended(std::u16string_view(&ch, 1))) return;
   Writer& w = Out(*this);
   if (ch >= firstPrintable) {
     w.Write(ch);
@@ -299,7 +301,9 @@ void Formatter::WriteChar(char16_t ch) {
 
 void Formatter::WriteInt(std::int64_t i) { Out(*this).WriteStr(RuduzedoStrings::IntToStr(i)); }
 
-void Formatter::WriteLn() { Out(*this).WriteStr(linebreak.Str()); }
+void Formatter::WriteLn() {
+  if (!Appended(linebreak.Str())) Out(*this).WriteStr(linebreak.Str());
+}
 
 void Formatter::WriteReal(double r, int frac) {
   Ruduzedo::Pre(frac >= 0, 20);
@@ -311,13 +315,14 @@ void Formatter::WriteSet(std::uint32_t set) { Out(*this).WriteStr(RuduzedoSets::
 void Formatter::WriteStr(std::u16string_view s) {
   Writer& w = Out(*this);
   if (ccForm == ccPass) {
-    w.WriteStr(s.substr(0, RuduzedoStrings::FindBelow(s, 1)));
+    const std::u16string_view run = s.substr(0, RuduzedoStrings::FindBelow(s, 1));
+    if (!Appended(run)) w.WriteStr(run);
     return;
   }
   // Printable runs go out whole; only control characters take the slow way.
   for (;;) {
     const std::size_t i = RuduzedoStrings::FindBelow(s, firstPrintable);
-    if (i > 0) w.WriteStr(s.substr(0, i));
+    if (i > 0 && !Appended(s.substr(0, i))) w.WriteStr(s.substr(0, i));
     if (i == s.size() || s[i] == u'\0') return;
     WriteChar(s[i]);
     s.remove_prefix(i + 1);
@@ -325,14 +330,16 @@ void Formatter::WriteStr(std::u16string_view s) {
 }
 
 void Formatter::WriteRun(std::u16string_view s) {
-  if (!s.empty()) Out(*this).WriteStr(s);
+  if (!s.empty() && !Appended(s)) Out(*this).WriteStr(s);
 }
 
 void Formatter::WriteStrP(const RuduzedoTypes::StrPtr& s) {
   if (s) WriteStr(*s);
 }
 
-void Formatter::WriteTab() { Out(*this).Write(u'\t'); }
+void Formatter::WriteTab() {
+  if (!Appended(u"\t")) Out(*this).Write(u'\t');
+}
 
 void Init() {
   if (!factory) factory = std::make_shared<MemFactory>();

@@ -200,6 +200,9 @@ struct Formatter {
   WriterPtr writer;
   Ruduzedo::Chars<8> linebreak;
   int ccForm = ccDrop;
+  // `writer` as a memory writer, when it is one (set by ConnectTo): pages are written
+  // in thousands of short runs, which then go into the last block without a virtual call.
+  MemWriter* mem = nullptr;
 
   // A writer at the end of `text`, line break CR LF, control characters dropped.
   void ConnectTo(const TextPtr& text);  // pre: text not nil (20)
@@ -218,6 +221,13 @@ struct Formatter {
   // markup of the caller's own and runs it has already checked.
   void WriteRun(std::u16string_view s);
   void WriteTab();
+
+ private:
+  // Appends `s` to the end of a memory text in place; FALSE when that does not apply
+  // and the writer has to do it.
+  bool Appended(std::u16string_view s) const {
+    return mem != nullptr && mem == writer.get() && mem->Append(s);
+  }
 };
 
 // Installs the memory factory unless another one was set before.

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <iterator>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/core/RuduzedoStrings.h"
 #include "base/core/Trap.h"
@@ -119,6 +124,37 @@ constexpr std::array<bool, asciiEnd> asciiSpecial = [] {
   return a;
 }();
 
+// The index of the first unit at or after `i` that escaping has to look at: one of the
+// special ASCII units or a unit from 0XD800 on (surrogates, 0XFFFE, 0XFFFF); every
+// other unit is copied as it is by both rules.
+std::size_t SkipPlain(std::u16string_view s, std::size_t i) {
+#if defined(__SSE2__)
+  // Eight units at a time; flipping the top bit turns the signed compares into
+  // unsigned ones.
+  const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
+  const __m128i control = _mm_set1_epi16(static_cast<short>(u' ' ^ 0x8000));
+  const __m128i high = _mm_set1_epi16(static_cast<short>((0xD800 - 1) ^ 0x8000));
+  const __m128i quot = _mm_set1_epi16(u'"');
+  const __m128i amp = _mm_set1_epi16(u'&');
+  const __m128i lt = _mm_set1_epi16(u'<');
+  const __m128i gt = _mm_set1_epi16(u'>');
+  for (; i + 8 <= s.size(); i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    const __m128i u = _mm_xor_si128(v, flip);
+    __m128i m = _mm_or_si128(_mm_cmplt_epi16(u, control), _mm_cmpgt_epi16(u, high));
+    m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi16(v, quot), _mm_cmpeq_epi16(v, amp)));
+    m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, gt)));
+    const int hits = _mm_movemask_epi8(m);
+    if (hits != 0) return i + (std::countr_zero(static_cast<unsigned>(hits)) >> 1);
+  }
+#endif
+  for (; i < s.size(); ++i) {
+    const char16_t c = s[i];
+    if (c < asciiEnd ? asciiSpecial[c] : c >= 0xD800) return i;
+  }
+  return s.size();
+}
+
 // The escaping core. `put` receives runs of output text, `lineBreak` is called for a
 // line break of the input in mode crlfLn. With `keepReferences` an ampersand that
 // begins a reference passes, other control characters than CR LF are dropped and
@@ -132,9 +168,8 @@ void Escape(std::u16string_view in, int mode, bool keepReferences, Put put, Line
   auto flush = [&](std::size_t end) {
     if (end > run) put(in.substr(run, end - run));
   };
-  for (std::size_t i = 0; i < in.size(); ++i) {
+  for (std::size_t i = SkipPlain(in, 0); i < in.size(); i = SkipPlain(in, i + 1)) {
     char16_t c = in[i];
-    if (c < asciiEnd ? !asciiSpecial[c] : c < 0xD800) continue;
     if (c >= asciiEnd) {
       if (keepReferences || (c > 0xDFFF && c < 0xFFFE)) continue;
       if (c >= 0xFFFE || LoneSurrogate(in, i)) {
@@ -178,12 +213,16 @@ void Escape(std::u16string_view in, int mode, bool keepReferences, Put put, Line
   flush(in.size());
 }
 
-std::u16string EscapedText(std::u16string_view in, int mode, bool keepReferences) {
-  std::u16string out;
-  out.reserve(in.size());
+void AppendText(std::u16string& out, std::u16string_view in, int mode, bool keepReferences) {
   Escape(
       in, mode, keepReferences, [&out](std::u16string_view s) { out.append(s); },
       [&out] { out.append(u"\r\n"); });
+}
+
+std::u16string EscapedText(std::u16string_view in, int mode, bool keepReferences) {
+  std::u16string out;
+  out.reserve(in.size());
+  AppendText(out, in, mode, keepReferences);
   return out;
 }
 
@@ -203,6 +242,10 @@ std::u16string_view Terminated(std::u16string_view s) {
 std::u16string Escaped(std::u16string_view in, int mode) { return EscapedText(in, mode, false); }
 
 void WriteEscaped(Formatter& f, std::u16string_view in, int mode) { WriteText(f, in, mode, false); }
+
+void AppendEscaped(std::u16string& out, std::u16string_view in, int mode) {
+  AppendText(out, in, mode, false);
+}
 
 std::u16string EscapedKeepingReferences(std::u16string_view in, int mode) {
   return EscapedText(in, mode, true);

@@ -37,6 +37,9 @@ std::u16string_view Terminated(std::u16string_view s);
 // CR LF in the returned text and the formatter's line break when written.
 std::u16string Escaped(std::u16string_view in, int mode);
 void WriteEscaped(RuduzedoTexts::Formatter& f, std::u16string_view in, int mode);
+// Appends what Escaped returns to `out`: for a text built of several parts without a
+// string per part.
+void AppendEscaped(std::u16string& out, std::u16string_view in, int mode);
 
 std::u16string EscapedKeepingReferences(std::u16string_view in, int mode);
 void WriteEscapedKeepingReferences(RuduzedoTexts::Formatter& f, std::u16string_view in, int mode);

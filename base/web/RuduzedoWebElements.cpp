@@ -151,6 +151,12 @@ void WriteAttrI(Formatter& f, std::u16string_view name, std::int64_t i) {
   f.WriteRun(u"\"");
 }
 
+void SetEscaped(DynStr& d, std::u16string_view in, int mode) {
+  std::u16string& s = d.val.emplace();
+  s.reserve(in.size());
+  RuduzedoWebEscape::AppendEscaped(s, in, mode);
+}
+
 void WriteAttrP(Formatter& f, std::u16string_view name, const DynStr& s) {
   if (!s.IsVoid()) WriteAttr(f, name, s.Str());
 }
@@ -161,25 +167,92 @@ void WriteAttrP(Formatter& f, std::u16string_view name, const RuduzedoTypes::Str
 
 // ---- Class ----
 
+namespace {
+
+// Calls `f` with each non-empty word of `s`, in text order.
+template <class F>
+void ForWords(std::u16string_view s, F f) {
+  std::size_t start = 0;
+  while (start < s.size()) {
+    std::size_t end = s.find(wordDelimiter, start);
+    if (end == std::u16string_view::npos) end = s.size();
+    if (end > start) f(s.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+// Whether the single word `w` is one of the blank-separated words of `s`.
+bool HasWord(std::u16string_view s, std::u16string_view w) {
+  bool found = false;
+  ForWords(s, [&](std::u16string_view e) { found = found || e == w; });
+  return found;
+}
+
+}  // namespace
+
+void ClassWords::Set(std::u16string_view s) {
+  if (s.size() > maxLen) {
+    Ruduzedo::Chars<classCap> tooLong(s);  // traps like any field too short
+  }
+  if (s.size() <= inlineCap) {
+    // `s` may be this text itself: move, not copy.
+    std::char_traits<char16_t>::move(inline_.data(), s.data(), s.size());
+    long_.clear();
+  } else {
+    long_.assign(s);
+  }
+  len_ = s.size();
+}
+
+// Add and Remove build the new value on the stack: a class changes on most elements of a
+// page, and sets of strings per change cost more than the page's text.
 void Class::Add(std::u16string_view s) {
-  std::u16string v = val.Str();
-  RuduzedoSets::StrAdd(v, Words(s), wordDelimiter);
-  Set(v);
+  const std::u16string_view words = Words(s);
+  char16_t buf[2 * classCap];
+  if (val.Len() + 1 + words.size() > std::size(buf)) {  // too long anyway: Set traps
+    std::u16string v(val.Str());
+    RuduzedoSets::StrAdd(v, words, wordDelimiter);
+    Set(v);
+    return;
+  }
+  std::size_t n = val.Len();
+  std::copy_n(val.Str().data(), n, buf);
+  const std::size_t old = n;
+  ForWords(words, [&](std::u16string_view w) {
+    if (HasWord(std::u16string_view(buf, n), w)) return;
+    if (n > 0) buf[n++] = wordDelimiter;
+    std::copy_n(w.data(), w.size(), buf + n);
+    n += w.size();
+  });
+  if (n != old) Set(std::u16string_view(buf, n));
 }
 
 bool Class::Contains(std::u16string_view s) const {
-  return RuduzedoSets::StrContains(val.Str(), Words(s), wordDelimiter);
+  bool all = true;
+  ForWords(Words(s), [&](std::u16string_view w) { all = all && HasWord(val.Str(), w); });
+  return all;
 }
 
 bool Class::In(std::u16string_view s) const {
   std::u16string_view w = Words(s);
-  return !w.empty() && RuduzedoSets::StrIn(val.Str(), w, wordDelimiter);
+  return !w.empty() && HasWord(val.Str(), w);
 }
 
 void Class::Remove(std::u16string_view s) {
-  std::u16string v = val.Str();
-  RuduzedoSets::StrRemove(v, Words(s), wordDelimiter);
-  Set(v);
+  const std::u16string_view words = Words(s);
+  char16_t buf[classCap];
+  std::size_t n = 0;
+  bool removed = false;
+  ForWords(val.Str(), [&](std::u16string_view w) {
+    if (HasWord(words, w)) {
+      removed = true;
+      return;
+    }
+    if (n > 0) buf[n++] = wordDelimiter;
+    std::copy_n(w.data(), w.size(), buf + n);
+    n += w.size();
+  });
+  if (removed) Set(std::u16string_view(buf, n));
 }
 
 void Class::Set(std::u16string_view s) {

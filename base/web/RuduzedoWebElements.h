@@ -73,11 +73,44 @@ struct Param {
   Ruduzedo::Chars<uriStemCap> uriStem;      // path part of the request URI
 };
 
+// The text of a class: at most classCap - 1 characters (a longer one traps, like a
+// fixed-capacity field). Short texts, nearly all of them, are kept in the object
+// itself: a page sets the classes of hundreds of elements, and a string each would be
+// an allocation each.
+class ClassWords {
+ public:
+  static constexpr std::size_t maxLen = classCap - 1;
+  static constexpr std::size_t inlineCap = 31;
+
+  ClassWords() = default;
+  ClassWords(std::u16string_view s) { Set(s); }  // NOLINT: implicit on purpose
+  ClassWords& operator=(std::u16string_view s) {
+    Set(s);
+    return *this;
+  }
+
+  void Set(std::u16string_view s);
+  std::u16string_view Str() const {
+    return len_ <= inlineCap ? std::u16string_view(inline_.data(), len_) : long_;
+  }
+  operator std::u16string_view() const { return Str(); }  // NOLINT
+  std::size_t Len() const { return Str().size(); }
+  bool Empty() const { return Str().empty(); }
+  void Clear() { Set({}); }
+
+  friend bool operator==(const ClassWords& a, std::u16string_view b) { return a.Str() == b; }
+
+ private:
+  std::array<char16_t, inlineCap> inline_{};
+  std::size_t len_ = 0;  // above inlineCap: the text is `long_`
+  std::u16string long_;
+};
+
 // A set of CSS class words: single blanks between words, none at either end. Every
 // operation strips leading and trailing blanks from its argument first. A value longer
 // than its capacity traps: class words come from code, never from users.
 struct Class {
-  Ruduzedo::Chars<classCap> val;
+  ClassWords val;
 
   // Appends the words of `s` not yet present, keeping the existing order.
   void Add(std::u16string_view s);
@@ -225,6 +258,8 @@ DocEndPtr DocEndNew();
 // above all); `CData` keeps references and is only for texts the program wrote.
 using RuduzedoWebEscape::Escaped;
 using RuduzedoWebEscape::WriteEscaped;
+// d.Set(Escaped(in, mode)), escaped straight into the string `d` keeps.
+void SetEscaped(RuduzedoTypes::DynStr& d, std::u16string_view in, int mode);
 
 // The input is read up to its first 0X. `"`, `<`, `>` become &quot;, &lt;, &gt;. An
 // ampersand stays as it is when it begins a character or entity reference (&#ddddd;

@@ -1,6 +1,7 @@
 #include "base/web/RuduzedoWebElements2.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 #include "base/core/RuduzedoStrings.h"
@@ -35,23 +36,33 @@ void WriteLine(Formatter& f, std::u16string_view text) {
 
 // The prefixes of the elements of one array below `idPrefix`: idPrefix + "-" + index,
 // each built in the same buffer (valid until the next one).
+// Usual prefixes fit a buffer on the stack; only a longer one gets a string.
 class Indexed {
  public:
-  explicit Indexed(std::u16string_view idPrefix) : s_(idPrefix) {
-    s_.push_back(u'-');
-    base_ = s_.size();
+  explicit Indexed(std::u16string_view idPrefix) : base_(idPrefix.size() + 1) {
+    if (base_ + maxDigits > buf_.size()) {
+      long_.resize(base_ + maxDigits);
+      at_ = long_.data();
+    }
+    std::copy(idPrefix.begin(), idPrefix.end(), at_);
+    at_[idPrefix.size()] = u'-';
   }
+  Indexed(const Indexed&) = delete;
+  Indexed& operator=(const Indexed&) = delete;
+
   std::u16string_view At(std::size_t index) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
-    s_.resize(base_);
-    s_.append(digits, end);
-    return s_;
+    char digits[maxDigits];
+    const auto end = std::to_chars(digits, digits + maxDigits, index).ptr;
+    std::copy(digits, end, at_ + base_);
+    return {at_, base_ + static_cast<std::size_t>(end - digits)};
   }
 
  private:
-  std::u16string s_;
-  std::size_t base_ = 0;
+  static constexpr std::size_t maxDigits = 24;
+  std::array<char16_t, 128> buf_;
+  std::u16string long_;
+  std::size_t base_;
+  char16_t* at_ = buf_.data();
 };
 
 // class, id, style, title: the attributes every element of this file starts with.

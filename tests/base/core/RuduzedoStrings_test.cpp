@@ -321,10 +321,11 @@ TEST(RuduzedoStrings, Utf8) {
 
 TEST(RuduzedoStrings, FindBelowFindsTheFirstUnitUnderTheLimitAtEveryPosition) {
   // Units just above a limit and with the top bit set must not count as a hit; the hit
-  // is tried at every position of texts of every length up to three words.
+  // is tried at every position of texts of every length up to five words (two blocks of
+  // eight and a rest).
   const char16_t fillers[] = {u'a', u' ', 0x7F, 0x8000, 0x801F, 0xFFFF};
   const char16_t hits[] = {0, 1, 0x1F};
-  for (std::size_t len = 0; len <= 12; ++len) {
+  for (std::size_t len = 0; len <= 20; ++len) {
     for (char16_t fill : fillers) {
       const std::u16string plain(len, fill);
       EXPECT_EQ(FindBelow(plain, 1), len) << len;
@@ -343,12 +344,13 @@ TEST(RuduzedoStrings, FindBelowFindsTheFirstUnitUnderTheLimitAtEveryPosition) {
 }
 
 TEST(RuduzedoStrings, Utf8PutEncodesLikeOneCharacterAtATime) {
-  // ASCII runs of every length around the four-unit steps, with other units between.
+  // ASCII runs of every length around the four- and eight-unit steps, with other units
+  // between.
   const std::u16string others[] = {u"",           u"\u00E4", u"\u07FF\u0800",
                                    u"\U0001F600", u"\uFFFF", std::u16string(u"\u0080\0\u007F", 3)};
-  for (std::size_t run = 0; run <= 9; ++run) {
+  for (std::size_t run = 0; run <= 19; ++run) {
     for (const std::u16string& other : others) {
-      const std::u16string s = std::u16string(run, u'x') + other + std::u16string(run % 5, u'y');
+      const std::u16string s = std::u16string(run, u'x') + other + std::u16string(run % 11, u'y');
       std::string expected;
       for (char16_t ch : s) Utf8EncodeChar(ch, expected);
       std::string out(3 * s.size(), '?');

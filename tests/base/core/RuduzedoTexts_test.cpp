@@ -212,6 +212,29 @@ TEST(RuduzedoTexts, FormatterAppendsAfterTheLastCharacter) {
   EXPECT_EQ(ToString(text), u"head-tail\r\n\t\n\t");
 }
 
+// A formatter appends in place only at the end of the text; moved into the text, or
+// after another writer changed the text, it inserts where it stands.
+TEST(RuduzedoTexts, FormatterInsertsWhereItStandsAfterMovesAndOtherWriters) {
+  auto text = TextOf(std::u16string(130, u'x'));  // past the first block
+  Formatter f;
+  f.ConnectTo(text);
+  Formatter other;
+  other.ConnectTo(text);
+  f.WriteRun(u"<a>");
+  f.WriteChar(u'b');
+  other.WriteRun(u"|o|");  // stood at 130, now inside the text
+  f.WriteTab();
+  f.PosSet(1);
+  f.WriteStr(u"12");
+  f.WriteLn();
+  f.WriteRun(u"3");
+  f.PosSet(f.Pos() + 1);
+  f.WriteChar(u'4');
+  // Positions are counts of characters: `f` stood at 134, behind "|o|<" now.
+  EXPECT_EQ(ToString(text), u"x12\r\n3x4" + std::u16string(128, u'x') + u"|o|<\ta>b");
+  EXPECT_EQ(f.Pos(), 8);
+}
+
 TEST(RuduzedoTexts, WriteStrOfATabInTheFourControlForms) {
   struct Row {
     int ccForm;

@@ -45,6 +45,9 @@ TEST(RuduzedoWebEscape, TextIsEscapedCompletelyReferencesOnlyByTheOtherRule) {
   for (const Case& c : cases) {
     EXPECT_EQ(Escaped(c.in, c.mode), c.text) << c.mode;
     EXPECT_EQ(EscapedKeepingReferences(c.in, c.mode), c.references) << c.mode;
+    std::u16string appended = u"&nbsp;<";  // what is there already stays as it is
+    AppendEscaped(appended, c.in, c.mode);
+    EXPECT_EQ(appended, u"&nbsp;<" + c.text) << c.mode;
   }
 }
 
@@ -115,6 +118,29 @@ TEST(RuduzedoWebEscape, EveryAsciiUnitAndTheEdgesAboveByBothRulesAndBothPaths) {
           WriteEscaped(f, in, mode);
         }
         EXPECT_EQ(RuduzedoTexts::ToString(text), want) << static_cast<int>(c) << " " << mode;
+      }
+    }
+  }
+}
+
+TEST(RuduzedoWebEscape, AUnitToEscapeIsFoundAtEveryPositionOfLongerTexts) {
+  // Plain fillers on both sides of the 0XD800 bound, the unit at every place of two
+  // blocks of eight and a rest, and a second unit after it.
+  const char16_t fillers[] = {u'a', u' ', 0x7F, 0x80, 0xD7FF, 0xE000};
+  const char16_t units[] = {u'\t', 0x1F, u'"', u'&', u'<', u'>', 0xD800, 0xDFFF, 0xFFFE, 0xFFFF};
+  for (char16_t fill : fillers) {
+    for (char16_t c : units) {
+      for (std::size_t at = 0; at < 21; ++at) {
+        std::u16string in(21, fill);
+        in[at] = c;
+        std::u16string want = std::u16string(at, fill) + ExpectedOf(c, crlfBr, false);
+        if (at + 3 < in.size()) {
+          in[at + 3] = u'<';
+          want += std::u16string(2, fill) + u"&lt;" + std::u16string(in.size() - at - 4, fill);
+        } else {
+          want += std::u16string(in.size() - at - 1, fill);
+        }
+        EXPECT_EQ(Escaped(in, crlfBr), want) << static_cast<int>(fill) << " " << at;
       }
     }
   }

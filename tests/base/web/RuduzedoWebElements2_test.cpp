@@ -71,6 +71,19 @@ TEST(RuduzedoWebElements2Table, CellsAreCreatedOnDemand) {
             "\t</tr>\r\n</tbody>\r\n</table>\r\n");
 }
 
+// Row and cell prefixes are built on the stack for usual lengths and in a string of
+// their own beyond; both give the same names.
+TEST(RuduzedoWebElements2Table, CellPrefixesOfShortAndLongPrefixes) {
+  for (std::size_t len : {1, 90, 94, 95, 96, 100, 103, 104, 105, 300}) {
+    const std::u16string prefix(len, u'p');
+    auto table = TableNew();
+    table->Td(12, 10)->child = ProbeNew();
+    const std::string written = Written(*table, prefix);
+    const std::string want = "[" + U8(prefix) + "-tb-0-12-10-c]";
+    EXPECT_NE(written.find(want), std::string::npos) << len << " " << written;
+  }
+}
+
 TEST(RuduzedoWebElements2Table, WithoutCellsOnlyPrefixAndSuffix) {
   auto table = TableNew();
   table->prefix = ProbeNew();

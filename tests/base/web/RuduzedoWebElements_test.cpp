@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "base/core/RuduzedoSets.h"
 #include "base/core/RuduzedoStrings.h"
 #include "base/core/RuduzedoTexts.h"
 #include "base/core/Trap.h"
@@ -204,6 +205,74 @@ TEST(RuduzedoWebElementsClass, WordOperations) {
   EXPECT_EQ(U8(c.val.Str()), "");
   c.Set(u"  a   b ");
   EXPECT_EQ(U8(c.val.Str()), "a b");
+}
+
+// Texts up to the inline capacity and longer ones, in turn, and each set from the text
+// it holds; one beyond the capacity of the field traps.
+TEST(RuduzedoWebElementsClass, WordsShortAndLong) {
+  ClassWords w;
+  EXPECT_TRUE(w.Empty());
+  for (std::size_t len : {5, 31, 32, 3, 255, 0, 40, 31}) {
+    std::u16string text;
+    for (std::size_t i = 0; i < len; ++i) text.push_back(static_cast<char16_t>(u'a' + i % 26));
+    w.Set(text);
+    EXPECT_EQ(w.Len(), len);
+    EXPECT_TRUE(w == text) << len;
+    const std::size_t cut = len > 0 ? 1 : 0;
+    w.Set(w.Str().substr(cut));
+    EXPECT_EQ(U8(w.Str()), U8(std::u16string_view(text).substr(cut))) << len;
+    ClassWords copy = w;
+    w.Clear();
+    EXPECT_TRUE(w.Empty());
+    EXPECT_EQ(copy.Len(), len - cut);
+  }
+  EXPECT_EQ(TrapCode([&] { w.Set(std::u16string(256, u'x')); }), Ruduzedo::trapStringTooLong);
+  Class c;
+  c.Set(u"alpha beta gamma delta epsilon");  // 30
+  c.Add(u"zeta");
+  EXPECT_EQ(U8(c.val.Str()), "alpha beta gamma delta epsilon zeta");
+  c.Remove(u"alpha zeta");
+  EXPECT_EQ(U8(c.val.Str()), "beta gamma delta epsilon");
+}
+
+// The word operations give what the delimited-string sets give for the same words.
+TEST(RuduzedoWebElementsClass, SameAsStringSets) {
+  const std::u16string_view values[] = {u"", u"a", u"a b", u"input warn error", u"b a c"};
+  const std::u16string_view args[] = {u"",    u"  ",      u"a",     u" a a ", u"b  c",
+                                      u"c d", u"d e d f", u"a b c", u"ab",    u" b "};
+  for (std::u16string_view v : values) {
+    for (std::u16string_view a : args) {
+      SCOPED_TRACE(U8(std::u16string(v) + u" | " + std::u16string(a)));
+      std::u16string trimmed(a);
+      RuduzedoStrings::StripSpace(trimmed);
+      Class c;
+      c.Set(v);
+      std::u16string added(v);
+      RuduzedoSets::StrAdd(added, trimmed, u' ');
+      c.Add(a);
+      EXPECT_EQ(U8(c.val.Str()), U8(added));
+      c.Set(v);
+      std::u16string removed(v);
+      RuduzedoSets::StrRemove(removed, trimmed, u' ');
+      c.Remove(a);
+      EXPECT_EQ(U8(c.val.Str()), U8(removed));
+      c.Set(v);
+      EXPECT_EQ(c.Contains(a), RuduzedoSets::StrContains(v, trimmed, u' '));
+      EXPECT_EQ(c.In(a), !trimmed.empty() && RuduzedoSets::StrIn(v, trimmed, u' '));
+    }
+  }
+}
+
+TEST(RuduzedoWebElements, SetEscapedStoresWhatEscapedReturns) {
+  RuduzedoTypes::DynStr d;
+  d.Set(u"an older and longer text than the next");
+  for (std::u16string_view in : {u"a <b> & \"c\"\r\nd", u"plain", u""}) {
+    for (int mode : {crlfNone, crlfSpace, crlfBr}) {
+      SetEscaped(d, in, mode);
+      EXPECT_EQ(U8(d.Str()), U8(Escaped(in, mode))) << mode;
+      EXPECT_EQ(d.IsVoid(), in.empty());
+    }
+  }
 }
 
 TEST(RuduzedoWebElementsClass, Write) {
