@@ -152,7 +152,9 @@ class Complex : public Object {
   // The field object named exactly `name`; none (and a debug line) when absent.
   // Pre: name not empty (20), Fields() not empty (21).
   virtual ObjectPtr Field(std::u16string_view name);
-  // The field table in field order; none or empty for an object without fields.
+  // The field table in field order; none or empty for an object without fields. The
+  // table may be made for the call: hold the pointer returned while its entries are
+  // used (not `for (e : *o->Fields())`).
   virtual RuduzedoObjects::Fields Fields() = 0;
   // Pre: the object belongs to no manager (20).
   virtual void IdSet(int32_t id);

@@ -102,7 +102,8 @@ TEST_F(AppTypesTest, TypesAreRegisteredInOrderWithTheirFields) {
     ASSERT_TRUE(o);
     EXPECT_EQ(o->Qualident(), r.qualident);
     std::vector<std::u16string> names;
-    for (const auto& e : *o->Fields()) names.push_back(e.name.Str());
+    const RuduzedoObjects::Fields table = o->Fields();  // held: a record need not keep it
+    for (const auto& e : *table) names.push_back(e.name.Str());
     EXPECT_EQ(names, r.fields);
     int pos = -1;
     for (std::size_t i = 0; i < RuduzedoObjects::objects.size(); ++i) {
