@@ -250,6 +250,7 @@ void Action::Do() {
   }
   if (par.empty()) {
     ConfigStd();
+    Process::ReleaseFreeMemory();
     return;
   }
   if (StartsWith(par, u"cmd")) {

@@ -34,6 +34,10 @@ std::vector<std::u16string> SplitCommandLine(std::u16string_view text);
 // it (nor leaves it behind as a zombie). Returns false when it could not be started.
 bool StartSelf(const std::vector<std::u16string>& args);
 
+// Gives the heap memory no longer in use back to the system. Reading the data file at
+// start-up leaves much of the heap free, scattered between the objects kept.
+void ReleaseFreeMemory();
+
 // How `OpenUrl` reached the user.
 enum class Opened { xdgOpen, browserVar, printed };
 // Whether a graphical session is there to open a browser in ($DISPLAY or

@@ -382,7 +382,6 @@ void ObjReader::ConnectTo(const RuduzedoFiles::FilePtr& file) {
   simpleCols_.clear();
   headerLine_.clear();
   known_.clear();
-  tables.clear();
   knownNext_ = 0;
   version = 0;
   lastObj.clear();
@@ -712,7 +711,6 @@ ComplexPtr ObjReader::ObjectLine(const std::vector<std::u16string_view>& cells, 
                       RuduzedoStrings::IntToStr(version));
   }
   lastObj = names[0];
-  if (keepTables && fields) tables.push_back(std::move(fields));
   return obj;
 }
 

@@ -280,10 +280,6 @@ class ObjReader {
   // read as well, whatever `strict` says.
   bool strict = true;
   bool strictValues = false;
-  // With `keepTables` the field table of every object read is kept in `tables`, so
-  // that a caller who writes the objects again soon does not have them built twice.
-  bool keepTables = false;
-  std::vector<RuduzedoObjects::Fields> tables;
   bool failed = false;
   int skipped = 0;
 
@@ -425,8 +421,6 @@ class PmFile : public RuduzedoObjects::PersistenceManager {
   [[noreturn]] void Refuse(RuduzedoObjects::NotStored::Reason reason);
 
   std::shared_ptr<VexohostFiles::File> file_;
-  // The field tables of the objects read at start-up, held until they are written again.
-  std::vector<RuduzedoObjects::Fields> readTables_;
   bool compact_ = true;
   int stored_ = -1;       // length of the file up to its last stored change; -1: not open
   int cutTo_ = -1;        // a length the file still has to be cut back to, -1: none

@@ -63,10 +63,8 @@ ComplexArr PmFile::ReadFile(std::u16string_view name, bool& complete) {
   Inv(f != nullptr, 100);
   ObjReader rd;
   rd.strict = false;  // one damaged line must not cost the others
-  rd.keepTables = !readOnly_;  // the second phase writes the objects again
   rd.ConnectTo(f);
   ComplexArr objs = rd.ReadAll();
-  readTables_ = std::move(rd.tables);
   f->Close();
   complete = rd.skipped == 0;
   if (!complete) {
@@ -96,8 +94,6 @@ ComplexArr PmFile::Startup() {
   if (startup) {
     // Second phase: rewrite the data file with the manager's objects.
     Inv(file_ == nullptr, 101);
-    const std::vector<RuduzedoObjects::Fields> tables = std::move(readTables_);
-    readTables_.clear();
     if (readOnly_ || !compact_) return {};
     Inv(om != nullptr, 100);
     std::u16string input = InputName();
