@@ -203,6 +203,7 @@ class Complex : public RuduzedoObjects::Complex {
   // A new record of the same type with every field object created and cleared.
   ObjectPtr New() const override;
   std::u16string Qualident() const override;
+  bool QualidentIs(std::u16string_view q) const override { return *Type().qualident == q; }
   RuduzedoObjects::Fields Fields() override;
 
  protected:

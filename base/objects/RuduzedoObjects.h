@@ -107,6 +107,8 @@ class Object : public RuduzedoTypes::Any {
   virtual std::u16string Qualident() const = 0;
   // Pre: x not empty (20).
   virtual bool QualidentEqual(const ObjectPtr& x) const;
+  // Whether Qualident() is `q`; types that keep their qualident answer without a copy.
+  virtual bool QualidentIs(std::u16string_view q) const { return Qualident() == q; }
   // Copies x's value into this object. Pre: x not empty (20).
   virtual void Set(const ObjectPtr& x) = 0;
 };

@@ -111,6 +111,18 @@ std::u16string StringOf<N>::Qualident() const {
 }
 
 template <std::size_t N>
+int StringOf<N>::Compare(const ObjectPtr& x) const {
+  // Texts of this kind fit the comparison buffer, so they compare as they stand.
+  static_assert(N <= RuduzedoObjects::textBufLen);
+  const RuduzedoObjects::Object* other = x.get();
+  if (other != nullptr && typeid(*other) == typeid(*this)) {
+    const int c = val.Str().compare(static_cast<const StringOf&>(*other).val.Str());
+    return (c > 0) - (c < 0);
+  }
+  return Simple::Compare(x);
+}
+
+template <std::size_t N>
 void StringOf<N>::Set(const ObjectPtr& x) {
   Pre(x != nullptr, 20);
   auto* s = dynamic_cast<const RuduzedoObjects::Simple*>(x.get());

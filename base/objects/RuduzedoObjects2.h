@@ -51,6 +51,8 @@ class StringOf : public RuduzedoObjects::Simple {
   Ruduzedo::Chars<N> val;
 
   void Clear() override { val.Clear(); }
+  // As Simple's, without copying the texts when x is of the same kind.
+  int Compare(const ObjectPtr& x) const override;
   ObjectPtr New() const override { return std::make_shared<StringOf>(); }
   std::u16string Qualident() const override;
   // Pre: x not empty (20); x must be simple (type guard); its text must fit.
@@ -100,6 +102,9 @@ class Dyn : public RuduzedoObjects::Complex {
   // Pre: desc (20) and arr (21) set.
   ObjectPtr New() const override;
   std::u16string Qualident() const override;  // pre: desc set (20)
+  bool QualidentIs(std::u16string_view q) const override {
+    return desc ? desc->qualident.Str() == q : Qualident() == q;
+  }
   // Exact name first, then without regard to case (logged as mapped); none and a
   // debug line when absent. Pre: desc, arr set, name not empty (20, 21, 22).
   ObjectPtr Field(std::u16string_view name) override;

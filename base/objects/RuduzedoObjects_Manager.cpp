@@ -23,7 +23,7 @@ Filter& Filter::Append(std::shared_ptr<Filter> f) {
   return *this;
 }
 
-bool FiQualident::Ok(const ComplexPtr& o) { return o->Qualident() == qualident.Str(); }
+bool FiQualident::Ok(const ComplexPtr& o) { return o->QualidentIs(qualident.Str()); }
 
 bool FiReference::Ok(const ComplexPtr& o) {
   auto r = std::dynamic_pointer_cast<Reference>(o->Field(field));
@@ -514,10 +514,62 @@ void ObjectManager::Set(const ComplexPtr& obj) {
   it->second = obj;
 }
 
+namespace {
+
+// An object with the keys of an order, each found once: asking an object for a field
+// in every comparison made a long list's sort cost a lookup per comparison.
+struct Keyed {
+  ComplexPtr obj;
+  std::u16string qualident;  // when the order asks for it
+  std::vector<ObjectPtr>
+      field;  // per key of the order; none for "Qualident", "id" and absent fields
+};
+
+// As KeyCompare, on keys found before.
+int KeyedCompare(const Keyed& a, const Keyed& b, const Order& o, std::size_t level) {
+  if (o.field == u"Qualident") {
+    int c = a.qualident.compare(b.qualident);
+    return (c > 0) - (c < 0);
+  }
+  if (o.field == u"id") return (a.obj->id > b.obj->id) - (a.obj->id < b.obj->id);
+  const ObjectPtr& x = a.field[level];
+  const ObjectPtr& y = b.field[level];
+  if (x && y) return x->Compare(y);
+  if (x) return -1;
+  if (y) return 1;
+  return 0;
+}
+
+}  // namespace
+
 void ObjectManager::Sort(ComplexArr& arr, const OrderPtr& order) {
-  std::stable_sort(arr.begin(), arr.end(), [&order](const ComplexPtr& a, const ComplexPtr& b) {
-    return OrderCompare(a, b, order) < 0;
+  std::vector<const Order*> keys;
+  for (const Order* o = order.get(); o != nullptr; o = o->next.get()) keys.push_back(o);
+  std::vector<Keyed> keyed;
+  keyed.reserve(arr.size());
+  for (ComplexPtr& obj : arr) {
+    Keyed& k = keyed.emplace_back();
+    k.obj = std::move(obj);
+    k.field.reserve(keys.size());
+    for (const Order* o : keys) {
+      if (o->field == u"Qualident") {
+        k.qualident = k.obj->Qualident();
+        k.field.emplace_back();
+      } else if (o->field == u"id") {
+        k.field.emplace_back();
+      } else {
+        k.field.push_back(k.obj->Field(o->field));
+      }
+    }
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [&keys](const Keyed& a, const Keyed& b) {
+    for (std::size_t level = 0; level < keys.size(); ++level) {
+      const int c = KeyedCompare(a, b, *keys[level], level);
+      if (c != 0) return (keys[level]->down ? -c : c) < 0;
+    }
+    return false;
   });
+  for (std::size_t i = 0; i < arr.size(); ++i) arr[i] = std::move(keyed[i].obj);
 }
 
 OmPtr OmNew(PmPtr pm) {

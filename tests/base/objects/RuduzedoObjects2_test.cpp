@@ -147,6 +147,27 @@ TEST_F(Objects2, DynObjectsGetClearedFieldsOfTheirOwn) {
   EXPECT_EQ(kept->val, 1250);  // its object is gone
 }
 
+// Bounded texts of one kind compare by code units, as any two simple objects compare by
+// their text forms.
+TEST_F(Objects2, BoundedStringsCompareAsTheirTexts) {
+  const std::u16string texts[] = {u"", u"a", u"b", u"ab", u"\u00e4", u"z", u"Z", u"a "};
+  for (const auto& a : texts) {
+    for (const auto& b : texts) {
+      auto x = std::make_shared<String64>();
+      auto y = std::make_shared<String64>();
+      auto plain = std::make_shared<RuduzedoObjects::String>();
+      x->StrSet(a);
+      y->StrSet(b);
+      plain->StrSet(b);
+      const int c = a.compare(b);
+      const int expected = (c > 0) - (c < 0);
+      EXPECT_EQ(x->Compare(y), expected)
+          << std::string(a.begin(), a.end()) << " : " << std::string(b.begin(), b.end());
+      EXPECT_EQ(x->Compare(plain), expected);  // another kind: by the text forms
+    }
+  }
+}
+
 TEST_F(Objects2, BoundedStrings) {
   String16 s;
   s.StrSet(u"123456789012345");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "base/core/Trap.h"
 #include "tests/support/LogLines.h"
 #include "tests/support/TrapCode.h"
+#include "tests/support/U8.h"
 
 namespace {
 
@@ -481,6 +483,35 @@ TEST_F(Objects, ArrGetAllSearchAndSort) {
   ASSERT_EQ(one.size(), 1u);
   EXPECT_EQ(one[0]->id, 4);
   EXPECT_TRUE(om->Search(f, nullptr, 5, 0).empty());
+}
+
+// Sorting looks each object's keys up once; the result must be what comparing the
+// objects key by key in a stable sort gives, for every kind of key and direction.
+TEST_F(Objects, SortGivesTheOrderOfComparingObjectByObject) {
+  OmPtr om = OmNew(nullptr);
+  std::mt19937 rng(7);
+  for (int i = 0; i < 300; ++i) {
+    const std::u16string name(1, static_cast<char16_t>(u'a' + rng() % 5));
+    om->Add(NewRec(name, rng() % 2 ? u"Test.Alpha" : u"Test.Zeta"));
+  }
+  const std::vector<OrderPtr> orders = {
+      OrderNew(u"name", false), OrderNew(u"name", true, OrderNew(u"id", true)),
+      OrderNew(u"Qualident", true, OrderNew(u"name", false)),
+      OrderNew(u"gibtsNicht", false, OrderNew(u"name", true)), OrderNew(u"id", false)};
+  for (const OrderPtr& order : orders) {
+    ComplexArr sorted = om->ArrGetAll();
+    std::shuffle(sorted.begin(), sorted.end(), rng);
+    ComplexArr expected = sorted;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](const ComplexPtr& a, const ComplexPtr& b) {
+                       return RuduzedoObjects::OrderCompare(a, b, order) < 0;
+                     });
+    om->Sort(sorted, order);
+    ASSERT_EQ(sorted.size(), expected.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+      ASSERT_EQ(sorted[i], expected[i]) << U8(order->field.Str()) << " at " << i;
+    }
+  }
 }
 
 TEST_F(Objects, StartupLoadsTheStoreAndContinuesItsIds) {
