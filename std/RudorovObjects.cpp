@@ -41,6 +41,11 @@ void Members::AppendIndex(std::size_t i) {
 }
 
 void Members::Add(std::u16string_view path, const ObjectPtr& obj) {
+  if (finding_) {
+    ++listed_;
+    if (!found_ && path == find_) found_ = obj;
+    return;
+  }
   const std::size_t at = entries_.size();
   FieldEntry& e = entries_.emplace_back();
   // Compared as bytes: most entries have a sample, and the name is all that is asked.
@@ -125,6 +130,19 @@ ObjectPtr Complex::New() const {
 }
 
 std::u16string Complex::Qualident() const { return *Type().qualident; }
+
+ObjectPtr Complex::Field(std::u16string_view name) {
+  if (fresh_ || !fields_.expired()) return RuduzedoObjects::Complex::Field(name);
+  Pre(!name.empty(), 20);
+  Members m(true);
+  m.Find(name);
+  ListMembers(m);
+  if (m.Found()) return m.Found();
+  Pre(m.Listed() > 0, 21);
+  RuduzedoLog::Debug(u"RuduzedoObjects.Complex.Field",
+                     Qualident() + u"." + std::u16string(name) + u" not found");
+  return nullptr;
+}
 
 RuduzedoObjects::Fields Complex::Fields() {
   if (fresh_) return std::move(fresh_);

@@ -85,6 +85,14 @@ class Members {
   void ShareNames(RuduzedoObjects::Fields sample) { sample_ = std::move(sample); }
   // The block the simple field objects made while listing would fit into.
   FieldBlock::Size BlockSize() const { return blockSize_; }
+  // Looks for the member of that path instead of collecting a table: `Found` is the
+  // first one listed under it, `Listed` how many members were listed.
+  void Find(std::u16string_view path) {
+    find_ = path;
+    finding_ = true;
+  }
+  const ObjectPtr& Found() const { return found_; }
+  std::size_t Listed() const { return listed_; }
 
  private:
   // The path of the member being visited is built in one buffer that each level
@@ -183,6 +191,10 @@ class Members {
   RuduzedoObjects::Fields sample_;
   std::shared_ptr<FieldBlock> block_;
   FieldBlock::Size blockSize_;
+  bool finding_ = false;
+  std::u16string_view find_;
+  ObjectPtr found_;
+  std::size_t listed_ = 0;
 };
 
 // The complex object that applications extend: its fields are plain members of
@@ -204,6 +216,9 @@ class Complex : public RuduzedoObjects::Complex {
   ObjectPtr New() const override;
   std::u16string Qualident() const override;
   bool QualidentIs(std::u16string_view q) const override { return *Type().qualident == q; }
+  // As the generic lookup; a record without a table at hand walks its members for the
+  // one name instead of building a table for it.
+  ObjectPtr Field(std::u16string_view name) override;
   RuduzedoObjects::Fields Fields() override;
 
  protected:

@@ -369,6 +369,23 @@ TEST_F(ObjectFiles, FieldsOfARecordEndTogetherWhenTheLastIsLetGo) {
   EXPECT_EQ(Counted::live, before);
 }
 
+// A record does not keep its table once it was handed out: lookups after that find the
+// same field objects, and a table made again has the same entries.
+TEST_F(ObjectFiles, ARecordWithoutItsTableFindsTheSameFields) {
+  auto k = std::static_pointer_cast<Kosten>(RuduzedoObjects::New(u"ObjTest.Kosten"));
+  std::weak_ptr<const std::vector<RuduzedoObjects::FieldEntry>> first = k->Fields();
+  EXPECT_TRUE(first.expired());  // nobody holds it
+  EXPECT_EQ(k->Field(u"sonstige[7].wert"), k->sonstige[7].wert);
+  EXPECT_EQ(k->Field(u"raum.eiQm"), k->raum.eiQm);
+  EXPECT_EQ(k->Field(u"sonstige[10].wert"), nullptr);
+  EXPECT_TRUE(logLines->Has(u"ObjTest.Kosten.sonstige[10].wert not found"));
+  const RuduzedoObjects::Fields again = k->Fields();
+  ASSERT_EQ(again->size(), 22u);
+  EXPECT_EQ((*again)[5].name, u"sonstige[1].wert");
+  EXPECT_EQ((*again)[5].obj, k->sonstige[1].wert);
+  EXPECT_EQ(k->Fields(), again);  // held: the same table
+}
+
 TEST_F(ObjectFiles, SetBetweenTypesSharingSomeFields) {
   auto p = NewPersonal(u"ZA", u"Inhaber", u"115000", u"217", u"35.08");
   auto m = std::static_pointer_cast<ObjTest::Mitarbeiter>(ObjTest::Mitarbeiter().New());
