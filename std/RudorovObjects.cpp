@@ -534,7 +534,7 @@ void ObjReader::Header(const std::vector<std::u16string_view>& cells) {
       if ((*sampleFields_)[p].obj == f) {
         columns_[k] = static_cast<int>(p);
         if (auto* simple = dynamic_cast<const RuduzedoObjects::Simple*>(f.get())) {
-          simpleCols_[k] = {&typeid(*f), TakingOf(*simple)};
+          simpleCols_[k] = {&typeid(*simple), TakingOf(*simple)};
         }
         break;
       }
@@ -670,7 +670,8 @@ ComplexPtr ObjReader::ObjectLine(const std::vector<std::u16string_view>& cells, 
   }
   ObjectPtr made = sample_->New();
   const RuduzedoObjects::Object* raw = made.get();
-  ComplexPtr obj = raw != nullptr && typeid(*raw) == typeid(*sample_)
+  const RuduzedoObjects::Complex& sample = *sample_;
+  ComplexPtr obj = raw != nullptr && typeid(*raw) == typeid(sample)
                        ? std::static_pointer_cast<RuduzedoObjects::Complex>(std::move(made))
                        : std::dynamic_pointer_cast<RuduzedoObjects::Complex>(made);
   if (!obj) {

@@ -174,9 +174,10 @@ ObjectPtr Dyn::New() const {
       RuduzedoObjects::FieldBlock::Make(desc->block);
   for (std::size_t i = 0; i < arr.size(); ++i) {
     const ObjectPtr& f = arr[i];
+    const RuduzedoObjects::Object* field = f.get();
     ObjectPtr made;
-    if (block && f && i < desc->makers.size() && desc->makers[i] != nullptr &&
-        typeid(*f) == *desc->types[i]) {
+    if (block && field != nullptr && i < desc->makers.size() && desc->makers[i] != nullptr &&
+        typeid(*field) == *desc->types[i]) {
       made = desc->makers[i](block);
     }
     d->arr.push_back(made ? std::move(made) : f->New());
@@ -242,7 +243,7 @@ std::shared_ptr<Dyn> DynConstruct(const RuduzedoObjects::Fields& fields,
     desc->arr.push_back(e.name.Str());
     desc->names.push_back(e.name);
     proto->arr.push_back(e.obj ? e.obj->New() : nullptr);
-    const ObjectPtr& made = proto->arr.back();
+    const RuduzedoObjects::Object* made = proto->arr.back().get();
     desc->types.push_back(made ? &typeid(*made) : nullptr);
     desc->makers.push_back(
         made ? MakerFor<Currency, String16, String32, String64, String128, String256,

@@ -139,7 +139,9 @@ TEST_F(Objects2, DynObjectsGetClearedFieldsOfTheirOwn) {
       EXPECT_NE(d->arr[i], proto->arr[i]) << i;
       EXPECT_EQ(std::static_pointer_cast<RuduzedoObjects::Simple>(d->arr[i])->StrGet(), u"") << i;
     }
-    if (kept) EXPECT_NE(d->arr[0], kept);
+    if (kept) {
+      EXPECT_NE(d->arr[0], kept);
+    }
     kept = std::static_pointer_cast<Currency>(d->arr[0]);
     kept->StrSet(u"12.5");
     std::static_pointer_cast<String64>(d->arr[2])->StrSet(u"Praxisbedarf");
