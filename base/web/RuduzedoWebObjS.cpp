@@ -173,18 +173,34 @@ bool WithTyped(E::Element& e, F&& f) {
 }
 
 // The field type that stores a typed element's value.
-template <class T>
-struct Tag {
-  using type = T;
-};
-constexpr Tag<O::Boolean> FieldTypeOf(const E::Boolean&) { return {}; }
-constexpr Tag<O::Integer> FieldTypeOf(const E::Integer&) { return {}; }
-constexpr Tag<O::Real> FieldTypeOf(const E::Real&) { return {}; }
-constexpr Tag<O2::Currency> FieldTypeOf(const E::Currency&) { return {}; }
-constexpr Tag<O::Date> FieldTypeOf(const E::Date&) { return {}; }
-constexpr Tag<O::Time> FieldTypeOf(const E::Time&) { return {}; }
 template <class X>
-using FieldOf = typename decltype(FieldTypeOf(std::declval<const X&>()))::type;
+struct FieldType;
+template <>
+struct FieldType<E::Boolean> {
+  using type = O::Boolean;
+};
+template <>
+struct FieldType<E::Integer> {
+  using type = O::Integer;
+};
+template <>
+struct FieldType<E::Real> {
+  using type = O::Real;
+};
+template <>
+struct FieldType<E::Currency> {
+  using type = O2::Currency;
+};
+template <>
+struct FieldType<E::Date> {
+  using type = O::Date;
+};
+template <>
+struct FieldType<E::Time> {
+  using type = O::Time;
+};
+template <class X>
+using FieldOf = typename FieldType<X>::type;
 
 // The element's value as an object of its own field type, for copying through text.
 template <class X>
