@@ -132,13 +132,21 @@ ObjectPtr Complex::New() const {
 std::u16string Complex::Qualident() const { return *Type().qualident; }
 
 ObjectPtr Complex::Field(std::u16string_view name) {
-  if (fresh_ || !fields_.expired()) return RuduzedoObjects::Complex::Field(name);
   Pre(!name.empty(), 20);
-  Members m(true);
-  m.Find(name);
-  ListMembers(m);
-  if (m.Found()) return m.Found();
-  Pre(m.Listed() > 0, 21);
+  // A table at hand is searched without being taken: a new record keeps its own for
+  // its first Fields().
+  if (const RuduzedoObjects::Fields held = fresh_ ? fresh_ : fields_.lock()) {
+    Pre(!held->empty(), 21);
+    for (const FieldEntry& e : *held) {
+      if (e.name == name) return e.obj;
+    }
+  } else {
+    Members m(true);
+    m.Find(name);
+    ListMembers(m);
+    if (m.Found()) return m.Found();
+    Pre(m.Listed() > 0, 21);
+  }
   RuduzedoLog::Debug(u"RuduzedoObjects.Complex.Field",
                      Qualident() + u"." + std::u16string(name) + u" not found");
   return nullptr;

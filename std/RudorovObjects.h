@@ -216,8 +216,8 @@ class Complex : public RuduzedoObjects::Complex {
   ObjectPtr New() const override;
   std::u16string Qualident() const override;
   bool QualidentIs(std::u16string_view q) const override { return *Type().qualident == q; }
-  // As the generic lookup; a record without a table at hand walks its members for the
-  // one name instead of building a table for it.
+  // As the generic lookup, without taking a new record's table; a record without a
+  // table at hand walks its members for the one name instead of building a table.
   ObjectPtr Field(std::u16string_view name) override;
   RuduzedoObjects::Fields Fields() override;
 
