@@ -262,7 +262,9 @@ void ServletCall(const ServletPtr& servlet, const RuduzedoWebUtil::ServletMsgPtr
 
   SessionNodePtr sn;
   if (m->session == 0) {
-    sn = s->SessionNode(SessionIdOf(m->query), true);
+    const int asked = SessionIdOf(m->query);
+    sn = s->SessionNode(asked, true);
+    m->sessionIssued = asked > 0 && sn->id == asked;
     sn->cycle = s->tick;
     m->session = sn->id;
     m->sequence = sn->sequence;

@@ -81,6 +81,9 @@ class ServletMsg : public RuduzedoTypes::Any {
   RuduzedoTrees::TreePtr query;  // decoded query and form fields; nil when none
   bool responded = false;
   int session = 0;
+  // The request named, in its "session" field, a live session that the server had
+  // handed out; false for a session started by this request.
+  bool sessionIssued = false;
   int sequence = 0;            // the session's response counter at dispatch
   RuduzedoTypes::AnyPtr data;  // the servlet's per-session data
   Auth auth;
