@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Browser tests of the calculator: installs Debian's Chromium and the test's npm packages
-# when missing (needs root for apt-get), builds build/praxoria if needed and runs the
-# flow. Screenshots and the downloaded file land in build/e2e-screens.
+# Browser tests of the calculator (a person's whole flow, and another web site trying to
+# act on it): installs Debian's Chromium and the test's npm packages when missing (needs
+# root for apt-get), builds build/praxoria if needed and runs the tests. Screenshots and the
+# downloaded file land in build/e2e-screens.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -35,5 +36,7 @@ fi
 bash scripts/setup.sh
 bash scripts/build.sh build
 
-# The whole flow has its own limits; this one only catches a hung browser or runner.
-timeout --kill-after=10 300 node --test tests/e2e/calculator.mjs
+# Each test has its own limits; this one only catches a hung browser or runner. One at a
+# time: two programs and two browsers at once would only make both slow.
+timeout --kill-after=10 600 node --test --test-concurrency=1 \
+  tests/e2e/calculator.mjs tests/e2e/attacker.mjs

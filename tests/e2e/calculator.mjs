@@ -8,25 +8,15 @@
 //   node --test tests/e2e/calculator.mjs
 
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 
-import { chromium } from 'playwright-core';
+import {
+  actionLimitMs, launchBrowser, outDir, pageLimitMs, startProgram, stopProgram, watchConsole,
+} from './program.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
-const program = process.env.PRAXORIA_BIN || path.join(root, 'build', 'praxoria');
-const browserPath = process.env.PRAXORIA_CHROMIUM || '/usr/bin/chromium';
-const outDir = process.env.PRAXORIA_E2E_OUT || path.join(root, 'build', 'e2e-screens');
-
-// Generous limits: a loaded machine is slow, never a reason to hang.
-const startLimitMs = 30_000;
-const actionLimitMs = 15_000;
-const pageLimitMs = 30_000;
-const stopLimitMs = 5_000;
 const wholeFlowLimitMs = 240_000;
 
 const calcName = 'Praxis Dr. Sonnenschein & Partner';
@@ -40,51 +30,6 @@ const investment = {
 };
 const staffList = 'In der Praxis beschäftigte Personen';
 const examples = ['Einzelpraxis 2 Behandlungsstühle', 'Einzelpraxis 3 Behandlungsstühle'];
-
-// ---- the program ----
-
-// Starts a copy of the program in a folder of its own; resolves with its port once the
-// server announces it.
-function startProgram(dir) {
-  fs.copyFileSync(program, path.join(dir, 'praxoria'));
-  fs.chmodSync(path.join(dir, 'praxoria'), 0o755);
-  // BROWSER=true: the program "opens" the start page with a command that does nothing.
-  const child = spawn(path.join(dir, 'praxoria'), [], {
-    cwd: dir,
-    env: { ...process.env, BROWSER: 'true' },
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  let out = '';
-  let err = '';
-  child.stderr.on('data', (d) => { err += d; });
-  const port = new Promise((resolve, reject) => {
-    const timer = setTimeout(
-      () => reject(new Error(`no server within ${startLimitMs} ms\n${out}\n${err}`)),
-      startLimitMs);
-    child.stdout.on('data', (d) => {
-      out += d;
-      const m = /WebServer started on 127\.0\.0\.1:(\d+)/.exec(out);
-      if (!m) return;
-      clearTimeout(timer);
-      resolve(Number(m[1]));
-    });
-    child.on('exit', (code, signal) => {
-      clearTimeout(timer);
-      reject(new Error(`program ended early (${code ?? signal})\nstdout: ${out}\nstderr: ${err}`));
-    });
-  });
-  return { child, port };
-}
-
-// Ends the program by its pid: SIGTERM as a user's close does, SIGKILL if it lingers.
-async function stopProgram(child) {
-  if (child.exitCode !== null || child.signalCode !== null) return;
-  const ended = new Promise((resolve) => child.once('exit', resolve));
-  child.kill('SIGTERM');
-  const timer = setTimeout(() => child.kill('SIGKILL'), stopLimitMs);
-  await ended;
-  clearTimeout(timer);
-}
 
 // ---- what the person sees ----
 
@@ -192,34 +137,20 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
   }
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'praxoria-e2e-'));
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'praxoria-e2e-profile-'));
-  const { child, port: portPromise } = startProgram(dir);
-  // Should this process end early (a timeout, ^C), the program must not outlive it.
-  const killOnExit = () => { if (child.exitCode === null) child.kill('SIGKILL'); };
-  const killOnSignal = () => { killOnExit(); process.exit(130); };
-  process.once('exit', killOnExit);
-  process.once('SIGINT', killOnSignal);
-  process.once('SIGTERM', killOnSignal);
+  const running = startProgram(dir);
   let context;
   try {
-    const port = await portPromise;
+    const port = await running.port;
     const base = `http://127.0.0.1:${port}`;
-    context = await chromium.launchPersistentContext(profile, {
-      executablePath: browserPath,
-      headless: true,
-      args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-        '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-      // A browser set to English: the calculator must still speak German throughout.
-      locale: 'en-US',
-      acceptDownloads: true,
-      viewport: { width: 1280, height: 900 },
-      timeout: startLimitMs,
-    });
+    // A browser set to English: the calculator must still speak German throughout.
+    context = await launchBrowser(profile, { locale: 'en-US' });
     const page = context.pages()[0] ?? await context.newPage();
     page.setDefaultTimeout(actionLimitMs);
     page.setDefaultNavigationTimeout(pageLimitMs);
     const broken = [];
     page.on('response', (r) => { if (r.status() >= 400) broken.push(`${r.status()} ${r.url()}`); });
-    page.on('pageerror', (e) => broken.push(`script error: ${e.message}`));
+    // Script errors and Content Security Policy violations show in the console.
+    watchConsole(page, broken);
     const languages = new Set();
     page.on('request', (r) => {
       if (r.resourceType() === 'document') languages.add(r.headers()['accept-language'] ?? '');
@@ -580,15 +511,12 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
       await shot(page, '21-kalkulation-geloescht');
     });
 
-    await step('no page or resource failed to load', async () => {
+    await step('no page or resource failed to load, no console error', async () => {
       assert.deepEqual(broken, []);
     });
   } finally {
     if (context) await context.close().catch(() => {});
-    await stopProgram(child);
-    process.removeListener('exit', killOnExit);
-    process.removeListener('SIGINT', killOnSignal);
-    process.removeListener('SIGTERM', killOnSignal);
+    await stopProgram(running);
     fs.rmSync(dir, { recursive: true, force: true });
     fs.rmSync(profile, { recursive: true, force: true });
   }
