@@ -75,6 +75,16 @@ constexpr int64_t amountMax = 10'000'000'000;  // 100,000,000.00
 // such numbers and amounts stay far inside 64 bits.
 constexpr double numberMax = 1'000'000;
 
+// The hidden field of a posted form that names the calculation it belongs to, so that a
+// submission whose session has expired finds its calculation again (selecting it
+// changes nothing stored).
+inline constexpr std::u16string_view kalkField = u"kalk";
+// A download's name holds at most this many characters before its extension, in its
+// ASCII form and in full: a calculation's name is never cut.
+constexpr std::size_t downloadNameMax = 128;
+// Every answer of the calculator carries its data: nothing may keep a copy.
+inline constexpr std::u16string_view cacheControl = u"no-store";
+
 // A calculation file holds at most this many objects: far more than any practice has
 // staff and investments, and few enough that reading, checking and storing an upload
 // stays short while the server serves nobody else (an import is stored with one write
@@ -94,6 +104,17 @@ inline constexpr std::u16string_view msgExampleLoaded = u"Beispiel geladen und a
 inline constexpr std::u16string_view msgExampleMissing = u"Beispiel nicht gefunden";
 inline constexpr std::u16string_view msgUnknown = u"param[1] unknown";
 inline constexpr std::u16string_view msgCopyFailed = u"Kalkulation konnte nicht kopiert werden";
+// Stored data change only by a POST of the program's own pages in a live session;
+// anything else stores nothing and says so.
+inline constexpr std::u16string_view msgExpired =
+    u"Ihre Sitzung ist abgelaufen. Bitte prüfen Sie die Eingaben und speichern Sie erneut.";
+inline constexpr std::u16string_view msgNotPosted =
+    u"Es wurde nichts gespeichert. Bitte speichern Sie über die Schaltfläche der Seite.";
+// The pages that ask before an example or a copy is stored.
+inline constexpr std::u16string_view exampleHeading = u"Beispiel laden";
+inline constexpr std::u16string_view exampleButton = u"Beispiel laden";
+inline constexpr std::u16string_view copyHeading = u"Kalkulation kopieren";
+inline constexpr std::u16string_view copyButton = u"Kalkulation kopieren";
 // A copied calculation's name starts so.
 inline constexpr std::u16string_view copyPrefix = u"Kopie von ";
 // Notes when another session deleted what this one shows, or a form is not the

@@ -311,6 +311,7 @@ void MediaType::Write(Formatter& f) const {
 void ContentDisposition::Clear() {
   type.Clear();
   for (Parameter& p : param) p.Clear();
+  fileNameUtf8.clear();
 }
 
 std::u16string ContentDisposition::ParamValue(std::u16string_view attribute) const {
@@ -322,7 +323,36 @@ void ContentDisposition::Parse(Scanner sc) { ParseDisposition(*this, sc); }
 void ContentDisposition::Write(Formatter& f) const {
   if (type.Empty()) return;
   f.Ascii(type);
-  WriteParams(f, param);
+  for (const Parameter& p : param) {
+    if (!p.Filled()) continue;
+    f.Ascii(u"; ");
+    f.Ascii(p.attribute);
+    f.Ascii(u"=\"");
+    std::u16string v;
+    for (char16_t ch : p.value.Str()) {
+      if (ch == quote || ch == u'\\') v += u'\\';
+      v += ch;
+    }
+    f.Latin1(v);
+    f.Ascii(u"\"");
+  }
+  if (fileNameUtf8.empty()) return;
+  // attr-char of RFC 8187 stays as it is; every other byte is percent-encoded.
+  static constexpr std::string_view attrChars = "!#$&+-.^_`|~";
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::u16string enc(u"; filename*=UTF-8''");
+  for (char c : RuduzedoStrings::ToUtf8(fileNameUtf8)) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
+        attrChars.find(static_cast<char>(b)) != std::string_view::npos) {
+      enc += static_cast<char16_t>(b);
+      continue;
+    }
+    enc += u'%';
+    enc += static_cast<char16_t>(hex[b >> 4]);
+    enc += static_cast<char16_t>(hex[b & 15]);
+  }
+  f.Ascii(enc);
 }
 
 }  // namespace RuduzedoWebHttp

@@ -125,7 +125,7 @@ class AppAuswertungSeiten : public apptest::RunningProgram {
 TEST_F(AppAuswertungSeiten, AnEnglishBrowserGetsGermanPagesNumbersAndMessages) {
   Browser b(port);
   b.Get("/app");
-  b.Get("/app/beispiel/Einzelpraxis2");
+  b.Example("Einzelpraxis2");
 
   Reply form = English(b, "/app/umsatz");
   ASSERT_EQ(form.status, 200);
@@ -159,7 +159,7 @@ TEST_F(AppAuswertungSeiten, AnEnglishBrowserGetsGermanPagesNumbersAndMessages) {
 TEST_F(AppAuswertungSeiten, EvaluationHasSharesChartPrintHeaderAndCsvOfTheSameFigures) {
   Browser b(port);
   b.Get("/app");
-  b.Get("/app/beispiel/Einzelpraxis2");
+  b.Example("Einzelpraxis2");
   Reply ev = b.Get("/app/auswertung/1");
   ASSERT_EQ(ev.status, 200);
   Valid(ev, "evaluation");
@@ -251,7 +251,7 @@ TEST_F(AppAuswertungSeiten, EvaluationHasSharesChartPrintHeaderAndCsvOfTheSameFi
 TEST_F(AppAuswertungSeiten, UnknownKindsAndEmptyCalculationsGetAGermanMessage) {
   Browser b(port);
   b.Get("/app");
-  b.Get("/app/beispiel/Einzelpraxis2");
+  b.Example("Einzelpraxis2");
   const std::string before = Data();
   Reply bad = b.Get("/app/auswertung/7");
   EXPECT_EQ(bad.status, 200);
@@ -283,11 +283,11 @@ TEST_F(AppAuswertungSeiten, UnknownKindsAndEmptyCalculationsGetAGermanMessage) {
 TEST_F(AppAuswertungSeiten, ComparisonOfTheTwoExamplesShowsColumnsAndDifferences) {
   Browser b(port);
   b.Get("/app");
-  b.Get("/app/beispiel/Einzelpraxis2");
+  b.Example("Einzelpraxis2");
   Reply menu = b.Get("/app/auswertung/1");
   EXPECT_TRUE(menu.Has("/app/vergleich?session=")) << "menu entry";
   const auto rows2 = apptest::Rows(menu.body);
-  b.Get("/app/beispiel/Einzelpraxis3");
+  b.Example("Einzelpraxis3");
   const auto rows3 = apptest::Rows(b.Get("/app/auswertung/1").body);
 
   Reply form = b.Get("/app/vergleich");
@@ -340,10 +340,10 @@ TEST_F(AppAuswertungSeiten, ComparisonOfTheTwoExamplesShowsColumnsAndDifferences
 TEST_F(AppAuswertungSeiten, ComparisonRefusesBadChoicesWithGermanMessagesAndChangesNothing) {
   Browser b(port);
   b.Get("/app");
-  for (int i = 0; i < 5; ++i) b.Get("/app/beispiel/Einzelpraxis2");
+  for (int i = 0; i < 5; ++i) b.Example("Einzelpraxis2");
   b.Get("/app/kalkulation/edit/0");
   b.Post("/app/kalkulation/edit/q", {{"c-id", "0"}, {"c-name", "Leer <&>"}, {"c-save", "x"}});
-  b.Get("/app/beispiel/Einzelpraxis3");
+  b.Example("Einzelpraxis3");
   auto ids = Angebot(b);
   const auto& five = ids["Einzelpraxis 2 Behandlungsstühle"];
   ASSERT_EQ(five.size(), 5u);

@@ -100,7 +100,7 @@ class AppSelection : public apptest::RunningProgram {
  protected:
   // Loads an example into the session; the id of its calculation.
   int Load(Browser& b, const std::string& example) {
-    Reply r = b.Get("/app/beispiel/" + example);
+    Reply r = b.Example(example);
     EXPECT_TRUE(r.Has(Note("ok", "Beispiel geladen und aktiviert"))) << r.body;
     return FieldId(b.Get("/app/kalkulation/edit").body, "c-id");
   }
