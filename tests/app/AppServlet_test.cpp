@@ -293,7 +293,9 @@ TEST_F(AppServletHttp, ExportedCalculationImportsAsANewOneEachTime) {
   Reply file = b.Get("/app/export/Kalkulation.txt");
   ASSERT_EQ(file.status, 200);
   EXPECT_EQ(file.Header("Content-Type"), "text/plain");
-  EXPECT_EQ(file.Header("Content-Disposition"), "attachment; filename=\"Export Praxis.txt\"");
+  EXPECT_EQ(file.Header("Cache-Control"), "no-store");
+  EXPECT_EQ(file.Header("Content-Disposition"),
+            "attachment; filename=\"Export Praxis.txt\"; filename*=UTF-8''Export%20Praxis.txt");
   std::vector<std::string> kinds;
   std::istringstream in(file.body);
   for (std::string line; std::getline(in, line);) {
