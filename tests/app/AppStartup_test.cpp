@@ -84,6 +84,7 @@ TEST_F(AppStartupProgram, DeveloperModeKeepsItsDataInTheAppFolder) {
   int port = Start({"/DEV"});
   ASSERT_GT(port, 0) << apptest::FileText(dir / "err.txt");
   Browser b(port);
+  b.Get("/app/kalkulation/edit/0");
   b.Post("/app/kalkulation/edit/q", {{"c-id", "0"}, {"c-name", "Entwicklung"}, {"c-save", "x"}});
   EXPECT_NE(apptest::FileText(dir / "App" / "Kalkulationen.txt").find("Entwicklung"),
             std::string::npos);
