@@ -11,7 +11,8 @@
 //                                         one is selected first)
 //   /app/kalkulation/select/<id>          select a calculation, then edit it
 //   /app/kalkulation/upload               import an uploaded object file
-//   /app/kalkulation/copy                 copy the selected calculation, select the copy
+//   /app/kalkulation/copy                 asks; posted: copies the selected calculation and
+//                                         selects the copy
 //   /app/umsatz[/q], /app/kosten[/q]      revenue and cost forms / store them
 //   /app/personal[/edit/<id>|q]           staff list / edit / store one person
 //   /app/erweiterung[/edit/<id>|q]        investment list / edit / store one investment
@@ -21,9 +22,13 @@
 //   /app/vergleich[/q]                    comparison of saved calculations
 //   /app/vergleich/csv/1|2|3/0|1/<id>/... the comparison as a CSV download
 //   /app/export/...                       the selected calculation as a download
-//   /app/beispiel[/<name>]                example list / load an example
+//   /app/beispiel[/<name>]                example list / asks; posted: loads the example
 //
 // Without a selected calculation only the start, list and example pages are reachable.
+// Stored data change only by a POST that carries a session the server issued: any other
+// request shows its page and stores nothing. A form posted after its session ended
+// comes back with its values, selecting again the calculation it names (`kalkField`).
+// Every answer is sent "Cache-Control: no-store".
 // Forms act on the session's selected calculation only, whatever ids they carry; what
 // another session deleted meanwhile leads back to a list that says so.
 // Form fields are named below the page's content prefix "c". Everything the user typed
