@@ -128,6 +128,27 @@ Tabelle Vergleich(const std::vector<std::u16string>& namen, std::u16string_view 
   return t;
 }
 
+std::u16string_view Umschrift(char16_t c) {
+  switch (c) {
+    case u'ä':
+      return u"ae";
+    case u'ö':
+      return u"oe";
+    case u'ü':
+      return u"ue";
+    case u'Ä':
+      return u"Ae";
+    case u'Ö':
+      return u"Oe";
+    case u'Ü':
+      return u"Ue";
+    case u'ß':
+      return u"ss";
+    default:
+      return {};
+  }
+}
+
 std::u16string Dateiname(std::u16string_view name) {
   std::u16string out;
   auto put = [&out](std::u16string_view s) {
@@ -138,30 +159,9 @@ std::u16string Dateiname(std::u16string_view name) {
     }
   };
   for (char16_t c : name) {
-    switch (c) {
-      case u'ä':
-        put(u"ae");
-        continue;
-      case u'ö':
-        put(u"oe");
-        continue;
-      case u'ü':
-        put(u"ue");
-        continue;
-      case u'Ä':
-        put(u"Ae");
-        continue;
-      case u'Ö':
-        put(u"Oe");
-        continue;
-      case u'Ü':
-        put(u"Ue");
-        continue;
-      case u'ß':
-        put(u"ss");
-        continue;
-      default:
-        break;
+    if (std::u16string_view u = Umschrift(c); !u.empty()) {
+      put(u);
+      continue;
     }
     const bool keep = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
                       (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';

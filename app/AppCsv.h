@@ -42,6 +42,9 @@ Tabelle Vergleich(const std::vector<std::u16string>& namen, std::u16string_view 
                   std::u16string_view typ, std::u16string_view datum,
                   const std::vector<AppVergleich::Zeile>& zeilen);
 
+// The ASCII spelling of a German letter: "ae" for "ä", "ss" for "ß"; empty for any
+// other character.
+std::u16string_view Umschrift(char16_t c);
 // A file name made from `name`: umlauts and ß spelled out, letters, digits, "-", "_"
 // and "." kept, every other character "_", runs of "_" joined, no dot or "_" at the
 // start, at most `nameMax` characters; "Kalkulation" when nothing is left; then ".csv".

@@ -5,6 +5,7 @@
 #include "app/AppServlet_Internal.h"
 #include "base/core/RuduzedoStrings.h"
 #include "base/core/Trap.h"
+#include "base/http/RuduzedoWebHttp.h"
 
 namespace AppServlet {
 
@@ -82,6 +83,7 @@ void Servlet::Do(const RuduzedoWebUtil::ServletMsgPtr& m) {
   Pre(m != nullptr, 20);
   h->Clear();
   h->postStatus = nullptr;  // a note beside the status belongs to one answer
+  h->postForm = nullptr;
   h->form->enctype.Clear();
   h->form->method.Clear();
   h->doc->head.title.Set(pageTitle);
@@ -102,10 +104,13 @@ void Servlet::Do(const RuduzedoWebUtil::ServletMsgPtr& m) {
   h->menu = d;
 
   detail::Rq r{*this, m, *d, m->rq ? m->rq->acceptLanguage.Str() : std::u16string()};
+  const bool posted = m->rq && m->rq->method.Str() == u"POST";
+  r.mayStore = posted && m->sessionIssued;
   // Shown warnings are accepted by the next submission only, never later.
   r.warned = std::move(d->warned);
   d->warned.clear();
   if (lost) detail::SelectionLost(r);
+  if (posted && !m->sessionIssued) detail::FormKalk(r);
   const std::u16string seg1 = detail::Seg(r, 1);
   if (!d->ka && seg1 != u"kalkulation" && seg1 != u"beispiel") m->ParamSet(1, u"");
   try {
@@ -201,7 +206,42 @@ void Note(Rq& r, std::u16string_view cls, std::u16string_view markup) {
   r.s.h->postStatus = note;
 }
 
-void Answer(Rq& r, const E::ElementPtr& content) { r.m->RespondElem(r.s.h, content, r.s.t); }
+void Answer(Rq& r, const E::ElementPtr& content) {
+  if (r.d.ka && r.s.h->form->method == u"post") {
+    auto kalk = E::GenericNew();
+    kalk->string.Set(u"<input type=\"hidden\" name=\"" + std::u16string(kalkField) +
+                     u"\" value=\"" + RuduzedoStrings::IntToStr(r.d.ka->id) + u"\" />");
+    r.s.h->postForm = kalk;
+  }
+  Send(r, RuduzedoWebHttp::ResponseText(r.m->ElemToText(r.s.h, content, r.s.t)));
+}
+
+void Send(Rq& r, const RuduzedoWebHttp::ResponsePtr& rs) {
+  rs->cacheControl = cacheControl;
+  r.m->Respond(rs);
+}
+
+bool MayStore(Rq& r) {
+  if (r.mayStore) return true;
+  const bool posted = r.m->rq && r.m->rq->method.Str() == u"POST";
+  Status(r, u"warn", posted ? msgExpired : msgNotPosted);
+  return false;
+}
+
+void FormKalk(Rq& r) {
+  if (!r.m->query) return;
+  RuduzedoWebHttp::QueryNodePtr qn = RuduzedoWebHttp::QueryNodeGet(r.m->query, kalkField);
+  const int32_t id = qn && qn->val ? IdOf(*qn->val) : 0;
+  if (id <= 0) return;
+  if (auto ka = std::dynamic_pointer_cast<AppTypes::Kalkulation>(r.s.om->Get(id))) {
+    r.d.ka = ka;
+    return;
+  }
+  // Deleted meanwhile: the list, which says that nothing was stored.
+  Status(r, u"warn", msgExpired);
+  r.m->ParamSet(1, u"kalkulation");
+  r.m->ParamSet(2, u"");
+}
 
 std::u16string WarnKey(std::u16string_view page, int32_t id,
                        const RuduzedoObjects::ComplexPtr& values) {

@@ -11,7 +11,8 @@
 //                                         one is selected first)
 //   /app/kalkulation/select/<id>          select a calculation, then edit it
 //   /app/kalkulation/upload               import an uploaded object file
-//   /app/kalkulation/copy                 copy the selected calculation, select the copy
+//   /app/kalkulation/copy                 asks; posted: copies the selected calculation and
+//                                         selects the copy
 //   /app/umsatz[/q], /app/kosten[/q]      revenue and cost forms / store them
 //   /app/personal[/edit/<id>|q]           staff list / edit / store one person
 //   /app/erweiterung[/edit/<id>|q]        investment list / edit / store one investment
@@ -21,9 +22,13 @@
 //   /app/vergleich[/q]                    comparison of saved calculations
 //   /app/vergleich/csv/1|2|3/0|1/<id>/... the comparison as a CSV download
 //   /app/export/...                       the selected calculation as a download
-//   /app/beispiel[/<name>]                example list / load an example
+//   /app/beispiel[/<name>]                example list / asks; posted: loads the example
 //
 // Without a selected calculation only the start, list and example pages are reachable.
+// Stored data change only by a POST that carries a session the server issued: any other
+// request shows its page and stores nothing. A form posted after its session ended
+// comes back with its values, selecting again the calculation it names (`kalkField`).
+// Every answer is sent "Cache-Control: no-store".
 // Forms act on the session's selected calculation only, whatever ids they carry; what
 // another session deleted meanwhile leads back to a list that says so.
 // Form fields are named below the page's content prefix "c". Everything the user typed
@@ -75,6 +80,16 @@ constexpr int64_t amountMax = 10'000'000'000;  // 100,000,000.00
 // such numbers and amounts stay far inside 64 bits.
 constexpr double numberMax = 1'000'000;
 
+// The hidden field of a posted form that names the calculation it belongs to, so that a
+// submission whose session has expired finds its calculation again (selecting it
+// changes nothing stored).
+inline constexpr std::u16string_view kalkField = u"kalk";
+// A download's name holds at most this many characters before its extension, in its
+// ASCII form and in full: a calculation's name is never cut.
+constexpr std::size_t downloadNameMax = 128;
+// Every answer of the calculator carries its data: nothing may keep a copy.
+inline constexpr std::u16string_view cacheControl = u"no-store";
+
 // A calculation file holds at most this many objects: far more than any practice has
 // staff and investments, and few enough that reading, checking and storing an upload
 // stays short while the server serves nobody else (an import is stored with one write
@@ -94,6 +109,17 @@ inline constexpr std::u16string_view msgExampleLoaded = u"Beispiel geladen und a
 inline constexpr std::u16string_view msgExampleMissing = u"Beispiel nicht gefunden";
 inline constexpr std::u16string_view msgUnknown = u"param[1] unknown";
 inline constexpr std::u16string_view msgCopyFailed = u"Kalkulation konnte nicht kopiert werden";
+// Stored data change only by a POST of the program's own pages in a live session;
+// anything else stores nothing and says so.
+inline constexpr std::u16string_view msgExpired =
+    u"Ihre Sitzung ist abgelaufen. Bitte prüfen Sie die Eingaben und speichern Sie erneut.";
+inline constexpr std::u16string_view msgNotPosted =
+    u"Es wurde nichts gespeichert. Bitte speichern Sie über die Schaltfläche der Seite.";
+// The pages that ask before an example or a copy is stored.
+inline constexpr std::u16string_view exampleHeading = u"Beispiel laden";
+inline constexpr std::u16string_view exampleButton = u"Beispiel laden";
+inline constexpr std::u16string_view copyHeading = u"Kalkulation kopieren";
+inline constexpr std::u16string_view copyButton = u"Kalkulation kopieren";
 // A copied calculation's name starts so.
 inline constexpr std::u16string_view copyPrefix = u"Kopie von ";
 // Notes when another session deleted what this one shows, or a form is not the

@@ -103,9 +103,10 @@ void Meldung(Rq& r, std::u16string_view heading, std::u16string_view cls, std::u
   Answer(r, Block(u"p", u"doku", msg));
 }
 
-// A file to download, or a resource of the page (no file name).
+// A CSV file to download named `csvName` (without ".csv"), or a resource of the page
+// (no name).
 void Datei(Rq& r, std::u16string_view type, std::u16string_view subtype,
-           std::u16string_view fileName, const std::string& bytes) {
+           std::u16string_view csvName, const std::string& bytes) {
   auto mf = RuduzedoFiles::MemFileNew();
   auto w = mf->WrNew();
   for (char c : bytes) w->Write(static_cast<RuduzedoFiles::Byte>(c));
@@ -116,16 +117,14 @@ void Datei(Rq& r, std::u16string_view type, std::u16string_view subtype,
   rs->contentType.subtype = subtype;
   rs->contentType.param[0].attribute = u"charset";
   rs->contentType.param[0].value = u"utf-8";
-  if (!fileName.empty()) {
-    rs->contentDisposition.type = u"attachment";
-    rs->contentDisposition.param[0].attribute = u"filename";
-    rs->contentDisposition.param[0].value.SetCut(fileName);
+  if (!csvName.empty()) {
+    Attachment(rs->contentDisposition, AppCsv::Dateiname(csvName), csvName, u".csv");
   }
   rs->body.file = mf;
   rs->body.pos = 0;
   rs->body.len = mf->Len();
   rs->contentLength = mf->Len();
-  r.m->Respond(rs);
+  Send(r, rs);
 }
 
 // Revenue kind and type of a download path (segments `at`, `at` + 1) and the selected
@@ -300,7 +299,7 @@ void VergleichCsv(Rq& r) {
   const auto zeilen = AppVergleich::Vergleichen(Auswerten(ks, art, typ));
   std::u16string dateiname = u"Vergleich";
   for (const std::u16string& n : namen) dateiname += u"_" + n;
-  Datei(r, u"text", u"csv", AppCsv::Dateiname(dateiname),
+  Datei(r, u"text", u"csv", dateiname,
         AppCsv::Datei(AppCsv::Vergleich(namen, ArtText(art), TypText(typ), Datum(), zeilen)));
 }
 
@@ -384,8 +383,8 @@ void CsvAuswertung(Rq& r) {
   const AppAuswertung::Result res = AppAuswertung::Auswerten(*r.d.ka, art, typ);
   const std::u16string name = Name(*r.d.ka);
   Datei(r, u"text", u"csv",
-        AppCsv::Dateiname(name + u"_" + std::u16string(artKurz[art]) +
-                          (typ == AppAuswertung::typMit ? u"_mit_Erweiterung" : u"")),
+        name + u"_" + std::u16string(artKurz[art]) +
+            (typ == AppAuswertung::typMit ? u"_mit_Erweiterung" : u""),
         AppCsv::Datei(AppCsv::Auswertung(name, ArtText(art), TypText(typ), Datum(), res)));
 }
 

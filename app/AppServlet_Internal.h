@@ -8,6 +8,7 @@
 
 #include "app/AppServlet.h"
 #include "base/core/RuduzedoFiles.h"
+#include "base/http/RuduzedoWebHttp.h"
 
 namespace AppServlet::detail {
 
@@ -28,7 +29,25 @@ struct Rq {
   // session's own record is emptied when a request starts.
   std::u16string warned = {};
   bool refused = false;  // the data file did not take a change; the status says why
+  // A POST that carries a session the server issued: the only request that may change
+  // stored data.
+  bool mayStore = false;
 };
+
+// Whether the request may change stored data; otherwise the status says that nothing
+// was stored and why (an expired session, or not a form's submission).
+bool MayStore(Rq& r);
+// Sends `rs` as the answer, never to be kept by a cache.
+void Send(Rq& r, const RuduzedoWebHttp::ResponsePtr& rs);
+// Names a download: "attachment" with `filename` = `ascii` (printable ASCII) and, for
+// clients that know it, the name in full, `name` + `ext` (cut to `downloadNameMax`
+// characters before `ext`, never through a character).
+void Attachment(RuduzedoWebHttp::ContentDisposition& cd, std::u16string_view ascii,
+                std::u16string_view name, std::u16string_view ext);
+// `name` in printable ASCII for a download: German letters spelled out as in CSV file
+// names, characters beyond ASCII "_", at most `downloadNameMax` characters, "Kalkulation"
+// when nothing is left; then `ext`.
+std::u16string AsciiName(std::u16string_view name, std::u16string_view ext);
 
 // What a shown warning covers: the form (`page`), the object it edits and every value
 // of `values`. A warning is accepted only for the same key.
@@ -63,6 +82,11 @@ void Answer(Rq& r, const E::ElementPtr& content);
 // A decimal id of a path segment or form field; 0 for anything else.
 int32_t IdOf(std::u16string_view text);
 
+// A form posted without the session the server issued (it expired, or the program
+// restarted) selects the calculation it names in `kalkField` again, so that its values
+// can be shown once more; when that calculation is gone, the list follows.
+void FormKalk(Rq& r);
+
 // ---- Selections deleted by other sessions ----
 // Sessions share one manager: what one session has selected or has open in a form
 // another may delete.
@@ -88,9 +112,11 @@ void DoGeneric(Rq& r);
 void DoAuswertung(Rq& r);
 void Upload(Rq& r);
 void Export(Rq& r);
+// The example list; an example's page asks before it loads (posted), then the revenue
+// page follows.
 void Beispiel(Rq& r);
-// Copies the selected calculation with everything it refers to under the name
-// "Kopie von …" and selects the copy.
+// Asks before it copies (posted) the selected calculation with everything it refers to
+// under the name "Kopie von …" and selects the copy.
 void KalkCopy(Rq& r);
 // The selected calculation's objects as exported: what it refers to, in field and id
 // order, then the calculation itself.

@@ -214,8 +214,7 @@ void ConfirmAnswer(Rq& r, const EditKind& k, const std::shared_ptr<Form>& c) {
   page->QuerySet(r.m->query, contentPrefix, r.languages);
   const O::ComplexPtr stored = Owned(r, k, del->ov->id);
   if (!stored) return ShowList(r, k.kind);
-  const bool posted = r.m->rq && r.m->rq->method.Str() == u"POST";
-  if (del->yes->pressed && posted) {
+  if (del->yes->pressed && MayStore(r)) {
     const std::shared_ptr<AppTypes::Kalkulation> selected = r.d.ka;
     if (Kept(r, [&] { Remove(r, k, stored); })) return ShowList(r, k.kind);
     r.d.ka = selected;  // still there; the status says why it stays
@@ -269,6 +268,8 @@ void EditPage(Rq& r, const std::shared_ptr<Form>& c, const EditKind& k) {
   }
   SetId(c->id, stored ? stored->id : 0);
   c->del->disabled = !stored;
+  // The typed values come back, to be saved from the page.
+  if (!MayStore(r)) return ShowEdit(r, c, k);
   if (c->del->pressed) {
     // Deleting needs no valid input, but asks first.
     if (!stored) return ShowList(r, k.kind);
@@ -402,6 +403,7 @@ void DoGeneric(Rq& r) {
   page->QuerySet(r.m->query, contentPrefix, r.languages);
   // The calculation says which object is edited, not the form.
   ov->id = stored ? stored->id : 0;
+  if (!MayStore(r)) return Answer(r, page);
   const std::u16string key = WarnKey(seg1, ov->id, ov->ObjGet(false));
   ed->force = ed->force && r.warned == key;
   std::u16string msg;

@@ -1,6 +1,7 @@
 #include "app/AppStartup.h"
 
 #include "base/core/RuduzedoLog.h"
+#include "base/core/RuduzedoStrings.h"
 #include "binding/VexokivConfig.h"
 #include "binding/VexokivInstance.h"
 #include "binding/VexokivWebServer.h"
@@ -14,6 +15,7 @@ namespace AppStartup {
 
 RuduzedoObjects::OmPtr om;
 AppServlet::ServletPtr servlet;
+int dataFileMax = dataFileMaxDefault;
 
 namespace {
 
@@ -70,7 +72,16 @@ void Start() {
   def->info->rootPath = includeDir;
   s->ServletRegister(def);
 
-  om = RuduzedoObjects::OmNew(RudorovObjects::PmFileNew(data));
+  std::shared_ptr<RudorovObjects::PmFile> pm = RudorovObjects::PmFileNew(data);
+  pm->maxLen = dataFileMax;
+  if (dataFileMax < dataFileMin) {
+    RuduzedoLog::Warn(u"AppStartup.Start", u"dataFileMax " + RuduzedoStrings::IntToStr(dataFileMax) +
+                                               u" is below the least size " +
+                                               RuduzedoStrings::IntToStr(dataFileMin) +
+                                               u"; the default is kept");
+    pm->maxLen = dataFileMaxDefault;
+  }
+  om = RuduzedoObjects::OmNew(pm);
   servlet = AppServlet::ServletNew(head, tail, om);
   s->ServletRegister(servlet);
   def->start.servlet = servlet;

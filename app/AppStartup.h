@@ -26,6 +26,13 @@ inline constexpr std::u16string_view lockSuffix = u".lock";
 // Said by a second start, followed by ": " and the running program's address.
 inline constexpr std::u16string_view msgRunning = u"Praxoria läuft bereits";
 
+// The data file's size in bytes that no change may take it past (a change that would
+// is refused, with nothing stored); the configuration may set it, for example
+// "AppStartup.dataFileMax 134217728". A value below `dataFileMin` keeps the default.
+constexpr int dataFileMaxDefault = 64 * 1024 * 1024;
+constexpr int dataFileMin = 64 * 1024;
+extern int dataFileMax;
+
 // What the last successful start created (read-only); nil before.
 extern RuduzedoObjects::OmPtr om;
 extern AppServlet::ServletPtr servlet;

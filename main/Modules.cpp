@@ -54,4 +54,5 @@ void InitModules() {
   AppServlet::Init();
   // The configuration's start command (the packed "ConfigPost.txt").
   Registry::Command(u"AppStartup.Start", AppStartup::Start);
+  Registry::Variable(u"AppStartup.dataFileMax", &AppStartup::dataFileMax);
 }

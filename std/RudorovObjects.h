@@ -405,6 +405,10 @@ class PmFile : public RuduzedoObjects::PersistenceManager {
   Ruduzedo::Chars<256> pathAndName;
   ObjWriter ow;
   bool startup = false;  // the first start-up phase is done
+  // The file's size in bytes that no change may take it past (0: none): such a change
+  // is refused as NotStored tooLarge. Changes that only remove objects pass, so that
+  // room can always be made; the next start compacts the file.
+  int maxLen = 0;
 
   // First call: the objects of the file; second call: rewrites the file (see above).
   ComplexArr Startup() override;
@@ -441,6 +445,7 @@ class PmFile : public RuduzedoObjects::PersistenceManager {
   int stored_ = -1;       // length of the file up to its last stored change; -1: not open
   int cutTo_ = -1;        // a length the file still has to be cut back to, -1: none
   bool pending_ = false;  // lines written since the last stored change
+  bool grows_ = false;    // a pending line adds or updates an object
   int group_ = 0;         // nesting of GroupBegin
 };
 

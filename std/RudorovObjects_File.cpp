@@ -175,6 +175,7 @@ void PmFile::Notify(const ComplexPtr& obj, bool /*update*/) {
   if (!file_) OpenForAppend();
   ow.Write(obj);
   pending_ = true;
+  if (obj->id > 0) grows_ = true;
   if (group_ == 0) Commit();
 }
 
@@ -187,9 +188,11 @@ void PmFile::GroupEnd() {
 
 void PmFile::Commit() {
   if (!file_ || !pending_) return;
+  if (grows_ && maxLen > 0 && ow.wr->Pos() > maxLen) Refuse(NotStored::Reason::tooLarge);
   if (file_->Sync() && file_->Len() == ow.wr->Pos()) {
     stored_ = file_->Len();
     pending_ = false;
+    grows_ = false;
     return;
   }
   NotStored::Reason reason = NotStored::Reason::io;
@@ -219,6 +222,7 @@ void PmFile::Refuse(NotStored::Reason reason) {
   file_ = nullptr;
   ow.wr = nullptr;
   pending_ = false;
+  grows_ = false;
   stored_ = -1;
   RuduzedoLog::Error(u"RudorovObjects.PmFile.Notify",
                      pathAndName.Str() + u": the change could not be stored (" +

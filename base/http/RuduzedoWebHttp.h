@@ -128,11 +128,17 @@ struct MediaType {
 struct ContentDisposition {
   Chars<64> type;
   std::array<Parameter, paramCount> param;
+  // A download's name in full, of any length and script (RFC 8187): written after the
+  // parameters as `filename*=UTF-8''` and its UTF-8 bytes, percent-encoded; empty: none.
+  // A `filename` parameter beside it names the file for clients that know only ASCII.
+  std::u16string fileNameUtf8;
 
   void Clear();
   std::u16string ParamValue(std::u16string_view attribute) const;
   void Parse(RuduzedoScanners::Scanner sc);
-  void Write(Formatter& f) const;  // nothing when `type` is empty
+  // Nothing when `type` is empty. Parameter values are always quoted, with `"` and `\`
+  // escaped, so that no name can end its value early.
+  void Write(Formatter& f) const;
 };
 
 // ---- Header value grammar: patterns for the pattern scanner ----

@@ -311,6 +311,7 @@ void MediaType::Write(Formatter& f) const {
 void ContentDisposition::Clear() {
   type.Clear();
   for (Parameter& p : param) p.Clear();
+  fileNameUtf8.clear();
 }
 
 std::u16string ContentDisposition::ParamValue(std::u16string_view attribute) const {
@@ -322,7 +323,64 @@ void ContentDisposition::Parse(Scanner sc) { ParseDisposition(*this, sc); }
 void ContentDisposition::Write(Formatter& f) const {
   if (type.Empty()) return;
   f.Ascii(type);
-  WriteParams(f, param);
+  for (const Parameter& p : param) {
+    if (!p.Filled()) continue;
+    f.Ascii(u"; ");
+    f.Ascii(p.attribute);
+    f.Ascii(u"=\"");
+    std::u16string v;
+    for (char16_t ch : p.value.Str()) {
+      if (ch == quote || ch == u'\\') v += u'\\';
+      v += ch;
+    }
+    f.Latin1(v);
+    f.Ascii(u"\"");
+  }
+  if (fileNameUtf8.empty()) return;
+  // attr-char of RFC 8187 stays as it is; every other byte is percent-encoded.
+  static constexpr std::string_view attrChars = "!#$&+-.^_`|~";
+  static constexpr char hex[] = "0123456789ABCDEF";
+  // A character beyond 16 bits is its four UTF-8 bytes, never two surrogates of three
+  // each; a lone surrogate is U+FFFD.
+  std::string utf8;
+  const std::u16string& n = fileNameUtf8;
+  for (std::size_t i = 0; i < n.size(); ++i) {
+    char32_t c = n[i];
+    const bool high = c >= 0xD800 && c <= 0xDBFF;
+    if (high && i + 1 < n.size() && n[i + 1] >= 0xDC00 && n[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (n[++i] - 0xDC00);
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      utf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+      utf8 += static_cast<char>(0xC0 | (c >> 6));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      utf8 += static_cast<char>(0xE0 | (c >> 12));
+      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      utf8 += static_cast<char>(0xF0 | (c >> 18));
+      utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  std::u16string enc(u"; filename*=UTF-8''");
+  for (char c : utf8) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
+        attrChars.find(static_cast<char>(b)) != std::string_view::npos) {
+      enc += static_cast<char16_t>(b);
+      continue;
+    }
+    enc += u'%';
+    enc += static_cast<char16_t>(hex[b >> 4]);
+    enc += static_cast<char16_t>(hex[b & 15]);
+  }
+  f.Ascii(enc);
 }
 
 }  // namespace RuduzedoWebHttp

@@ -128,6 +128,8 @@ const char* NotStored::what() const noexcept {
       return "not stored: writing is not permitted";
     case Reason::io:
       return "not stored: input/output error";
+    case Reason::tooLarge:
+      return "not stored: the store would grow past its maximum size";
     case Reason::unavailable:
       break;
   }

@@ -125,7 +125,7 @@ class AppAuswertungSeiten : public apptest::RunningProgram {
 TEST_F(AppAuswertungSeiten, AnEnglishBrowserGetsGermanPagesNumbersAndMessages) {
   Browser b(port);
   b.Get("/app");
-  b.Get("/app/beispiel/Einzelpraxis2");
+  b.Example("Einzelpraxis2");
 
   Reply form = English(b, "/app/umsatz");
   ASSERT_EQ(form.status, 200);
@@ -159,7 +159,7 @@ TEST_F(AppAuswertungSeiten, AnEnglishBrowserGetsGermanPagesNumbersAndMessages) {
 TEST_F(AppAuswertungSeiten, EvaluationHasSharesChartPrintHeaderAndCsvOfTheSameFigures) {
   Browser b(port);
   b.Get("/app");
-  b.Get("/app/beispiel/Einzelpraxis2");
+  b.Example("Einzelpraxis2");
   Reply ev = b.Get("/app/auswertung/1");
   ASSERT_EQ(ev.status, 200);
   Valid(ev, "evaluation");
@@ -193,6 +193,9 @@ TEST_F(AppAuswertungSeiten, EvaluationHasSharesChartPrintHeaderAndCsvOfTheSameFi
       apptest::Exchange(port, "GET " + data + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
   ASSERT_EQ(svg.status, 200);
   EXPECT_EQ(svg.Header("Content-Type"), "image/svg+xml; charset=utf-8");
+  // The page and each of its downloads carry the calculation: no cache keeps them.
+  EXPECT_EQ(ev.Header("Cache-Control"), "no-store");
+  EXPECT_EQ(svg.Header("Cache-Control"), "no-store");
   EXPECT_EQ(XmlProblems(svg.body, dir), "");
   for (const char* label :
        {"Ist-Umsatz / Betriebseinnahmen", "Personalkosten", "Materialkosten", "Raumkosten",
@@ -218,7 +221,9 @@ TEST_F(AppAuswertungSeiten, EvaluationHasSharesChartPrintHeaderAndCsvOfTheSameFi
   ASSERT_EQ(csv.status, 200);
   EXPECT_EQ(csv.Header("Content-Type"), "text/csv; charset=utf-8");
   EXPECT_EQ(csv.Header("Content-Disposition"),
-            "attachment; filename=Einzelpraxis_2_Behandlungsstuehle_Ist-Umsatz.csv");
+            "attachment; filename=\"Einzelpraxis_2_Behandlungsstuehle_Ist-Umsatz.csv\"; "
+            "filename*=UTF-8''Einzelpraxis%202%20Behandlungsst%C3%BChle_Ist-Umsatz.csv");
+  EXPECT_EQ(csv.Header("Cache-Control"), "no-store");
   EXPECT_EQ(csv.body.rfind(bom, 0), 0u);
   EXPECT_EQ(csv.body.find('\n'), csv.body.find("\r\n") + 1);
   int compared = 0;
@@ -244,14 +249,16 @@ TEST_F(AppAuswertungSeiten, EvaluationHasSharesChartPrintHeaderAndCsvOfTheSameFi
   Reply csv3 = b.Get("/app/csv/3/1");
   EXPECT_EQ(csv3.Header("Content-Disposition"),
             "attachment; "
-            "filename=Einzelpraxis_2_Behandlungsstuehle_Norvo-Soll-Umsatz_mit_Erweiterung.csv");
+            "filename=\"Einzelpraxis_2_Behandlungsstuehle_Norvo-Soll-Umsatz_mit_Erweiterung.csv\"; "
+            "filename*=UTF-8''Einzelpraxis%202%20Behandlungsst%C3%BChle_Norvo-Soll-Umsatz_mit_"
+            "Erweiterung.csv");
   EXPECT_TRUE(csv3.Has("\r\nNorvo-Soll-Umsatz;308661;100,0\r\n")) << csv3.body;
 }
 
 TEST_F(AppAuswertungSeiten, UnknownKindsAndEmptyCalculationsGetAGermanMessage) {
   Browser b(port);
   b.Get("/app");
-  b.Get("/app/beispiel/Einzelpraxis2");
+  b.Example("Einzelpraxis2");
   const std::string before = Data();
   Reply bad = b.Get("/app/auswertung/7");
   EXPECT_EQ(bad.status, 200);
@@ -283,11 +290,11 @@ TEST_F(AppAuswertungSeiten, UnknownKindsAndEmptyCalculationsGetAGermanMessage) {
 TEST_F(AppAuswertungSeiten, ComparisonOfTheTwoExamplesShowsColumnsAndDifferences) {
   Browser b(port);
   b.Get("/app");
-  b.Get("/app/beispiel/Einzelpraxis2");
+  b.Example("Einzelpraxis2");
   Reply menu = b.Get("/app/auswertung/1");
   EXPECT_TRUE(menu.Has("/app/vergleich?session=")) << "menu entry";
   const auto rows2 = apptest::Rows(menu.body);
-  b.Get("/app/beispiel/Einzelpraxis3");
+  b.Example("Einzelpraxis3");
   const auto rows3 = apptest::Rows(b.Get("/app/auswertung/1").body);
 
   Reply form = b.Get("/app/vergleich");
@@ -324,8 +331,10 @@ TEST_F(AppAuswertungSeiten, ComparisonOfTheTwoExamplesShowsColumnsAndDifferences
       port, "GET " + csvPath + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
   ASSERT_EQ(csv.status, 200);
   EXPECT_EQ(csv.Header("Content-Disposition"),
-            "attachment; filename=Vergleich_Einzelpraxis_2_Behandlungsstuehle_Einzelpraxis_3_"
-            "Behandlungsstuehle.csv");
+            "attachment; filename=\"Vergleich_Einzelpraxis_2_Behandlungsstuehle_Einzelpraxis_3_"
+            "Behandlungsstuehle.csv\"; filename*=UTF-8''Vergleich_Einzelpraxis%202%20Behandlungsst"
+            "%C3%BChle_Einzelpraxis%203%20Behandlungsst%C3%BChle.csv");
+  EXPECT_EQ(csv.Header("Cache-Control"), "no-store");
   EXPECT_EQ(csv.body.rfind(bom, 0), 0u);
   EXPECT_TRUE(
       csv.Has("\r\nPosition;Einzelpraxis 2 Behandlungsstühle;Einzelpraxis 3 "
@@ -340,10 +349,10 @@ TEST_F(AppAuswertungSeiten, ComparisonOfTheTwoExamplesShowsColumnsAndDifferences
 TEST_F(AppAuswertungSeiten, ComparisonRefusesBadChoicesWithGermanMessagesAndChangesNothing) {
   Browser b(port);
   b.Get("/app");
-  for (int i = 0; i < 5; ++i) b.Get("/app/beispiel/Einzelpraxis2");
+  for (int i = 0; i < 5; ++i) b.Example("Einzelpraxis2");
   b.Get("/app/kalkulation/edit/0");
   b.Post("/app/kalkulation/edit/q", {{"c-id", "0"}, {"c-name", "Leer <&>"}, {"c-save", "x"}});
-  b.Get("/app/beispiel/Einzelpraxis3");
+  b.Example("Einzelpraxis3");
   auto ids = Angebot(b);
   const auto& five = ids["Einzelpraxis 2 Behandlungsstühle"];
   ASSERT_EQ(five.size(), 5u);

@@ -22,10 +22,10 @@ using apptest::Reply;
 constexpr int maxRequests = 400;
 // How often the crawl may go back to one calculation to finish its pages.
 constexpr int maxReturns = 5;
-// Links under these paths add a fresh copy of an example, or of the selected
-// calculation, each time. They are followed once, not from every calculation: the
-// copies would only repeat the same pages, and calculations of equal name would be
-// indistinguishable.
+// Links under these paths lead to the page that adds a fresh copy of an example, or of
+// the selected calculation, and its form adds it, each time. They are followed and
+// submitted once, not from every calculation: the copies would only repeat the same
+// pages, and calculations of equal name would be indistinguishable.
 constexpr std::string_view loadsACopy[] = {"/app/beispiel/", "/app/kalkulation/copy"};
 
 bool LoadsACopy(const std::string& path) {
@@ -210,9 +210,9 @@ class Crawler {
   void AddForm(const std::string& base, const Form& f) {
     Step s;
     s.form = true;
-    s.origin = state_;
     s.method = f.method == "post" || f.method == "POST" ? "POST" : "GET";
     s.path = WithoutSession(appcrawl::Resolve(base, f.action.empty() ? base : f.action));
+    s.origin = LoadsACopy(s.path) ? anywhere : state_;
     s.enctype = f.enctype;
     s.files = f.files;
     for (const auto& field : f.fields) {
@@ -404,14 +404,16 @@ TEST_F(AppCrawl, EveryPageReachableInOneSessionIsValidXhtml) {
   ASSERT_GT(port, 0) << apptest::FileText(dir / "out.txt") << apptest::FileText(dir / "err.txt");
 
   Crawler c(port, dir / "pages");
-  for (const char* path : {"/app", "/app/beispiel/Einzelpraxis2", "/app/beispiel/Einzelpraxis3"}) {
-    c.Follow(path);
-  }
-  // The default servlet's pages: the start page, the menu and every include page.
+  c.Follow("/app");
+  // The default servlet's pages: the start page, the menu and every include page; they
+  // are visited before the examples' forms select a calculation.
   for (const char* path : {"/", "/menu"}) c.AddLink("/", path);
   for (const auto& e :
        fs::directory_iterator(fs::path(PRAXORIA_SOURCE_DIR) / "app/resources/App/HtInclude")) {
     c.AddLink("/", "/info/Hilfe/" + e.path().filename().string());
+  }
+  for (const char* path : {"/app/beispiel/Einzelpraxis2", "/app/beispiel/Einzelpraxis3"}) {
+    c.Follow(path);
   }
   c.Run();
 

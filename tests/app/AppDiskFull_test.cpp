@@ -129,7 +129,7 @@ TEST_F(AppDiskFull, ChangesOnAFullDiskAreRefusedAndGoThroughOnceThereIsSpace) {
   Refused(r, "person deleted");
   r = b.Post("/app/kalkulation/edit/q", {{"c-id", "0"}, {"c-name", "Neu"}, {"c-save", "x"}});
   Refused(r, "new calculation");
-  r = b.Get("/app/beispiel/Einzelpraxis2");
+  r = b.Example("Einzelpraxis2");
   Refused(r, "example");
   EXPECT_TRUE(r.Has("<span style=\"font-size:smaller\">Voll</span>")) << "still selected";
   r = b.Upload("/app/kalkulation/upload", "c-file", "Kalk.txt",

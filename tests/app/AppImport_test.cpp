@@ -249,7 +249,7 @@ class ImportHttp : public apptest::Program {
 // A refused file stores nothing and says beside the status which line and field failed.
 TEST_F(ImportHttp, RefusedFilesStoreNothingAndNameTheLineAndField) {
   Browser b(port);
-  b.Get("/app/beispiel/Einzelpraxis2");
+  b.Example("Einzelpraxis2");
   const std::string before = Data();
   const std::vector<std::pair<std::string, std::string>> files = {
       {"AppTypes.Kalkulation.0\tname\tumsatz\tkosten\tpersonal\terweiterung\n"

@@ -101,6 +101,18 @@ class Browser {
                                     std::to_string(body.size()) + "\r\n\r\n" + body));
   }
 
+  // Loads the packed example `name` as a user does: its page, then its button.
+  Reply Example(const std::string& name) {
+    Get("/app/beispiel/" + name);
+    return Post("/app/beispiel/" + name, {{"c-ok", ""}});
+  }
+
+  // Copies the selected calculation as a user does: its page, then its button.
+  Reply Copy() {
+    Get("/app/kalkulation/copy");
+    return Post("/app/kalkulation/copy", {{"c-ok", ""}});
+  }
+
   // A multipart form with the file `content` in the field `fileField`.
   Reply Upload(const std::string& path, const std::string& fileField, const std::string& fileName,
                const std::string& content, const Fields& fields) {

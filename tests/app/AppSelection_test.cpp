@@ -100,7 +100,7 @@ class AppSelection : public apptest::RunningProgram {
  protected:
   // Loads an example into the session; the id of its calculation.
   int Load(Browser& b, const std::string& example) {
-    Reply r = b.Get("/app/beispiel/" + example);
+    Reply r = b.Example(example);
     EXPECT_TRUE(r.Has(Note("ok", "Beispiel geladen und aktiviert"))) << r.body;
     return FieldId(b.Get("/app/kalkulation/edit").body, "c-id");
   }
@@ -222,8 +222,8 @@ TEST_F(AppSelection, EveryPageOfACalculationDeletedElsewhereLeadsBackToTheList) 
   // What works without a selection, and how it answers instead of the note.
   const std::map<std::string, std::string> own = {
       {"GET /app/kalkulation/edit/0", "Kalkulation - bearbeiten"},
-      {"GET /app/beispiel/Einzelpraxis2", Note("ok", "Beispiel geladen und aktiviert")},
-      {"GET /app/beispiel/Einzelpraxis3", Note("ok", "Beispiel geladen und aktiviert")},
+      {"GET /app/beispiel/Einzelpraxis2", "<h1 class=\"heading\">Beispiel laden</h1>"},
+      {"GET /app/beispiel/Einzelpraxis3", "<h1 class=\"heading\">Beispiel laden</h1>"},
       {"GET /app/beispiel", "Beispiele Auswahl"},
       {"FORM POST /app/kalkulation/upload c-ok", Note("error", "Datei Import fehlgeschlagen")},
   };

@@ -22,7 +22,7 @@ class AppServletHttp : public apptest::RunningProgram {};
 TEST_F(AppServletHttp, WorkedExampleReproducesEveryFigureForActualAndNorvoRevenue) {
   Browser b(port);
   b.Get("/app");
-  Reply loaded = b.Get("/app/beispiel/Einzelpraxis2");
+  Reply loaded = b.Example("Einzelpraxis2");
   EXPECT_TRUE(loaded.Has("Beispiel geladen und aktiviert")) << loaded.body;
   EXPECT_TRUE(loaded.Has("Einzelpraxis 2 Behandlungsstühle"));
 
@@ -65,7 +65,7 @@ TEST_F(AppServletHttp, WorkedExampleReproducesEveryFigureForActualAndNorvoRevenu
   EXPECT_TRUE(norvo.Has("<option selected=\"selected\" value=\"2\">Norvo-Soll-Umsatz</option>"));
 
   // The form's choice overrides the path: the larger example with its investments.
-  b.Get("/app/beispiel/Einzelpraxis3");
+  b.Example("Einzelpraxis3");
   Reply mit = b.Post("/app/auswertung/q", {{"c-typ", "1"}, {"c-umsatz", "1"}, {"c-ok", "x"}});
   Valid(mit, "evaluation with investments");
   rows = Rows(mit.body);
@@ -118,7 +118,7 @@ Fields Submission(const std::string& page, const std::map<std::string, std::stri
 TEST_F(AppServletHttp, EmptiedFieldsWithADefaultStayEmpty) {
   Browser b(port);
   b.Get("/app");
-  b.Get("/app/beispiel/Einzelpraxis2");
+  b.Example("Einzelpraxis2");
   const std::string material = "c-edit-v-c-material-gesAbrMat";
   const std::string zinsen = "c-edit-v-c-kapital-ekZinsen";
   const std::string minute = "c-edit-v-c-min";
@@ -173,7 +173,7 @@ TEST_F(AppServletHttp, WithoutSelectionOnlyStartListAndExamplesAreReachable) {
   Valid(b.Get("/app/beispiel"), "example list");
 
   EXPECT_EQ(b.Get("/app/nirgends").status, 200);  // no selection: the start page
-  b.Get("/app/beispiel/Einzelpraxis2");
+  b.Example("Einzelpraxis2");
   Reply unknown = b.Get("/app/nirgends");
   EXPECT_EQ(unknown.status, 404);
   EXPECT_TRUE(unknown.Has("param[1] unknown"));
@@ -237,7 +237,7 @@ TEST_F(AppServletHttp, WarningsAreShownOnceAndTheIdenticalResubmissionStores) {
 
 TEST_F(AppServletHttp, DeletingACalculationRemovesEverythingItRefersTo) {
   Browser b(port);
-  b.Get("/app/beispiel/Einzelpraxis3");
+  b.Example("Einzelpraxis3");
   Reply list = b.Get("/app/kalkulation");
   std::vector<int> ids = apptest::LinkIds(list.body, "/app/kalkulation/select");
   ASSERT_EQ(ids.size(), 1u) << list.body;
@@ -293,7 +293,9 @@ TEST_F(AppServletHttp, ExportedCalculationImportsAsANewOneEachTime) {
   Reply file = b.Get("/app/export/Kalkulation.txt");
   ASSERT_EQ(file.status, 200);
   EXPECT_EQ(file.Header("Content-Type"), "text/plain");
-  EXPECT_EQ(file.Header("Content-Disposition"), "attachment; filename=\"Export Praxis.txt\"");
+  EXPECT_EQ(file.Header("Cache-Control"), "no-store");
+  EXPECT_EQ(file.Header("Content-Disposition"),
+            "attachment; filename=\"Export Praxis.txt\"; filename*=UTF-8''Export%20Praxis.txt");
   std::vector<std::string> kinds;
   std::istringstream in(file.body);
   for (std::string line; std::getline(in, line);) {
@@ -322,7 +324,7 @@ TEST_F(AppServletHttp, ExportedCalculationImportsAsANewOneEachTime) {
 
 TEST_F(AppServletHttp, BrokenUploadsChangeNothing) {
   Browser b(port);
-  b.Get("/app/beispiel/Einzelpraxis2");
+  b.Example("Einzelpraxis2");
   const std::string before = Data();
   const std::vector<std::string> files = {
       "",

@@ -30,7 +30,7 @@ TEST_F(AppStartupProgram, ARestartKeepsEverythingAndCompactsTheDataFile) {
   int port = Start();
   ASSERT_GT(port, 0) << apptest::FileText(dir / "err.txt");
   Browser b(port);
-  b.Get("/app/beispiel/Einzelpraxis2");
+  b.Example("Einzelpraxis2");
   b.Post("/app/kalkulation/edit/q", {{"c-id", "0"}, {"c-name", "Zweite"}, {"c-save", "x"}});
   b.Post("/app/umsatz/q", {{"c-edit-v-c-jahr", "200000"}, {"c-edit-s", "x"}});
   b.Post("/app/umsatz/q", {{"c-edit-v-c-jahr", "210000"}, {"c-edit-s", "x"}});
@@ -84,6 +84,7 @@ TEST_F(AppStartupProgram, DeveloperModeKeepsItsDataInTheAppFolder) {
   int port = Start({"/DEV"});
   ASSERT_GT(port, 0) << apptest::FileText(dir / "err.txt");
   Browser b(port);
+  b.Get("/app/kalkulation/edit/0");
   b.Post("/app/kalkulation/edit/q", {{"c-id", "0"}, {"c-name", "Entwicklung"}, {"c-save", "x"}});
   EXPECT_NE(apptest::FileText(dir / "App" / "Kalkulationen.txt").find("Entwicklung"),
             std::string::npos);

@@ -115,7 +115,7 @@ TEST_F(AppTrust, RevenueWarningsAreAcceptedOnlyForTheValuesShown) {
 
 TEST_F(AppTrust, DeletingACalculationAsksFirstAndNamesWhatGoes) {
   Browser b(port);
-  b.Get("/app/beispiel/Einzelpraxis3");
+  b.Example("Einzelpraxis3");
   std::vector<int> ids = Ids(b.Get("/app/kalkulation"), "/app/kalkulation/select");
   ASSERT_EQ(ids.size(), 1u);
   const std::string id = std::to_string(ids[0]);
@@ -163,7 +163,7 @@ TEST_F(AppTrust, DeletingACalculationAsksFirstAndNamesWhatGoes) {
 
 TEST_F(AppTrust, DeletingAPersonOrInvestmentAsksFirst) {
   Browser b(port);
-  b.Get("/app/beispiel/Einzelpraxis3");
+  b.Example("Einzelpraxis3");
   struct Kind {
     std::string path, name, question;
   } kinds[] = {
@@ -224,13 +224,13 @@ TEST_F(AppTrust, TheQuestionCountsInTheSingularToo) {
 
 TEST_F(AppTrust, ACopyIsACalculationOfItsOwn) {
   Browser b(port);
-  b.Get("/app/beispiel/Einzelpraxis2");
+  b.Example("Einzelpraxis2");
   const std::string original = "Einzelpraxis 2 Behandlungsstühle";
   EXPECT_TRUE(b.Get("/app/umsatz").Has(">Kalkulation kopieren</a>"));
   const auto originalRows = apptest::Rows(b.Get("/app/auswertung/1").body);
   const std::vector<int> originalStaff = Ids(b.Get("/app/personal"), "/app/personal/edit");
 
-  Reply copied = b.Get("/app/kalkulation/copy");
+  Reply copied = b.Copy();
   const std::string copyName = "Kopie von " + original;
   EXPECT_TRUE(copied.Has("<div class=\"status ok\">Kalkulation kopiert: „" + copyName +
                          "“ ist jetzt ausgewählt</div>"))
@@ -267,7 +267,7 @@ TEST_F(AppTrust, ACopysNameIsCutToItsCapacity) {
   Browser b(port);
   const std::string longName(127, 'x');
   NewKalk(b, longName);
-  Reply copied = b.Get("/app/kalkulation/copy");
+  Reply copied = b.Copy();
   const std::string cut = "Kopie von " + longName.substr(0, 117);
   EXPECT_TRUE(copied.Has("<span style=\"font-size:smaller\">" + cut + "</span>")) << copied.body;
   // Without a selection the link just shows the list.
@@ -281,7 +281,7 @@ TEST_F(AppTrust, ACopysNameIsCutToItsCapacity) {
 
 TEST_F(AppTrust, EachEvaluationExplainsWhatItShows) {
   Browser b(port);
-  b.Get("/app/beispiel/Einzelpraxis2");
+  b.Example("Einzelpraxis2");
   const std::string wholePractice = "alle behandelnden Personen zusammen";
   struct Kind {
     std::string path, own, notHere;
@@ -332,7 +332,7 @@ TEST_F(AppTrustManual, HoverHintsAreWhereTheManualSaysTheyAre) {
             std::string::npos)
       << "only some rows carry a hint";
   Browser b(port);
-  b.Get("/app/beispiel/Einzelpraxis3");
+  b.Example("Einzelpraxis3");
   // Every number or amount field has a hint, as the manual says.
   for (const std::string path :
        {"/app/umsatz", "/app/kosten", "/app/personal/edit/0", "/app/erweiterung/edit/0"}) {

@@ -330,8 +330,10 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
       for (const [i, example] of examples.entries()) {
         const n = i + 2;
         await navTo(page, 'Kalkulation öffnen', { heading: 'Kalkulation Auswahl' });
+        // The link shows what loading does; its button loads it.
         await go(page, () => page.locator('#form a', { hasText: example }).click(),
-          { status: 'Beispiel geladen und aktiviert' });
+          { heading: 'Beispiel laden' });
+        await go(page, () => page.click('#c-ok'), { status: 'Beispiel geladen und aktiviert' });
         assert.match(await headingText(page), new RegExp(`${example}$`));
         await navTo(page, 'Ist-Umsatz', { url: /\/app\/auswertung\/1/ });
         const rows = await evaluationRows(page);
@@ -351,7 +353,8 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
         { heading: 'Kalkulation - bearbeiten' });
       await navTo(page, 'Ist-Umsatz', { url: /\/app\/auswertung\/1/ });
       const before = await evaluationRows(page);
-      await navTo(page, 'Kalkulation kopieren',
+      await navTo(page, 'Kalkulation kopieren', { heading: 'Kalkulation kopieren' });
+      await go(page, () => page.click('#c-ok'),
         { status: `Kalkulation kopiert: „${copy}“ ist jetzt ausgewählt` });
       assert.equal(await headingText(page), `Kalkulation - bearbeiten ${copy}`);
       assert.equal(await page.inputValue('#c-name'), copy);
@@ -426,7 +429,7 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
       const cells = await tableCells(page, 'table.auswertung');
       const csv = await downloaded(page,
         () => page.getByText('Als CSV-Datei herunterladen').click(), 'auswertung.csv');
-      assert.equal(csv.name, 'Einzelpraxis_3_Behandlungsstuehle_Ist-Umsatz.csv');
+      assert.equal(csv.name, 'Einzelpraxis 3 Behandlungsstühle_Ist-Umsatz.csv');
       const lines = csvLines(csv.bytes);
       assert.deepEqual(lines[0], ['Kalkulation', examples[1]]);
       const byLabel = new Map(lines.map((l) => [l[0].replace(/^'/, ''), l]));
@@ -472,7 +475,7 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
       const csv = await downloaded(page,
         () => page.getByText('Als CSV-Datei herunterladen').click(), 'vergleich.csv');
       assert.equal(csv.name,
-        'Vergleich_Einzelpraxis_2_Behandlungsstuehle_Einzelpraxis_3_Behandlungsstuehle.csv');
+        'Vergleich_Einzelpraxis 2 Behandlungsstühle_Einzelpraxis 3 Behandlungsstühle.csv');
       const lines = new Map(csvLines(csv.bytes).map((l) => [l[0].replace(/^'/, ''), l]));
       assert.deepEqual(lines.get('Position'), ['Position', ...examples, 'Differenz (1. - 2.)']);
       for (const [label, x, y, diff] of cells) {
@@ -509,6 +512,18 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
       assert.ok(!left.includes(victim), left.join(' | '));
       assert.equal(left.length, 4);
       await shot(page, '21-kalkulation-geloescht');
+    });
+
+    await step('a download keeps the name with its umlauts and its extension', async () => {
+      const name = 'Praxis Dr. Weiß 2026';
+      await navTo(page, 'Neue Kalkulation erstellen', { url: /\/app\/kalkulation\/edit\/0/ });
+      await page.fill('#c-name', name);
+      await go(page, () => page.click('#c-save'), { heading: 'Betriebseinnahmen' });
+      const file = await downloaded(page,
+        () => page.locator('#nav a', { hasText: 'Kalkulation speichern / Download' }).click(),
+        'weiss.txt');
+      assert.equal(file.name, `${name}.txt`);
+      assert.ok(file.bytes.toString('utf8').includes(name), 'the file holds the name');
     });
 
     await step('no page or resource failed to load, no console error', async () => {

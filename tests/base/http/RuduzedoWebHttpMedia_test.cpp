@@ -158,7 +158,7 @@ TEST_F(HttpMedia, Dispositions) {
   auto f = RuduzedoFiles::MemFileNew();
   Formatter fm(f->WrNew());
   cd.Write(fm);
-  EXPECT_EQ(FileBytes(f), "form-data; name=f; filename=\"x \\\"1\\\".txt\"");
+  EXPECT_EQ(FileBytes(f), "form-data; name=\"f\"; filename=\"x \\\"1\\\".txt\"");
 }
 
 // ---- Multipart ----

@@ -191,6 +191,35 @@ TEST_F(HttpMessages, WritesSpecialResponseFields) {
                              "\r\n");
 }
 
+TEST_F(HttpMessages, ADownloadIsNamedQuotedAndInFullUtf8) {
+  struct Row {
+    std::u16string ascii, full;
+    std::string line;
+  } rows[] = {
+      {u"a.txt", u"", "attachment; filename=\"a.txt\""},
+      {u"say \"hi\" \\ bye.txt", u"", "attachment; filename=\"say \\\"hi\\\" \\\\ bye.txt\""},
+      {u"Weiss.txt", u"Weiß.txt",
+       "attachment; filename=\"Weiss.txt\"; filename*=UTF-8''Wei%C3%9F.txt"},
+      {u"_.csv", u"\U0001F9B7 a+b=c;d.csv",
+       "attachment; filename=\"_.csv\"; filename*=UTF-8''%F0%9F%A6%B7%20a+b%3Dc%3Bd.csv"},
+      {u"x.txt", std::u16string(1, char16_t(0xD800)) + u"x.txt",
+       "attachment; filename=\"x.txt\"; filename*=UTF-8''%EF%BF%BDx.txt"},
+  };
+  for (const Row& row : rows) {
+    Response rs;
+    rs.httpVersion = u"HTTP/1.1";
+    rs.statusCode = 200;
+    rs.reasonPhrase = u"OK";
+    rs.contentDisposition.type = u"attachment";
+    rs.contentDisposition.param[0].attribute = u"filename";
+    rs.contentDisposition.param[0].value = row.ascii;
+    rs.contentDisposition.fileNameUtf8 = row.full;
+    EXPECT_EQ(Written(rs), "HTTP/1.1 200 OK\r\nContent-Disposition: " + row.line + "\r\n\r\n");
+    rs.contentDisposition.Clear();
+    EXPECT_EQ(Written(rs), "HTTP/1.1 200 OK\r\n\r\n");
+  }
+}
+
 TEST_F(HttpMessages, InvalidMediaTypeWritesEmptyValueAndLogs) {
   RuduzedoLog::Init();
   RuduzedoLog::log->level = RuduzedoLog::error;
