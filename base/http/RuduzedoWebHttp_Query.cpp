@@ -210,13 +210,15 @@ RuduzedoTrees::TreePtr ParseUrlEncoded(std::u16string_view data) {
     std::u16string_view rawValue =
         hasValue ? data.substr(nameEnd + 1, valueEnd - nameEnd - 1) : std::u16string_view{};
     i = valueEnd + 1;
-    if (rawName.empty() || rawValue.empty()) continue;
+    // A field sent empty ("name=") is kept: a form that leaves a field empty differs
+    // from one that lacks it.
+    if (rawName.empty() || !hasValue) continue;
 
     std::u16string name;
     UriUnEscape(rawName.substr(0, maxQueryName), name, maxQueryName);
     std::u16string value;
     UriUnEscape(rawValue, value, static_cast<int>(rawValue.size()));
-    if (name.empty() || value.empty()) continue;
+    if (name.empty()) continue;
 
     if (!tree) tree = RuduzedoTrees::New();
     InsertText(tree, name, std::move(value));

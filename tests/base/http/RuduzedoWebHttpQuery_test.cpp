@@ -101,12 +101,13 @@ TEST_F(HttpQuery, Queries) {
   } rows[] = {
       {Get(u"GET",
            u"/kalkulation?kosten.raum.miete=1.200%2C50&x=&sonstige[0].name=Miete+B%C3%BCro"),
-       "kosten.raum.miete=1.200,50 sonstige[0].name=Miete B\xC3\xBCro "},
+       "kosten.raum.miete=1.200,50 sonstige[0].name=Miete B\xC3\xBCro x= "},
       {Get(u"GET", u"/?a=1&a=2;b=3"), "a=1[2,] b=3 "},
       {Get(u"HEAD", u"/?a=1"), "a=1 "},
       {Get(u"GET", u"/?B=1&b=2"), "B=1 b=2 "},  // names are case-sensitive
-      // An escaped 0X is a character like any other: forms refuse it as a value.
-      {Get(u"GET", u"/?x&=1&y=&%00=1&z=%00&&;w=%3D"), std::string("\0=1 w== z=\0 ", 12)},
+      // An escaped 0X is a character like any other (forms refuse it as a value), and a
+      // field sent empty is there, empty.
+      {Get(u"GET", u"/?x&=1&y=&%00=1&z=%00&&;w=%3D"), std::string("\0=1 w== y= z=\0 ", 15)},
       {Get(u"GET", u"/path"), "(none)"},
       {Get(u"GET", u"/?"), "(none)"},
       {Get(u"PUT", u"/?a=1"), "(none)"},
