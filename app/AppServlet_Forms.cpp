@@ -20,6 +20,10 @@ using AppTypes::FieldDef;
 namespace {
 
 inline constexpr std::u16string_view euro = u"€";
+// Characters of a text input whose stored text has no capacity of its own (the names of
+// further cost items): as many as a name may have. Longer text is refused by the
+// input's check, so in forms and imports alike.
+constexpr int freeTextChars = 127;
 
 // ---- Captions ----
 
@@ -128,7 +132,7 @@ void ApplyKind(const E::ElementPtr& e, const FieldDef& d) {
     case Kind::amount:
       return Limits(InputAs<E::Currency>(e), d.limits);
     case Kind::text:
-      InputAs<E::Input>(e);
+      InputAs<E::Input>(e).maxlength = d.chars > 0 ? d.chars - 1 : freeTextChars;
       break;
     case Kind::choice: {
       E::Select& sel = InputAs<E::Select>(e);

@@ -27,8 +27,14 @@ using RuduzedoStrings::IntToStr;
 inline constexpr std::u16string_view formLanguages = u"de";
 inline constexpr std::u16string_view formPrefix = u"c";
 
+// Characters of a value a note quotes; a longer value is quoted cut, with "…".
+constexpr std::size_t quotedMax = 60;
+
 std::u16string Quoted(std::u16string_view text) {
-  return u"„" + E::Escaped(text, E::crlfSpace) + u"“";
+  if (text.size() <= quotedMax) return u"„" + E::Escaped(text, E::crlfSpace) + u"“";
+  std::size_t cut = quotedMax;
+  if (text[cut - 1] >= 0xD800 && text[cut - 1] <= 0xDBFF) --cut;  // not inside a pair
+  return u"„" + E::Escaped(text.substr(0, cut), E::crlfSpace) + u"…“";
 }
 
 // The capacity note of a bounded text field of `type`, "" when there is none.

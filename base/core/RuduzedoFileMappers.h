@@ -35,14 +35,19 @@ class ChLatin1 : public Charset {
   void Write(RuduzedoFiles::Writer& wr, char16_t ch) override;
 };
 
-// UTF-8 of 16-bit characters, 1 to 3 bytes each. A lead byte below 128 stands alone,
-// below 224 takes one continuation byte, otherwise two.
+// UTF-8 of 16-bit characters, 1 to 3 bytes each, and of surrogate pairs, 4 bytes each.
+// A lead byte below 128 stands alone, below 224 takes one continuation byte, below 240
+// two, otherwise three.
 class ChUtf8 : public Charset {
  public:
   char16_t Read(RuduzedoFiles::Reader& rd) override;
+  // One unit alone: a surrogate pair is joined by WriteStr only.
   void Write(RuduzedoFiles::Writer& wr, char16_t ch) override;
   // Encodes the run into one buffer and writes it as one block.
   void WriteStr(RuduzedoFiles::Writer& wr, std::u16string_view s) override;
+
+ private:
+  char16_t low_ = u'\0';  // the low unit of a pair read, handed out next
 };
 
 }  // namespace RuduzedoFileMappers

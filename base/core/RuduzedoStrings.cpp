@@ -301,6 +301,15 @@ std::string ScaledDigits(double m, int frac) {
 
 bool RealValid(std::u16string_view s) { return SplitReal(s).ok; }
 
+bool RealFits(std::u16string_view s) {
+  const RealParts p = SplitReal(s);
+  if (!p.ok) return false;
+  const std::string t = RealAscii(p);
+  double v = 0;
+  auto res = std::from_chars(t.data(), t.data() + t.size(), v);
+  return res.ec != std::errc::result_out_of_range || !TooLarge(p);
+}
+
 double Real(std::u16string_view s) {
   const RealParts p = SplitReal(s);
   if (!p.ok) return 0;
@@ -475,6 +484,43 @@ char16_t Utf8DecodeChar(std::string_view in, std::size_t& pos) {
   return more == 3 ? replacementChar : static_cast<char16_t>(v);
 }
 
+char32_t Utf8DecodeWide(std::string_view in, std::size_t& pos) {
+  constexpr char32_t wideStart = 0x10000, wideEnd = 0x110000;
+  if (pos + 4 > in.size()) return 0;
+  const unsigned lead = static_cast<unsigned char>(in[pos]);
+  if (lead < 0xF0 || lead > 0xF4) return 0;
+  char32_t v = lead & 0x07;
+  for (std::size_t k = 1; k < 4; ++k) {
+    if (!IsContinuation(in, pos + k)) return 0;
+    v = (v << 6) | (static_cast<unsigned char>(in[pos + k]) & 0x3F);
+  }
+  if (v < wideStart || v >= wideEnd) return 0;  // overlong or beyond Unicode
+  pos += 4;
+  return v;
+}
+
+namespace {
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The 4 bytes of the pair hi, lo.
+char* PutPair(char16_t hi, char16_t lo, char* p) {
+  const char32_t v = 0x10000 + ((static_cast<char32_t>(hi - 0xD800) << 10) | (lo - 0xDC00));
+  *p++ = static_cast<char>(0xF0 | (v >> 18));
+  *p++ = static_cast<char>(0x80 | ((v >> 12) & 0x3F));
+  *p++ = static_cast<char>(0x80 | ((v >> 6) & 0x3F));
+  *p++ = static_cast<char>(0x80 | (v & 0x3F));
+  return p;
+}
+
+}  // namespace
+
+std::size_t Utf8PieceEnd(std::u16string_view s, std::size_t n) {
+  if (n >= s.size()) return s.size();
+  return IsHighSurrogate(s[n - 1]) && IsLowSurrogate(s[n]) ? n - 1 : n;
+}
+
 char* Utf8Put(std::u16string_view s, char* p) {
   std::size_t i = 0;
   while (i < s.size()) {
@@ -508,6 +554,8 @@ char* Utf8Put(std::u16string_view s, char* p) {
     const char16_t ch = s[i++];
     if (ch < 0x80) {
       *p++ = static_cast<char>(ch);
+    } else if (IsHighSurrogate(ch) && i < s.size() && IsLowSurrogate(s[i])) {
+      p = PutPair(ch, s[i++], p);
     } else if (ch < 0x800) {
       *p++ = static_cast<char>(0xC0 | (ch >> 6));
       *p++ = static_cast<char>(0x80 | (ch & 0x3F));
@@ -543,6 +591,10 @@ std::u16string Utf8Decode(std::string_view bytes) {
     if (b < 0x80) {
       *to++ = b;
       ++pos;
+    } else if (const char32_t w = b >= 0xF0 ? Utf8DecodeWide(bytes, pos) : 0; w != 0) {
+      // Four bytes give two units.
+      *to++ = static_cast<char16_t>(0xD800 + ((w - 0x10000) >> 10));
+      *to++ = static_cast<char16_t>(0xDC00 + ((w - 0x10000) & 0x3FF));
     } else {
       *to++ = Utf8DecodeChar(bytes, pos);
     }

@@ -110,6 +110,8 @@ void IntToHex(std::int64_t i, std::u16string& s);
 // Reals: optional sign, digits, optionally "." or "," with one or more digits, optionally
 // "E" (upper case) with optional sign and digits; at least one digit before the "E".
 bool RealValid(std::u16string_view s);
+// RealValid, and not too large for a double (a value too small for one counts as 0).
+bool RealFits(std::u16string_view s);
 // 0 for invalid text; a value too small for a double is 0; 0 and the error
 // "RuduzedoStrings.Real <s> failed." when it is too large.
 double Real(std::u16string_view s);
@@ -154,18 +156,27 @@ void Unstring(std::u16string_view in, char16_t delimiter, std::vector<std::u16st
               int& cols);
 std::vector<std::u16string> Unstring(std::u16string_view in, char16_t delimiter);
 
-// UTF-8 of 1 to 3 bytes per 16-bit character (a surrogate is encoded on its own, so
-// pairs written by us read back unchanged). Decoding never fails: a byte that cannot
-// start a character, a sequence cut short (by the end or by a byte that does not
-// continue it) and a 4-byte sequence each give U+FFFD.
+// UTF-8. A character beyond the Basic Multilingual Plane is a surrogate pair in UTF-16
+// and one 4-byte sequence in UTF-8. A surrogate without its partner is encoded on its
+// own in 3 bytes, as pairs were before, and such bytes read back as the same units.
+// Decoding never fails: a byte that cannot start a character and a sequence cut short
+// (by the end or by a byte that does not continue it) give U+FFFD.
 constexpr char16_t replacementChar = u'\uFFFD';
-void Utf8EncodeChar(char16_t ch, std::string& out);  // appends 1..3 bytes
-// Appends Utf8EncodeChar of every character of `s`.
+void Utf8EncodeChar(char16_t ch, std::string& out);  // appends 1..3 bytes, one unit alone
+// Appends the UTF-8 of `s`.
 void Utf8Append(std::u16string_view s, std::string& out);
-// The same into `out`, which has room for 3 * s.size() bytes; returns the end.
+// The same into `out`, which has room for 3 * s.size() bytes; returns the end. A pair
+// cut in two by the end of `s` is encoded unit by unit, so pieces end at Utf8PieceEnd.
 char* Utf8Put(std::u16string_view s, char* out);
+// The length of the longest piece of `s` of at most `n` units (n > 1) that does not end
+// inside a surrogate pair.
+std::size_t Utf8PieceEnd(std::u16string_view s, std::size_t n);
 // Decodes the character at `pos` and advances `pos` past it; pre: pos < in.size() (20).
+// One unit: a 4-byte character gives U+FFFD here; Utf8Decode gives its pair.
 char16_t Utf8DecodeChar(std::string_view in, std::size_t& pos);
+// The supplementary character (U+10000 and above) of the 4-byte sequence at `pos`, or 0
+// when there is none there; advances `pos` past it only when there is one.
+char32_t Utf8DecodeWide(std::string_view in, std::size_t& pos);
 std::string Utf8Encode(std::u16string_view s);
 std::u16string Utf8Decode(std::string_view bytes);
 

@@ -432,8 +432,9 @@ QueryNodePtr QueryNodeGet(const RuduzedoTrees::TreePtr& query, std::u16string_vi
 // not longer than the field (21), item a QnVal or QnFile (22).
 void QueryInsert(const RuduzedoTrees::TreePtr& tree, std::u16string_view field,
                  const RuduzedoLists::NodePtr& item);
-// Decodes URL-encoded pairs separated by "&" or ";"; pairs with an empty name or value
-// are dropped. Nil when no pair remains.
+// Decodes URL-encoded pairs separated by "&" or ";"; pairs with an empty name or
+// without "=" are dropped, a field sent empty ("name=") is kept with an empty value.
+// Nil when no pair remains.
 RuduzedoTrees::TreePtr ParseUrlEncoded(std::u16string_view data);
 
 // Percent-encoding with UTF-8; the output holds at most `maxLen` characters.

@@ -20,41 +20,41 @@ int HexDigit(char16_t ch) {
   return -1;
 }
 
-// The byte of an escape whose "%" is at `i`; `i` moves past the digits that are there
-// (a missing digit counts 0).
+// The byte of an escape whose "%" is at `i`, -1 when no digit follows it; `i` moves past
+// the digits that are there (a second digit missing counts 0).
 int EscapedByte(std::u16string_view in, std::size_t& i) {
   ++i;
-  int b = 0;
+  int b = 0, digits = 0;
   for (int k = 0; k < 2; ++k) {
     int d = i < in.size() ? HexDigit(in[i]) : -1;
     b *= 16;
     if (d < 0) continue;
     b += d;
     ++i;
+    ++digits;
   }
-  return b;
+  return digits > 0 ? b : -1;
 }
 
-// The continuation byte of a UTF-8 sequence: the next escape, or 0 when none follows.
+// The continuation byte of a UTF-8 sequence: the next escape, or -1 when none follows.
 int Continuation(std::u16string_view in, std::size_t& i) {
-  if (i >= in.size() || in[i] != u'%') return 0;
-  return EscapedByte(in, i);
+  if (i >= in.size() || in[i] != u'%') return -1;
+  const int b = EscapedByte(in, i);
+  return b > 0 ? b : -1;
 }
 
-// The character of the escape at `i`, or a value <= 0 or above 0xFFFF for none.
+// The character of the escape at `i` (0 included, up to U+10FFFF), or -1 for none.
 long Unescape(std::u16string_view in, std::size_t& i) {
-  int b = EscapedByte(in, i);
+  const int b = EscapedByte(in, i);
   if (b < 128) return b;
-  if (b < 224) {
-    int b2 = Continuation(in, i);
-    if (b2 == 0) return 0;
-    return (b - 192) * 64L + (b2 - 128);
+  const int more = b < 224 ? 1 : b < 240 ? 2 : 3;
+  long c = b & (more == 1 ? 0x1F : more == 2 ? 0x0F : 0x07);
+  for (int k = 0; k < more; ++k) {
+    const int next = Continuation(in, i);
+    if (next < 0) return -1;
+    c = c * 64 + (next - 128);
   }
-  int b2 = Continuation(in, i);
-  if (b2 == 0) return 0;
-  int b3 = Continuation(in, i);
-  if (b3 == 0) return 0;
-  return (b - 224) * 4096L + (b2 - 128) * 64L + (b3 - 128);
+  return c <= 0x10FFFF ? c : -1;
 }
 
 bool Unreserved(char16_t ch) {
@@ -91,8 +91,14 @@ void UriUnEscape(std::u16string_view in, std::u16string& out, int maxLen) {
       r += u' ';
       ++i;
     } else if (ch == u'%') {
-      long c = Unescape(in, i);
-      if (c > 0 && c <= 0xFFFF) r += static_cast<char16_t>(c);
+      const long c = Unescape(in, i);
+      if (c >= 0 && c <= 0xFFFF) {
+        r += static_cast<char16_t>(c);
+      } else if (c > 0xFFFF && r.size() + 2 <= room) {
+        // Beyond 16 bits: a surrogate pair.
+        r += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        r += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+      }
     } else {
       r += ch;
       ++i;
@@ -204,13 +210,15 @@ RuduzedoTrees::TreePtr ParseUrlEncoded(std::u16string_view data) {
     std::u16string_view rawValue =
         hasValue ? data.substr(nameEnd + 1, valueEnd - nameEnd - 1) : std::u16string_view{};
     i = valueEnd + 1;
-    if (rawName.empty() || rawValue.empty()) continue;
+    // A field sent empty ("name=") is kept: a form that leaves a field empty differs
+    // from one that lacks it.
+    if (rawName.empty() || !hasValue) continue;
 
     std::u16string name;
     UriUnEscape(rawName.substr(0, maxQueryName), name, maxQueryName);
     std::u16string value;
     UriUnEscape(rawValue, value, static_cast<int>(rawValue.size()));
-    if (name.empty() || value.empty()) continue;
+    if (name.empty()) continue;
 
     if (!tree) tree = RuduzedoTrees::New();
     InsertText(tree, name, std::move(value));

@@ -354,7 +354,8 @@ std::u16string Real::StrGet() const {
 
 void Real::StrSet(std::u16string_view str) {
   Clear();
-  if (!RuduzedoStrings::RealValid(str)) return;
+  // Too large for a double: no value rather than 0.
+  if (!RuduzedoStrings::RealFits(str)) return;
   double v = RuduzedoStrings::Real(str);
   if (!std::isfinite(v)) return;
   val = v;

@@ -145,6 +145,12 @@ class Element : public RuduzedoTypes::Any {
 // query (the typed inputs build on it).
 class ElemForm : public Element {
  public:
+  // The last QuerySet found no field of the element in the query (a check box excepted,
+  // which sends nothing when unchecked). It is checked as empty, but copying it into an
+  // object leaves the object's field as stored, so a form that lacks a field never
+  // blanks it. Clear and copying a value into the element reset it.
+  bool absent = false;
+
   virtual int Check(std::u16string_view languages);  // base: cOk
   virtual void Clear() {}
   virtual void ClearError() {}

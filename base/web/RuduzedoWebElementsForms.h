@@ -76,6 +76,8 @@ struct Messages : RuduzedoTypes::Any {
     Text mMultiple, mSingle, mSingleFirst;
   } select;
   Text textarea;  // "^0" is the number of characters too many
+  // A number the field's kind cannot hold, and characters that a text may not contain.
+  Text range, control;
 };
 
 // The message records by language, "en" (the default) and "de"; filled by Init.

@@ -14,6 +14,7 @@ struct MessageRow {
   std::u16string_view mandatory, chars, usual, format, invalid;
   std::u16string_view typePrefix, typeInt, typeReal, typeDate, typeTime, typeCurrency;
   std::u16string_view decimalplaces, mMultiple, mSingle, mSingleFirst, textarea;
+  std::u16string_view range, control;
 };
 
 constexpr MessageRow english = {u"Mandatory",
@@ -31,7 +32,9 @@ constexpr MessageRow english = {u"Mandatory",
                                 u"please select at least one entry",
                                 u"please select an entry",
                                 u"selection of first entry not allowed",
-                                u"^0 exceeding character(s)"};
+                                u"^0 exceeding character(s)",
+                                u"number out of range",
+                                u"control characters not allowed"};
 
 constexpr MessageRow german = {u"Pflichtfeld",
                                u"Zul\u00e4ssige Zeichen",
@@ -48,7 +51,9 @@ constexpr MessageRow german = {u"Pflichtfeld",
                                u"bitte w\u00e4hlen Sie mindestens einen Eintrag aus",
                                u"bitte w\u00e4hlen Sie einen Eintrag aus",
                                u"Auswahl des ersten Eintrags nicht erlaubt",
-                               u"^0 Buchstabe(n) zuviel"};
+                               u"^0 Buchstabe(n) zuviel",
+                               u"Zahl au\u00dferhalb des zul\u00e4ssigen Bereichs",
+                               u"Steuerzeichen nicht erlaubt"};
 
 std::shared_ptr<Messages> MessagesOf(const MessageRow& r) {
   auto m = std::make_shared<Messages>();
@@ -68,6 +73,8 @@ std::shared_ptr<Messages> MessagesOf(const MessageRow& r) {
   m->select.mSingle = r.mSingle;
   m->select.mSingleFirst = r.mSingleFirst;
   m->textarea = r.textarea;
+  m->range = r.range;
+  m->control = r.control;
   return m;
 }
 

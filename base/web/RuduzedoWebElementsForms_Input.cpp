@@ -7,6 +7,7 @@
 #include "base/core/RuduzedoStrings.h"
 #include "base/core/Trap.h"
 #include "base/web/RuduzedoWebElementsForms_Common.h"
+#include "base/web/RuduzedoWebValueText.h"
 
 // The input element and the inputs without a typed value: file fields and submit
 // buttons.
@@ -35,17 +36,24 @@ void Input::Write(Param& p, std::u16string_view idPrefix) { WriteBase(p, idPrefi
 
 int Input::Check(std::u16string_view languages) {
   ClearError();
-  return CheckMandatory(languages);
+  if (const int r = CheckMandatory(languages); r != cOk || type == u"hidden") return r;
+  const std::u16string why =
+      RuduzedoWebValue::Text{maxlength}.Rejection(value.Str(), languages, MessagesGet(languages));
+  return why.empty() ? cOk : Message(cError, why);
 }
 
-void Input::Clear() { ClearBase(); }
+void Input::Clear() {
+  ClearBase();
+  absent = false;
+}
 
 void Input::ClearError() { ClearErrorLabel(error); }
 
 void Input::QuerySet(const RuduzedoTrees::TreePtr& query, std::u16string_view idPrefix,
                      std::u16string_view) {
   auto n = Field(query, idPrefix);
-  if (n && n->val) value.Set(*n->val);
+  absent = !n || !n->val;
+  if (!absent) value.Set(*n->val);
 }
 
 void Input::ClearBase() { value.Set(u""); }
@@ -124,7 +132,7 @@ int Input::Message(int code, std::u16string_view msg) {
 }
 
 int Input::CheckMandatory(std::u16string_view languages) {
-  if (!mandatory || !Editable() || !value.IsVoid()) return cOk;
+  if (!mandatory || !Editable() || !RuduzedoWebValue::Blank(value.Str())) return cOk;
   return Message(cError, MessagesGet(languages).mandatory);
 }
 

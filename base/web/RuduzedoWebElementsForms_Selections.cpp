@@ -70,14 +70,18 @@ void SelectFirstMatch(const RuduzedoLists::ListPtr& list, std::u16string_view s)
 
 int SelectBase::Check(std::u16string_view languages) { return CheckBase(languages); }
 
-void SelectBase::Clear() { ClearBase(); }
+void SelectBase::Clear() {
+  ClearBase();
+  absent = false;
+}
 
 void SelectBase::ClearError() { ClearErrorLabel(error); }
 
 void SelectBase::QuerySet(const RuduzedoTrees::TreePtr& query, std::u16string_view idPrefix,
                           std::u16string_view) {
   auto n = QueryField(query, idPrefix);
-  if (!n) return;
+  absent = !n;
+  if (absent) return;
   queryValues.clear();
   if (n->val) queryValues.push_back(*n->val);
   if (n->list) {

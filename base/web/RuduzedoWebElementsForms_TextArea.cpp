@@ -54,27 +54,31 @@ int TextArea::Check(std::u16string_view languages) {
   ClearError();
   if (skipWrite || disabled || readonly) return cOk;
   const Messages& m = MessagesGet(languages);
-  if (mandatory && string.IsVoid()) {
+  if (mandatory && RuduzedoWebValue::Blank(string.Str())) {
     error->string.Set(Escaped(m.mandatory, crlfSpace));
     error->class_.Add(u"error");
     return cError;
   }
   const std::u16string why =
-      RuduzedoWebValue::Text{maxlength}.Rejection(string.Str(), languages, m);
+      RuduzedoWebValue::Text{maxlength, true}.Rejection(string.Str(), languages, m);
   if (why.empty()) return cOk;
   error->string.Set(Escaped(why, crlfSpace));
   error->class_.Add(u"error");
   return cError;
 }
 
-void TextArea::Clear() { string.Set(u""); }
+void TextArea::Clear() {
+  string.Set(u"");
+  absent = false;
+}
 
 void TextArea::ClearError() { ClearErrorLabel(error); }
 
 void TextArea::QuerySet(const RuduzedoTrees::TreePtr& query, std::u16string_view idPrefix,
                         std::u16string_view) {
   auto n = QueryField(query, idPrefix);
-  if (!n || !n->val) return;
+  absent = !n || !n->val;
+  if (absent) return;
   std::u16string_view s = *n->val;
   std::size_t end = s.size();
   while (end > 0 && (s[end - 1] == u' ' || s[end - 1] == u'\r' || s[end - 1] == u'\n')) --end;

@@ -132,13 +132,15 @@ template <class Self, RuduzedoWebValue::Kind K>
 void Ranged<Self, K>::Clear() {
   ClearBase();
   Take(std::nullopt);
+  absent = false;
 }
 
 template <class Self, RuduzedoWebValue::Kind K>
 void Ranged<Self, K>::QuerySet(const RuduzedoTrees::TreePtr& query, std::u16string_view idPrefix,
                                std::u16string_view languages) {
   auto n = Field(query, idPrefix);
-  if (!n || !n->val) return;
+  absent = !n || !n->val;
+  if (absent) return;
   std::u16string text = Strip(*n->val);
   const K k = Me().Converter();
   const std::optional<Value> v = k.Parse(text, languages);

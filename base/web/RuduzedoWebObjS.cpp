@@ -456,6 +456,7 @@ void ObjToElem(const O::SimplePtr& field, const E::ElementPtr& elem) {
   Pre(elem != nullptr, 21);
   O::Simple& f = *field;
   E::Element& e = *elem;
+  if (auto* form = As<E::ElemForm>(&e)) form->absent = false;
   const bool typed = WithTyped(e, [&f](auto& x) {
     if (!ToTyped(f, x)) TakeText(x, FieldText(f));
   });
@@ -481,6 +482,8 @@ void ElemToObj(const E::ElementPtr& elem, const O::SimplePtr& field) {
   Pre(field != nullptr, 21);
   O::Simple& f = *field;
   E::Element& e = *elem;
+  // A field the form did not send keeps its value.
+  if (auto* form = As<E::ElemForm>(&e); form && form->absent) return;
   const bool typed = WithTyped(e, [&f](auto& x) {
     if (!FromTyped(x, f)) SetText(f, Held(x)->StrGet());
   });

@@ -38,7 +38,8 @@ std::u16string ObjName(std::u16string_view elemName);
 // Copies the field's value into the element. Pre: both present (20, 21).
 void ObjToElem(const RuduzedoObjects::SimplePtr& field,
                const RuduzedoWebElements::ElementPtr& elem);
-// Copies the element's value into the field. Pre: both present (20, 21).
+// Copies the element's value into the field; an element whose field the submitted form
+// lacked (`absent`) leaves the field as it is. Pre: both present (20, 21).
 void ElemToObj(const RuduzedoWebElements::ElementPtr& elem,
                const RuduzedoObjects::SimplePtr& field);
 

@@ -55,6 +55,9 @@ std::u16string Amount::Rejection(std::u16string_view text, std::u16string_view l
   const Separators sep = SeparatorsOf(languages);
   int32_t scale = 0;
   if (!Cents(text, sep, scale)) {
+    if (RuduzedoMath::CurValid(text, sep.thousands, sep.decimal)) {
+      return std::u16string(m.range.Str());
+    }
     const std::u16string t(1, sep.thousands), d(1, sep.decimal);
     return std::u16string(m.type.currency.Str()) + u"; " + m.format.Str() + u": 1" + t + u"234" +
            t + u"567" + d + u"89";

@@ -29,7 +29,8 @@ struct Amount {
   std::optional<Value> Parse(std::u16string_view text, std::u16string_view languages) const;
   // With two decimals when `precise` or when the amount has cents; else whole units.
   std::u16string Format(Value v, std::u16string_view languages) const;
-  // Not an amount, or a number of decimals other than 0 and 2.
+  // Not an amount, or a number of decimals other than 0 and 2; digits beyond 64 bits:
+  // the range text.
   std::u16string Rejection(std::u16string_view text, std::u16string_view languages,
                            const Messages& m) const;
   std::u16string Tooltip(std::u16string_view languages, const Messages& m) const;

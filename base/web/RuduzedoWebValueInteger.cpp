@@ -39,6 +39,7 @@ std::u16string Integer::Format(Value v, std::u16string_view) const {
 std::u16string Integer::Rejection(std::u16string_view text, std::u16string_view languages,
                                   const Messages& m) const {
   if (Parse(text, languages)) return {};
+  if (RuduzedoStrings::IntValid(text)) return std::u16string(m.range.Str());
   return std::u16string(m.type.int_.Str()) + u"; " + m.chars.Str() + std::u16string(allowed);
 }
 

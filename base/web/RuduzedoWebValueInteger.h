@@ -16,6 +16,7 @@ struct Integer {
   // Optional sign and decimal digits; nothing beyond 32 bits (without logging overflow).
   std::optional<Value> Parse(std::u16string_view text, std::u16string_view languages) const;
   std::u16string Format(Value v, std::u16string_view languages) const;
+  // Not an integer; digits beyond 32 bits: the range text.
   std::u16string Rejection(std::u16string_view text, std::u16string_view languages,
                            const Messages& m) const;
   std::u16string Tooltip(std::u16string_view languages, const Messages& m) const;

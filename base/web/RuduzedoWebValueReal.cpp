@@ -17,7 +17,7 @@ constexpr std::u16string_view realLanguages = u"en,de";
 }  // namespace
 
 std::optional<Real::Value> Real::Parse(std::u16string_view s, std::u16string_view) const {
-  if (!RuduzedoStrings::RealValid(s)) return std::nullopt;
+  if (!RuduzedoStrings::RealFits(s)) return std::nullopt;
   return RuduzedoStrings::Real(s);
 }
 
@@ -32,6 +32,7 @@ std::u16string Real::Format(Value v, std::u16string_view languages) const {
 std::u16string Real::Rejection(std::u16string_view text, std::u16string_view languages,
                                const Messages& m) const {
   if (Parse(text, languages)) return {};
+  if (RuduzedoStrings::RealValid(text)) return std::u16string(m.range.Str());
   return std::u16string(m.type.real.Str()) + u"; " + m.chars.Str() + std::u16string(allowed);
 }
 

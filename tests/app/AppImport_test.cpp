@@ -194,6 +194,60 @@ TEST_F(ImportChecks, ValuesAreHeldToTheFormsRules) {
   }
 }
 
+// What the forms refuse rather than store differently is refused in a file as well, and
+// what they store exactly (an emoji) is taken.
+TEST_F(ImportChecks, ValuesAreStoredExactlyOrRefused) {
+  const std::string person = "51\tZA\t", personTail = "\t1000.00\t200\t30.000";
+  const auto withPerson = [&](const std::string& line) {
+    return Bundle("50\t1000.00\t3.38", "60\t1.00\t20", line);
+  };
+  const auto withCostName = [](const std::string& name) {
+    return "AppServlet.Kosten.0\tsonstige[0].name\tsonstige[0].wert\n60\t" + name +
+           "\t5.00\nAppTypes.Kalkulation.0\tname\tkosten\n52\tP\t60\n";
+  };
+  const std::string control = "Steuerzeichen nicht erlaubt";
+  struct Case {
+    std::string file, head, tail;  // head "" = taken
+  };
+  const Case cases[] = {
+      {withPerson(person + "A\t1000.00\t200\t" + std::string(309, '9')),
+       "Zeile 6, Feld „woStd“: ungültiger Wert „999", ""},
+      {withPerson(person + "A\t1000.00\t99999999999\t"),
+       "Zeile 6, Feld „tage“: ungültiger Wert „99999999999“", ""},
+      {withPerson(person + "A\x01\x02" + personTail), "Zeile 6, Feld „name“: Wert „A", control},
+      {withPerson(person + "A\\tB" + personTail), "Zeile 6, Feld „name“: Wert „A", control},
+      {withPerson(person + std::string("A\0B", 3) + personTail), "Zeile 6, Feld „name“: Wert „A",
+       control},
+      {withPerson(person + "   " + personTail), "Zeile 6, Feld „name“: Wert „   “: Pflichtfeld", ""},
+      {withCostName(std::string(128, 'x')), "Zeile 2, Feld „sonstige[0].name“: Wert „xxx",
+       "1 Buchstabe(n) zuviel"},
+      {withCostName("Labor\\aR\u00f6ntgen"), "Zeile 2, Feld „sonstige[0].name“: Wert „Labor",
+       control},
+      {withCostName(std::string(127, 'x')), "", ""},
+      {withCostName("Labor \xF0\x9F\x98\x80"), "", ""},
+      {withPerson(person + "Inhaber \xF0\x9F\x98\x80 & <b>" + personTail), "", ""},
+      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tA" + personTail,
+              "70\tStuhl\t10000.00\t3\t5000.00\t4.500",
+              "52\t" + std::string(126, 'x') + "\xF0\x9F\x98\x80\t50\t60\t51\t70"),
+       "Zeile 10, Feld „name“: Text zu lang (höchstens 127 Zeichen)", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string note = Note(c.file);
+    EXPECT_EQ(note.substr(0, c.head.size()), c.head) << c.file;
+    if (c.head.empty()) EXPECT_EQ(note, "") << c.file;
+    EXPECT_GE(note.size(), c.tail.size());
+    if (note.size() >= c.tail.size()) {
+      EXPECT_EQ(note.substr(note.size() - c.tail.size()), c.tail) << note;
+    }
+  }
+  // A name taken holds the emoji as the form would show it.
+  ImportProblem p;
+  O::ComplexArr objs = Read(withPerson(person + "Inhaber \xF0\x9F\x98\x80" + personTail), p);
+  ASSERT_EQ(objs.size(), 5u);
+  auto name = Ruduzedo::Guard<O::Simple>(objs[2]->Field(u"name"));
+  EXPECT_EQ(name->StrGet(), u"Inhaber \U0001F600");
+}
+
 // The cost and revenue fields without a stated maximum stop where products of them stay
 // within 64 bits, in the forms and so in imports.
 TEST_F(ImportChecks, NumbersWithoutAStatedMaximumAreBounded) {
@@ -283,6 +337,18 @@ TEST_F(ImportHttp, RefusedFilesStoreNothingAndNameTheLineAndField) {
     EXPECT_FALSE(up.Has("<script>"));
     EXPECT_EQ(apptest::XhtmlProblems(up.body, dir), "") << note;
   }
+  EXPECT_EQ(Data(), before);
+  // What the forms refuse is refused in an upload too, and nothing is stored.
+  Reply up = Upload(b, Bundle("50\t1000.00\t3.38", "60\t1.00\t20",
+                              "51\tZA\tA\\tB\t1000.00\t200\t" + std::string(309, '9')));
+  EXPECT_TRUE(up.Has("Zeile 6, Feld „woStd“: ungültiger Wert")) << up.body;
+  up = Upload(b, "AppServlet.Kosten.0\tsonstige[0].name\n60\t" + std::string(1000000, 'x') +
+                     "\nAppTypes.Kalkulation.0\tname\tkosten\n52\tP\t60\n");
+  // The note quotes the beginning of the name only.
+  EXPECT_TRUE(up.Has("Zeile 2, Feld „sonstige[0].name“: Wert „" + std::string(60, 'x') +
+                     "…“: 999873 Buchstabe(n) zuviel"))
+      << up.body.substr(0, 4000);
+  EXPECT_LT(up.body.size(), 20000u);
   EXPECT_EQ(Data(), before);
   // The note belongs to the answer of the upload only.
   EXPECT_FALSE(b.Get("/app/kalkulation").Has("Zeile "));

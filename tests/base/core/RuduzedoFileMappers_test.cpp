@@ -81,7 +81,10 @@ TEST(RuduzedoFileMappers, ReadingNeverTrapsOnBadBytes) {
       {"utf-8 two and three bytes", utf8, {195, 164, 0xE2, 0x82, 0xAC}, u"ä€", {2, 5}},
       {"utf-8 lone continuation takes one more", utf8, {0x80, 'A', 'B'}, {bad, u'B'}, {2, 3}},
       {"utf-8 lead without continuation", utf8, {0xC3, 'A', 'B'}, {bad, u'B'}, {2, 3}},
-      {"utf-8 four-byte lead takes two more", utf8, {0xF0, 0x9F, 0x98, 'x'}, {bad, u'x'}, {3, 4}},
+      {"utf-8 four-byte lead takes three more", utf8, {0xF0, 0x9F, 0x98, 'x', 'y'}, {bad, u'y'},
+       {4, 5}},
+      {"utf-8 four bytes are a surrogate pair", utf8, {0xF0, 0x9F, 0x98, 0x80, 'x'},
+       u"\U0001F600x", {4, 4, 5}},
       {"utf-8 cut short by the end", utf8, {'x', 0xE2, 0x82}, {u'x', bad}, {1, 3}},
   };
   for (const auto& r : rows) {
@@ -122,7 +125,12 @@ TEST(RuduzedoFileMappers, Utf8WriteStrOfALongTextGivesTheBytesOfEachCharacter) {
   auto rd = f->RdNew();
   std::vector<Byte> bytes;
   for (int i = 0; i < f->Len(); ++i) bytes.push_back(rd->Read());
-  EXPECT_EQ(bytes, Encode(utf8.cs, s));
+  // The pair across the boundary is one 4-byte character.
+  std::vector<Byte> expected = Encode(utf8.cs, std::u16string_view(s).substr(0, 511));
+  expected.insert(expected.end(), {0xF0, 0x9F, 0x98, 0x80});
+  const std::vector<Byte> rest = Encode(utf8.cs, std::u16string_view(s).substr(513));
+  expected.insert(expected.end(), rest.begin(), rest.end());
+  EXPECT_EQ(bytes, expected);
 }
 
 }  // namespace

@@ -184,6 +184,20 @@ TEST(RuduzedoStrings, RealValidAndReal) {
   }
 }
 
+// A valid real fits unless it is too large for a double; one too small counts as 0.
+TEST(RuduzedoStrings, RealFitsWhereADoubleHoldsIt) {
+  const std::u16string digits308 = u"1" + std::u16string(308, u'0');
+  const std::u16string digits309 = u"1" + std::u16string(309, u'0');
+  struct Row {
+    std::u16string s;
+    bool fits;
+  } rows[] = {{u"35.08", true},      {digits308, true},   {digits309, false},
+              {u"-" + digits309, false}, {u"1E308", true}, {u"1E309", false},
+              {u"0.0001E-320", true}, {u"1E-400", true},  {u"abc", false},
+              {std::u16string(u"5\0", 2), false}};
+  for (const Row& r : rows) EXPECT_EQ(RealFits(r.s), r.fits) << Narrow(r.s).substr(0, 20);
+}
+
 TEST_F(LogWatch, RealOverflowIsLogged) {
   EXPECT_EQ(Real(u"1E400"), 0);
   EXPECT_EQ(Logged(), u"Error: RuduzedoStrings.Real 1E400 failed.");
@@ -353,6 +367,11 @@ TEST(RuduzedoStrings, Utf8PutEncodesLikeOneCharacterAtATime) {
       const std::u16string s = std::u16string(run, u'x') + other + std::u16string(run % 11, u'y');
       std::string expected;
       for (char16_t ch : s) Utf8EncodeChar(ch, expected);
+      // A surrogate pair is one 4-byte character, not two 3-byte units.
+      const std::string cesu = "\xED\xA0\xBD\xED\xB8\x80";
+      if (const auto at = expected.find(cesu); at != std::string::npos) {
+        expected.replace(at, cesu.size(), "\xF0\x9F\x98\x80");
+      }
       std::string out(3 * s.size(), '?');
       out.resize(static_cast<std::size_t>(Utf8Put(s, out.data()) - out.data()));
       EXPECT_EQ(out, expected) << run;
@@ -380,8 +399,11 @@ TEST(RuduzedoStrings, Utf8BadBytesGiveReplacementCharacters) {
                       {"\xE2\x82", u"\uFFFD"},  // cut by the end
                       {"\xF0\x9F\x98\x80"
                        "x",
-                       u"\uFFFD"
-                       "x"},  // 4 bytes
+                       u"\U0001F600"
+                       "x"},                        // 4 bytes: a surrogate pair
+                      {"\xF0\x9F\x98", u"\uFFFD"},  // cut by the end
+                      {"\xF4\x90\x80\x80", u"\uFFFD"},  // beyond U+10FFFF
+                      {"\xED\xA0\xBD\xED\xB8\x80", u"\U0001F600"},  // a pair unit by unit
                       {"\xFF", u"\uFFFD"}};
   for (const auto& r : rows) EXPECT_EQ(FromUtf8(r.bytes), r.text);
   std::size_t pos = 0;

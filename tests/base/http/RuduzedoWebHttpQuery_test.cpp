@@ -101,11 +101,13 @@ TEST_F(HttpQuery, Queries) {
   } rows[] = {
       {Get(u"GET",
            u"/kalkulation?kosten.raum.miete=1.200%2C50&x=&sonstige[0].name=Miete+B%C3%BCro"),
-       "kosten.raum.miete=1.200,50 sonstige[0].name=Miete B\xC3\xBCro "},
+       "kosten.raum.miete=1.200,50 sonstige[0].name=Miete B\xC3\xBCro x= "},
       {Get(u"GET", u"/?a=1&a=2;b=3"), "a=1[2,] b=3 "},
       {Get(u"HEAD", u"/?a=1"), "a=1 "},
       {Get(u"GET", u"/?B=1&b=2"), "B=1 b=2 "},  // names are case-sensitive
-      {Get(u"GET", u"/?x&=1&y=&%00=1&z=%00&&;w=%3D"), "w== "},
+      // An escaped 0X is a character like any other (forms refuse it as a value), and a
+      // field sent empty is there, empty.
+      {Get(u"GET", u"/?x&=1&y=&%00=1&z=%00&&;w=%3D"), std::string("\0=1 w== y= z=\0 ", 15)},
       {Get(u"GET", u"/path"), "(none)"},
       {Get(u"GET", u"/?"), "(none)"},
       {Get(u"PUT", u"/?a=1"), "(none)"},
@@ -182,11 +184,12 @@ TEST_F(HttpQuery, UnEscape) {
       {u"%C3", u""},           // continuation missing
       {u"%C3x", u"x"},         // continuation missing
       {u"%E2%82", u""},        // continuation missing
-      {u"%00a", u"a"},         // code 0 is dropped
+      {u"%00a", std::u16string_view(u"\0a", 2)},  // code 0 is kept: forms refuse it
       {u"%", u""},             // digits missing
       {u"%4", u"@"},           // a missing digit counts 0
       {u"%zz", u"zz"},         // no digits: nothing, the rest is copied
-      {u"%F0%9F%98%80", u""},  // beyond 16 bits: nothing
+      {u"%F0%9F%98%80", u"\U0001F600"},  // beyond 16 bits: a surrogate pair
+      {u"%F0%9F%98", u""},                // continuation missing
       {u"\u00e4%", u"\u00e4"},
   };
   for (const Row& r : rows) {

@@ -259,4 +259,63 @@ TEST_F(Values, StripTakesBlanksTabsAndLineBreaks) {
   EXPECT_EQ(V::Strip(u"  "), u"");
 }
 
+// What no kind may take as a value, with the German message beside the field: a number
+// its kind cannot hold is out of range (never 0), a text over its capacity or with a
+// character that would not come back is refused, and nothing is refused for being
+// beyond the Basic Multilingual Plane.
+TEST_F(Values, RefusalsOfEveryKindInGerman) {
+  const std::u16string range = u"Zahl au\u00dferhalb des zul\u00e4ssigen Bereichs";
+  const std::u16string control = u"Steuerzeichen nicht erlaubt";
+  const std::u16string digits309 = u"1" + std::u16string(308, u'0');
+  const auto real = [&](std::u16string_view t) { return V::Real{}.Rejection(t, u"de", M(u"de")); };
+  const auto integer = [&](std::u16string_view t) {
+    return V::Integer{}.Rejection(t, u"de", M(u"de"));
+  };
+  const auto amount = [&](std::u16string_view t) {
+    return V::Amount{}.Rejection(t, u"de", M(u"de"));
+  };
+  const auto text = [&](std::u16string_view t) {
+    return V::Text{127}.Rejection(t, u"de", M(u"de"));
+  };
+  const std::u16string emoji = u"\U0001F600";
+  struct Row {
+    const char* what;
+    std::u16string why, expected;
+  } rows[] = {
+      {"real of 309 digits", real(digits309 + u"0"), range},
+      {"real of 309 digits with decimals", real(digits309 + u"0,08"), range},
+      {"real 1E309", real(u"1E309"), range},
+      {"real of 308 digits", real(digits309), u""},
+      {"real with 0X", real(std::u16string(u"5\0", 2)),
+       u"reelle Zahl; Zul\u00e4ssige Zeichen: - 0 1 2 3 4 5 6 7 8 9 . ,"},
+      {"integer beyond 32 bits", integer(u"2147483648"), range},
+      {"integer below 32 bits", integer(u"-2147483649"), range},
+      {"integer with 0X", integer(std::u16string(u"5\0", 2)),
+       u"ganze Zahl; Zul\u00e4ssige Zeichen: - 0 1 2 3 4 5 6 7 8 9"},
+      {"amount beyond 64 bits", amount(u"999999999999999999999"), range},
+      {"text of 127 units", text(std::u16string(127, u'x')), u""},
+      {"text of 128 units", text(std::u16string(128, u'x')), u"1 Buchstabe(n) zuviel"},
+      {"emoji counted in units", text(std::u16string(126, u'x') + emoji), u"1 Buchstabe(n) zuviel"},
+      {"emoji kept", text(u"Praxis " + emoji), u""},
+      {"umlauts, euro and markup", text(u"\u00c4rzte & <Co> \u20ac"), u""},
+      {"0X", text(std::u16string(u"5\0", 2)), control},
+      {"TAB", text(u"a\tb"), control},
+      {"line break", text(u"a\r\nb"), control},
+      {"DEL", text(u"a\u007fb"), control},
+      {"C1 control", text(u"a\u0085b"), control},
+      {"unpaired high surrogate", text(std::u16string{u'a', char16_t{0xD83D}}), control},
+      {"unpaired low surrogate", text(std::u16string{char16_t{0xDE00}, u'a'}), control},
+      {"U+FFFF", text(u"\uFFFF"), control},
+  };
+  for (const Row& r : rows) EXPECT_EQ(U8(r.why), U8(r.expected)) << r.what;
+  // A text area may hold lines and tabs, but no other control character.
+  const V::Text area{0, true};
+  EXPECT_EQ(area.Rejection(u"a\tb\r\nc", u"de", M(u"de")), u"");
+  EXPECT_EQ(area.Rejection(u"a\u0001", u"de", M(u"de")), control);
+  // What a mandatory field takes for empty.
+  EXPECT_TRUE(V::Blank(u" \t\u00a0\r\n"));
+  EXPECT_FALSE(V::Blank(u" \u0001 "));
+  EXPECT_FALSE(V::Blank(u" x "));
+}
+
 }  // namespace
