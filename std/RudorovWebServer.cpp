@@ -68,10 +68,12 @@ RuduzedoFiles::FilePtr Rest(const RuduzedoFiles::FilePtr& f, int from,
                             RuduzedoFiles::WriterPtr& wr) {
   RuduzedoFiles::FilePtr g = RuduzedoFiles::MemFileNew();
   wr = g->WrNew();
+  const int len = f->Len();
+  if (from >= len) return g;
   RuduzedoFiles::ReaderPtr rd = f->RdNew();
   rd->PosSet(from);
   std::array<RuduzedoFiles::Byte, ioBlock> buf;
-  for (int left = f->Len() - from; left > 0;) {
+  for (int left = len - from; left > 0;) {
     int n = std::min(ioBlock, left);
     rd->ReadBlock(buf, 0, n);
     wr->WriteBlock(buf, 0, n);

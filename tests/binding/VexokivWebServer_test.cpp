@@ -170,7 +170,7 @@ TEST_F(WebServerTcpTest, RequestArrivingOverSeveralCyclesIsAnsweredWhenComplete)
 
 TEST_F(WebServerTcpTest, PipelinedRequestsAreAnsweredInOrderOnePerCycle) {
   Client c(port);
-  c.Send("GET /echo/1 HTTP/1.1\r\nHost: h\r\n\r\nGET /echo/2 HTTP/1.1\r\nHost: h\r\n\r\n");
+  c.Send("GET /echo/1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /echo/2 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   EXPECT_EQ(Cycle(c), Plain("1"));
   EXPECT_EQ(Cycle(c), Plain("2")) << "no new bytes needed";
 }
@@ -180,9 +180,9 @@ TEST_F(WebServerTcpTest, KeepAliveAndClosingRules) {
     std::string request;
     bool closes;
   } cases[] = {
-      {"GET /echo/a HTTP/1.1\r\nHost: h\r\n\r\n", false},
+      {"GET /echo/a HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", false},
       {"GET /echo/a HTTP/1.0\r\n\r\n", true},
-      {"GET /echo/a HTTP/1.1\r\nHost: h\r\nConnection: Close\r\n\r\n", true},
+      {"GET /echo/a HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Close\r\n\r\n", true},
   };
   for (const Case& k : cases) {
     Client c(port);
@@ -203,13 +203,13 @@ TEST_F(WebServerTcpTest, ErrorAnswersOfTheServerItself) {
   } cases[] = {
       {"GET /echo/a HTTP/1.1\r\n\r\n",
        ErrorAnswer("400 Bad Request", "", "The client MUST send a Host Header.", false), false},
-      {"GET /nosuchpath/x HTTP/1.1\r\nHost: h\r\n\r\n",
+      {"GET /nosuchpath/x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
        ErrorAnswer("404 Not Found", "", "The requested path was not found.", false), false},
       // Input the reader refuses is answered, then the connection ends.
       {"HTTP/1.1 200 OK\r\n\r\n", ErrorAnswer("400 Bad Request", "", "", true), true},
-      {"GET /echo/a HTTP/1.1\r\nHost: h\r\nContent-Length: 1x\r\n\r\n",
+      {"GET /echo/a HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1x\r\n\r\n",
        ErrorAnswer("400 Bad Request", "", "", true), true},
-      {"GET /echo/a HTTP/1.1\r\nHost: h\r\nX: " + std::string(70000, 'x') + "\r\n\r\n",
+      {"GET /echo/a HTTP/1.1\r\nHost: 127.0.0.1\r\nX: " + std::string(70000, 'x') + "\r\n\r\n",
        ErrorAnswer("431 Request Header Fields Too Large", "", "", true), true},
   };
   for (const Case& k : cases) {
@@ -226,7 +226,7 @@ TEST_F(WebServerTcpTest, ErrorAnswersOfTheServerItself) {
 TEST_F(WebServerTcpTest, ServletWithoutAnswerGetsTheTimeoutAnswerNextCycle) {
   srv->ServletRegister(std::make_shared<FnServlet>(u"mute", [](auto&) {}));
   Client c(port);
-  c.Send("GET /mute/x HTTP/1.1\r\nHost: h\r\n\r\n");
+  c.Send("GET /mute/x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   EXPECT_EQ(Cycle(c, false), "");
   EXPECT_EQ(Cycle(c), ErrorAnswer("404 Not Found", "mute/x", "Internal Response timeout.", false));
 }
@@ -237,7 +237,7 @@ TEST_F(WebServerTcpTest, TrapInServletIsAnswered500InTheSameCycle) {
   srv->ServletRegister(
       std::make_shared<FnServlet>(u"crash", [](auto&) { Ruduzedo::IndexCheck(false); }));
   Client c(port);
-  c.Send("GET /crash HTTP/1.1\r\nHost: h\r\n\r\n");
+  c.Send("GET /crash HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   EXPECT_EQ(Cycle(c),
             ErrorAnswer("500 Internal Server Error", "crash", "Internal error (trap 202).", false));
   EXPECT_EQ(reported, std::vector<std::string>{"index out of range"});
@@ -249,7 +249,7 @@ TEST_F(WebServerTcpTest, LargeAnswerToASlowReaderArrivesWholeAndInOrder) {
   srv->ServletRegister(
       std::make_shared<FnServlet>(u"big", [&](auto& m) { m->Respond(PlainResponse(big)); }));
   Client c(port, 4096);
-  c.Send("GET /big HTTP/1.1\r\nHost: h\r\n\r\n");
+  c.Send("GET /big HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   std::string got;
   int cycles = 0;
   for (; cycles < 100000 && got.size() < Plain(big).size(); ++cycles) {
@@ -292,7 +292,7 @@ TEST_F(WebServerTcpTest, DatesComeFromTheClock) {
   VexohostUtil::SetClock(VexokivHostUtil::ClockNew());
   const std::regex httpDate("[A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} [0-9:]{8} GMT");
   Client c(port);
-  c.Send("GET /echo/a HTTP/1.1\r\nHost: h\r\n\r\nGET /none HTTP/1.1\r\nHost: h\r\n\r\n");
+  c.Send("GET /echo/a HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /none HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   Reply plain = Parse(Cycle(c));
   EXPECT_TRUE(std::regex_match(plain.Header("Date"), httpDate)) << plain.Header("Date");
   EXPECT_EQ(plain.Header("Last-Modified"), plain.Header("Date"));
@@ -340,7 +340,7 @@ TEST(WebServerWake, ArrivingConnectionAndRequestWakeTheServer) {
   EventLoop::Schedule(guard, EventLoop::Ticks() + 30000);
   Client c(port);
   ASSERT_TRUE(c.Connected());
-  c.Send("GET /echo/woken HTTP/1.1\r\nHost: h\r\n\r\n");
+  c.Send("GET /echo/woken HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   EventLoop::Watch(c.Fd(), EventLoop::readable, [] { EventLoop::Stop(); });
   EventLoop::Run();
   EventLoop::Unwatch(c.Fd());
