@@ -262,7 +262,14 @@ TEST_F(HostileHttp, MalformedRequestsGetACleanAnswerOrAClose) {
       {"no method", " / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 400, 501},
       {"status line instead of request", "HTTP/1.1 200 OK\r\n\r\n", 400, 400},
       {"header without colon", "GET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nNoColon\r\n\r\n", 200, 400},
-      {"NUL in the path", std::string("GET /echo/a\0b HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 35), 200, 400},
+      {"NUL in the path", std::string("GET /echo/a\0b HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 43), 200, 400},
+      {"folded header line", "GET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nX-A: a\r\n\tb\r\n\r\n", 400, 400},
+      {"blank before the first header line", "GET /echo HTTP/1.1\r\n Host: 127.0.0.1\r\n\r\n", 400,
+       400},
+      {"NUL in a header value",
+       std::string("GET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nX-A: a\0b\r\n\r\n", 49), 400, 400},
+      {"two Host fields", "GET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: evil.example\r\n\r\n", 400,
+       400},
   };
   for (const Case& k : cases) {
     Client c(port);
