@@ -86,6 +86,7 @@ void WebServerExports() {
   // back) at its start.
   Registry::Variable(u"VexokivWebServer.addr", &VexokivWebServer::addr);
   Registry::Variable(u"VexokivWebServer.port", &VexokivWebServer::port, Visibility::readOnly);
+  Registry::Variable(u"VexokivWebServer.hosts", &VexokivWebServer::hosts);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ RudorovWebServer::ServerPtr Running() { return action ? action->s : nullptr; }
 Ruduzedo::Chars<32> addr;
 int port = 0;
 int profile = 0;
+Ruduzedo::Chars<256> hosts;
 
 namespace {
 
@@ -35,19 +36,40 @@ void Say(std::u16string_view line) {
 
 std::u16string Num(std::int64_t i) { return RuduzedoStrings::IntToStr(i); }
 
-// A seed for the session ids from the operating system's random source, so that ids
-// neither repeat between starts nor can be foretold; 1 .. modulus - 1.
-std::int32_t SessionSeed() {
+// 32 bits from the operating system's random source, for each session id, so that ids
+// neither repeat between starts nor can be foretold from one another.
+std::uint32_t OsRandom() {
   std::uint32_t r = 0;
-  if (getrandom(&r, sizeof r, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof r)) {
-    try {
-      r = std::random_device{}();
-    } catch (...) {
-      r = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() *
-                                     2654435761u);
-    }
+  if (getrandom(&r, sizeof r, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof r)) return r;
+  try {
+    static std::random_device device;
+    return device();
+  } catch (...) {
+    static std::mt19937 fallback(static_cast<std::uint32_t>(
+        std::chrono::steady_clock::now().time_since_epoch().count()));
+    return fallback();
   }
-  return static_cast<std::int32_t>(r % (RuduzedoMath::Random::modulus - 1)) + 1;
+}
+
+// The names a request may be addressed to: this computer's own, the listening address
+// unless it stands for all interfaces, and the configured ones.
+void HostsSet(RudorovWebServer::Server& s, std::u16string_view listenAddr,
+              std::u16string_view configured) {
+  s.hosts = {u"127.0.0.1", u"localhost", u"[::1]"};
+  if (!listenAddr.empty() && listenAddr != allInterfaces && listenAddr != u"::") {
+    std::u16string a(listenAddr);
+    if (a.find(u':') != std::u16string::npos && a.front() != u'[') a = u"[" + a + u"]";
+    s.hosts.push_back(a);
+  }
+  for (std::size_t i = 0; i <= configured.size();) {
+    std::size_t j = configured.find(u',', i);
+    if (j == std::u16string_view::npos) j = configured.size();
+    std::u16string_view name = configured.substr(i, j - i);
+    while (!name.empty() && name.front() == u' ') name.remove_prefix(1);
+    while (!name.empty() && name.back() == u' ') name.remove_suffix(1);
+    if (!name.empty()) s.hosts.emplace_back(name);
+    i = j + 1;
+  }
 }
 
 // The attempts of one start, so that no address and port is tried twice.
@@ -78,6 +100,10 @@ struct Attempts {
 void Action::Do() {
   ActionPtr self = shared_from_this();
   if (!haltOnError) EventLoop::Schedule(self, EventLoop::Ticks() + cycle);
+  if (hostsApplied != hosts.Str()) {
+    hostsApplied = hosts.Str();
+    HostsSet(*s, listenAddr, hostsApplied);
+  }
   std::int64_t begin = EventLoop::Ticks();
   s->Cycle();
   std::int64_t took = EventLoop::Ticks() - begin;
@@ -90,9 +116,18 @@ ActionPtr ActionNew(std::u16string_view ipAddr, int ipPort) {
   RudorovWebServer::ServerPtr s = RudorovWebServer::New(ipAddr, ipPort);
   if (!s) return nullptr;
   s->trapReport = TrapHook::Report;
-  s->random.Set(SessionSeed());
+  s->randomSource = OsRandom;
   auto a = std::make_shared<Action>();
   a->s = s;
+  a->listenAddr = ipAddr;
+  a->hostsApplied = hosts.Str();
+  HostsSet(*s, ipAddr, a->hostsApplied);
+  // The address the user reaches the program at: the listening one when it is a single
+  // address of another computer's network, else this computer's own.
+  const bool own = ipAddr.empty() || ipAddr == allInterfaces || IsLoopback(ipAddr);
+  s->foreignHostMsg = u"Praxoria antwortet nur unter http://" +
+                      std::u16string(own ? localHost : ipAddr) + u":" + Num(ipPort);
+  s->crossOriginMsg = u"Praxoria nimmt Eingaben nur von den eigenen Seiten an.";
   a->cycle = defaultCycle;
   a->haltOnError = Process::Developer();
   std::weak_ptr<Action> weak = a;

@@ -41,6 +41,10 @@ extern Ruduzedo::Chars<32> addr;
 extern int port;
 // A cycle slower than this many ms (when > 0) is reported on the standard output.
 extern int profile;
+// Further host names, comma separated, that requests may be addressed to besides the
+// loopback names and the listening address ("VexokivWebServer.hosts"); taken up by the
+// running server within a cycle.
+extern Ruduzedo::Chars<256> hosts;
 
 // Stops a running server, then starts one on `ipAddr` (empty: all interfaces) and
 // `ipPort` (<= 0: 80). With `tryOtherPorts` > 0 a refused port is followed by 80..85
@@ -55,7 +59,10 @@ void StartConfigured(int ipPort, int tryOtherPorts);
 // Whether `a` is an address of this computer only (127.x.x.x, "localhost", "::1").
 bool IsLoopback(std::u16string_view a);
 // A server on `ipAddr` and `ipPort` with its action scheduled to run at once; nil when
-// the server cannot be created. Does not change `action`.
+// the server cannot be created. Does not change `action`. Its session ids come from the
+// operating system's random source, and it serves only requests addressed to
+// 127.0.0.1, localhost, [::1], `ipAddr` and the names in `hosts`, with or without the
+// port; others get a page naming the address to use.
 ActionPtr ActionNew(std::u16string_view ipAddr, int ipPort);
 // Removes the action and closes the server with its request log.
 void ActionStop();

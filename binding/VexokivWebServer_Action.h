@@ -3,6 +3,7 @@
 // so that the layers above the binding never see the platform.
 
 #include <memory>
+#include <string>
 
 #include "binding/VexokivWebServer.h"
 #include "platform/EventLoop.h"
@@ -20,6 +21,8 @@ class Action : public EventLoop::Action, public std::enable_shared_from_this<Act
   RudorovWebServer::ServerPtr s;
   int cycle = defaultCycle;
   bool haltOnError = false;
+  std::u16string listenAddr;
+  std::u16string hostsApplied;  // the configured host names the server was given last
 
   void Do() override;
 };

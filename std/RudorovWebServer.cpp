@@ -61,6 +61,50 @@ void Connection::OutNew() {
   out.writer.ConnectTo(out.file);
 }
 
+namespace {
+
+// A fresh memory file holding the bytes of `f` from `from` to its end.
+RuduzedoFiles::FilePtr Rest(const RuduzedoFiles::FilePtr& f, int from,
+                            RuduzedoFiles::WriterPtr& wr) {
+  RuduzedoFiles::FilePtr g = RuduzedoFiles::MemFileNew();
+  wr = g->WrNew();
+  const int len = f->Len();
+  if (from >= len) return g;
+  RuduzedoFiles::ReaderPtr rd = f->RdNew();
+  rd->PosSet(from);
+  std::array<RuduzedoFiles::Byte, ioBlock> buf;
+  for (int left = len - from; left > 0;) {
+    int n = std::min(ioBlock, left);
+    rd->ReadBlock(buf, 0, n);
+    wr->WriteBlock(buf, 0, n);
+    left -= n;
+  }
+  return g;
+}
+
+}  // namespace
+
+// Copies only what is still pending, and only once the part let go outweighs it, so
+// that each byte is copied a bounded number of times. Input is compacted only between
+// requests: a pending request's body is a window on its file.
+void Connection::Compact() {
+  const int parsed = in.reader.pos;
+  if (in.reader.msg == nullptr && in.reader.fault == 0 && parsed >= compactFrom &&
+      parsed >= InputWaiting()) {
+    in.file = Rest(in.file, parsed, in.wr);
+    in.reader.ConnectTo(in.file);
+    continued = nullptr;
+  }
+  const int sent = out.rd->Pos();
+  if (sent >= compactFrom && sent >= OutputWaiting()) {
+    RuduzedoFiles::WriterPtr wr;
+    out.file = Rest(out.file, sent, wr);
+    out.rd = out.file->RdNew();
+    out.writer.ConnectTo(out.file);
+    out.writer.pos = out.file->Len();
+  }
+}
+
 bool Connection::Busy() const {
   ServletMsgPtr m = current.lock();
   return m && !m->sent;
@@ -86,6 +130,7 @@ ServerPtr New(std::u16string_view bindAddr, int port) {
   s->connections = RuduzedoLists::NewOf<Connection>();
   s->messages = RuduzedoLists::New();
   s->random.SetDefault();
+  s->port = port;
   return s;
 }
 
@@ -122,6 +167,8 @@ void Server::Cycle() {
     if (con->Idle() && (con->in.file->Len() > 0 || con->out.file->Len() > 0)) {
       con->InNew();
       con->OutNew();
+    } else {
+      con->Compact();
     }
   }
   SweepMessages();
@@ -199,6 +246,16 @@ bool Server::ReadConnection(const ConnectionPtr& con) {
     RefuseInput(con, fault);
     return false;
   }
+  if (!msg && con->in.reader.msg == nullptr && con->InputWaiting() > 0) {
+    // Part of a head: it has a deadline, however slowly its bytes keep coming.
+    if (con->headSince < 0) con->headSince = tick;
+    if (tick - con->headSince >= headDeadline) {
+      RefuseInput(con, RuduzedoWebHttp::sRequestTimeout);
+      return false;
+    }
+  } else {
+    con->headSince = -1;
+  }
   if (!msg) {
     // A peer that has finished sending completes no further request: close once the
     // answers so far are out.
@@ -270,6 +327,10 @@ void Server::Dispatch(const ConnectionPtr& con, const RequestPtr& rq) {
   if (rq->httpVersion.Str() == http11 && rq->host.Empty()) {
     RespondOn(con, rq,
               RuduzedoWebHttp::ResponseError(RuduzedoWebHttp::sBadRequest, u"", msgNoHost, name));
+    m->sent = true;
+    return;
+  }
+  if (Refused(con, rq)) {
     m->sent = true;
     return;
   }
@@ -382,9 +443,14 @@ ResponsePtr Server::RespondOn(const ConnectionPtr& con, const RequestPtr& rq, Re
   }
   if (rs->lastModified.year <= 0) {
     rs->lastModified = rs->date;
-    if (rs->cacheControl.Str() == u"no-cache") rs->expires = rs->date;
+    const std::u16string& cc = rs->cacheControl.Str();
+    if (cc == u"no-cache" || cc.find(u"no-store") != std::u16string::npos) rs->expires = rs->date;
   }
   if (rs->server.Empty()) rs->server = name.Str();
+  if (rs->xContentTypeOptions.Empty()) rs->xContentTypeOptions = noSniff;
+  if (rs->referrerPolicy.Empty()) rs->referrerPolicy = noReferrer;
+  if (rs->xFrameOptions.Empty()) rs->xFrameOptions = sameOriginFrames;
+  if (rs->contentSecurityPolicy.Empty()) rs->contentSecurityPolicy = contentPolicy;
   rs->AdaptTo(rq);
   Ruduzedo::Inv(!Has(rs->Valid(rq), RuduzedoWebHttp::vMust), 101);
   // An HTTP/1.1 client learns that the connection ends, instead of finding out.

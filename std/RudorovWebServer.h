@@ -72,10 +72,19 @@ constexpr int defaultMessageTimeout = 0;        // answered in the dispatching t
 // this much output waits to be sent.
 constexpr int maxBufferedInput =
     RuduzedoWebHttp::maxHeaderBlock + RuduzedoWebHttp::maxBodyLen + ioBlock;
-constexpr int maxPendingOutput = 1024 * 1024;
+constexpr int maxPendingOutput = 256 * 1024;
+// Input already parsed and output already sent are let go once they reach this many bytes
+// and outweigh what is kept, so a client that pipelines without pause (and so never lets
+// its connection go idle) holds no more than its pending input and output.
+constexpr int compactFrom = 64 * 1024;
+// A request head must be complete this many ticks (60 s) after the server first saw its
+// bytes; each new byte does not restart it. Else it is answered 408 and the connection
+// closes.
+constexpr int headDeadline = 1200;
 // Every request without a session opens one, and each holds its last response until it
-// expires; past this many sessions the least recently used tenth is dropped so that a
-// client that never sends a session cannot grow memory for the whole timeout.
+// expires; past this many sessions a tenth is dropped, those no request named again
+// first (oldest first), then the least recently used, so that a client that never sends
+// a session can neither grow memory for the whole timeout nor push out a session in use.
 constexpr int maxSessions = 5000;
 
 inline constexpr std::u16string_view defaultName = u"Vexo WebServer; https://praxoria.example/";
@@ -88,6 +97,15 @@ constexpr std::size_t sessionKeyCap = sdqPrefix.size() + RuduzedoWebUtil::qualid
 constexpr std::size_t credentialCap = 128;  // session user and password
 constexpr std::size_t authFieldCap = 256;
 
+// Headers on every answer: the browser guesses no types, sends no referrer, shows the
+// pages in no foreign frame and loads nothing from elsewhere.
+inline constexpr std::u16string_view noSniff = u"nosniff";
+inline constexpr std::u16string_view noReferrer = u"no-referrer";
+inline constexpr std::u16string_view sameOriginFrames = u"SAMEORIGIN";
+inline constexpr std::u16string_view contentPolicy =
+    u"default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
+    u"object-src 'self'; frame-ancestors 'self'; form-action 'self'; base-uri 'none'";
+
 // Messages of the answers the server gives on its own.
 inline constexpr std::u16string_view msgNoHost = u"The client MUST send a Host Header.";
 inline constexpr std::u16string_view msgNotFound = u"The requested path was not found.";
@@ -95,6 +113,9 @@ inline constexpr std::u16string_view msgTimeout = u"Internal Response timeout.";
 inline constexpr std::u16string_view msgNoAuthenticator = u"Authorization not possible.";
 inline constexpr std::u16string_view msgWrongCredentials = u"Wrong/missing name and/or password.";
 inline constexpr std::u16string_view msgMalformed = u"malformed response";
+// Defaults of the two refusals (403); the binding words them for the program.
+inline constexpr std::u16string_view msgForeignHost = u"Unknown host.";
+inline constexpr std::u16string_view msgCrossOrigin = u"Request from a foreign page refused.";
 // A trap ended the call; the trap code and ")." follow.
 inline constexpr std::u16string_view msgServletTrap = u"Internal error (trap ";
 
@@ -123,6 +144,7 @@ class SessionNode : public RuduzedoTrees::Node {
   int id = 0;                   // 1 .. 2^31 - 2
   int sequence = 0;             // responses sent in this session so far
   std::int64_t cycle = 0;       // server tick of the last request dispatched in it
+  bool returned = false;        // a request named it after it was handed out
   RuduzedoLists::ListPtr list;  // of SessionData
   RuduzedoWebHttp::ResponsePtr lastResponse;
   Chars<credentialCap> user, password;
@@ -264,7 +286,8 @@ class Server : public std::enable_shared_from_this<Server> {
   RuduzedoTrees::TreePtr sessions;     // of SessionNode
   RuduzedoLists::ListPtr connections;  // of Connection
   RuduzedoLists::ListPtr messages;     // nodes whose `data` is a dispatched ServletMsg
-  RuduzedoMath::Random random;         // session ids
+  RuduzedoMath::Random random;         // session ids when there is no `randomSource`
+  int port = 0;                        // the port listened on
   int res = resOk;
 
   // Exported settings.
@@ -275,6 +298,17 @@ class Server : public std::enable_shared_from_this<Server> {
   int messageTimeout = defaultMessageTimeout;        // ticks
   ServerLogPtr log;
   TrapReport trapReport;
+  // 32 bits nobody can predict, for each new session id; nil: the next value of `random`.
+  std::function<std::uint32_t()> randomSource;
+  // The host names (or addresses, IPv6 in brackets) a request may be addressed to, each
+  // also with ":" and `port`, ignoring case and a trailing dot; empty: any. Others are
+  // refused 403 with `foreignHostMsg`, so that a foreign name pointed at this computer
+  // (DNS rebinding) reaches nothing.
+  std::vector<std::u16string> hosts;
+  std::u16string foreignHostMsg{msgForeignHost};
+  // A write from another site's page (a method other than GET, HEAD and OPTIONS whose
+  // Sec-Fetch-Site or, without it, Origin names another origin) is refused 403 with this.
+  std::u16string crossOriginMsg{msgCrossOrigin};
 
   // Closes the listener, every connection and the request log; the server stays
   // closed (`res` = resClosed) and its cycle does nothing.
@@ -329,6 +363,8 @@ class Server : public std::enable_shared_from_this<Server> {
   void InterestsSet();
   void WriteConnection(const ConnectionPtr& con);
   void Dispatch(const ConnectionPtr& con, const RuduzedoWebHttp::RequestPtr& rq);
+  bool Refused(const ConnectionPtr& con, const RuduzedoWebHttp::RequestPtr& rq);
+  int NewSessionId();
   void Failed(const ServletMsgPtr& m, const Ruduzedo::Trap& trap);
   void RefuseInput(const ConnectionPtr& con, int status);
   void SweepMessages();
@@ -345,6 +381,15 @@ class Server : public std::enable_shared_from_this<Server> {
 // defaults; nil when no listener can be had (for example the port is taken).
 // Pre: the network factory is installed (20), port > 0 (21).
 ServerPtr New(std::u16string_view bindAddr, int port);
+
+// Whether a Host value (name or address, with or without ":" `port`) names one of
+// `hosts`; case and one trailing dot of the name do not count. An empty list allows any
+// value.
+bool HostAllowed(std::u16string_view host, const std::vector<std::u16string>& hosts, int port);
+// Whether a request is a write that another site's page sent: its method is none of
+// GET, HEAD and OPTIONS, and Sec-Fetch-Site is neither "same-origin" nor "none", or,
+// only when that header is absent, Origin is present and not "http://" + its Host.
+bool CrossOriginWrite(const RuduzedoWebHttp::Request& rq);
 
 // Runs `servlet` on `m`: binds the session (from the query field "session" for a
 // message fresh from the network; a forwarded message keeps its session and saves the

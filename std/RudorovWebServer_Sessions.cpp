@@ -150,31 +150,55 @@ SessionNodePtr Server::SessionNode(int id, bool createNew) {
   if (!createNew) return nullptr;
   if (sessions->Len() >= maxSessions) EvictOldSessions();
   do {
-    key->id = random.Int();
+    key->id = NewSessionId();
   } while (sessions->Find(*key));
   key->list = RuduzedoLists::NewOf<RudorovWebServer::SessionData>();
   sessions->Add(key);
   return key;
 }
 
-// Removes the least recently used tenth of the sessions, never one used in this tick
-// (a message dispatched in it may still refer to its session).
+// Each id on its own from the random source, so that none tells anything of another;
+// a source that keeps giving values out of range falls back to the generator.
+int Server::NewSessionId() {
+  constexpr int tries = 64;
+  for (int k = 0; randomSource && k < tries; ++k) {
+    const std::uint32_t r = randomSource() & 0x7FFFFFFFu;
+    if (r >= 1 && r < static_cast<std::uint32_t>(RuduzedoMath::Random::modulus))
+      return static_cast<int>(r);
+  }
+  return random.Int();
+}
+
+// Removes a tenth of the sessions: first those no request named again, oldest first
+// (anonymous requests open them by the thousand), then the least recently used. A
+// returned session used in this tick stays (a message dispatched in it may still refer
+// to it).
 void Server::EvictOldSessions() {
-  struct Cycles : RuduzedoTrees::Visitor {
-    std::vector<std::int64_t> all;
+  struct Entry {
+    bool returned;
+    std::int64_t cycle;
+    int id;
+  };
+  struct Collect : RuduzedoTrees::Visitor {
+    std::vector<Entry> all;
     void Do(const RuduzedoTrees::NodePtr& n) override {
-      all.push_back(Ruduzedo::Guard<RudorovWebServer::SessionNode>(n)->cycle);
+      auto sn = Ruduzedo::Guard<RudorovWebServer::SessionNode>(n);
+      all.push_back({sn->returned, sn->cycle, sn->id});
     }
   } c;
   sessions->Do(c);
   if (c.all.empty()) return;
-  auto cut =
-      c.all.begin() + static_cast<std::ptrdiff_t>(std::max<std::size_t>(c.all.size() / 10, 1) - 1);
-  std::nth_element(c.all.begin(), cut, c.all.end());
-  SessionVisitor v;
-  v.cycle = std::min(*cut + 1, tick);
-  v.tr = sessions.get();
-  sessions->Do(v);
+  const std::size_t count = std::max<std::size_t>(c.all.size() / 10, 1);
+  auto order = [](const Entry& a, const Entry& b) {
+    return a.returned != b.returned ? !a.returned : a.cycle < b.cycle;
+  };
+  std::nth_element(c.all.begin(), c.all.begin() + static_cast<std::ptrdiff_t>(count - 1),
+                   c.all.end(), order);
+  for (std::size_t k = 0; k < count; ++k) {
+    const Entry& e = c.all[k];
+    if (e.returned && e.cycle >= tick) continue;
+    if (SessionNodePtr sn = SessionNode(e.id, false)) sessions->Remove(*sn);
+  }
 }
 
 SessionNodePtr Server::SessionExisting(int id, int precondition) {
@@ -265,6 +289,7 @@ void ServletCall(const ServletPtr& servlet, const RuduzedoWebUtil::ServletMsgPtr
     const int asked = SessionIdOf(m->query);
     sn = s->SessionNode(asked, true);
     m->sessionIssued = asked > 0 && sn->id == asked;
+    if (m->sessionIssued) sn->returned = true;
     sn->cycle = s->tick;
     m->session = sn->id;
     m->sequence = sn->sequence;

@@ -142,6 +142,8 @@ void Request::Clear() {
   proxyAuthorization.Clear();
   range.Clear();
   referer = RuduzedoTypes::nul;
+  secFetchSite.Clear();
+  origin.Clear();
   te.Clear();
   userAgent.Clear();
 }
@@ -159,6 +161,10 @@ void Response::Clear() {
   server.Clear();
   vary.Clear();
   wwwAuthenticate.Clear();
+  xContentTypeOptions.Clear();
+  referrerPolicy.Clear();
+  xFrameOptions.Clear();
+  contentSecurityPolicy.Clear();
   contentDisposition.Clear();
 }
 
@@ -208,7 +214,9 @@ void Response::AdaptTo(const Request* rq) {
     contentLength = body.len;
   }
 
-  if (rq->method == u"GET" && statusCode == sOk && rq->ifModifiedSince.year > 0 &&
+  // An answer the client must not keep is never confirmed as kept.
+  const bool store = RuduzedoStrings::Lowered(cacheControl.Str()).find(u"no-store") == std::u16string::npos;
+  if (rq->method == u"GET" && statusCode == sOk && store && rq->ifModifiedSince.year > 0 &&
       lastModified.year > 0 && lastModified.Compare(rq->ifModifiedSince) <= 0) {
     ClearEntityHeader();
     ClearBody();

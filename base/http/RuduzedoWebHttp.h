@@ -268,6 +268,9 @@ class Request : public HttpMsg {
   Chars<256> proxyAuthorization;
   Chars<256> range;
   StrPtr referer = RuduzedoTypes::nul;
+  // What a browser tells of the page that sent the request, for the cross-origin rule.
+  Chars<32> secFetchSite;
+  Chars<256> origin;
   Chars<256> te;
   Chars<256> userAgent;
 
@@ -300,6 +303,12 @@ class Response : public HttpMsg {
   Chars<256> server;
   Chars<256> vary;
   Chars<256> wwwAuthenticate;
+  // What a browser may do with the answer: no type guessing, no referrer, no framing or
+  // content from elsewhere.
+  Chars<16> xContentTypeOptions;
+  Chars<32> referrerPolicy;
+  Chars<32> xFrameOptions;
+  Chars<256> contentSecurityPolicy;
   ContentDisposition contentDisposition;
 
   // Fits the response to the request: version, conditional GET, HEAD, and the
@@ -373,7 +382,8 @@ struct Reader {
   std::u16string s;  // line buffer
   HttpMsgPtr msg;    // parsed header block whose body is still incomplete
   int pos = 0;       // start of the next unconsumed message (after its header while `msg`)
-  // 0, or the status to answer before closing: 400 malformed, 413 body too large,
+  // 0, or the status to answer before closing: 400 malformed (also a folded header
+  // line, a NUL in the header block or a second Host field), 413 body too large,
   // 414 URI too long, 431 header block too large. Once set, the reader returns no
   // more messages until it is connected anew.
   int fault = 0;

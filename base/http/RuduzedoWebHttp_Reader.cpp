@@ -102,15 +102,14 @@ std::u16string_view PhysicalLine(const Block& b, std::size_t& i) {
   return line;
 }
 
-// One logical header line from `block` at `i`: leading and trailing blanks removed,
-// continuation lines (starting with a blank) appended without a separator. The result
-// views `block`, or `buf` when lines had to be joined; it is valid until either changes.
-std::u16string_view ReadLine(const Block& block, std::size_t& i, std::u16string& buf) {
-  std::u16string_view first = PhysicalLine(block, i);
-  if (i >= block.size() || !IsBlank(block[i])) return TrimEnd(first);
-  buf.assign(first);
-  while (i < block.size() && IsBlank(block[i])) buf.append(PhysicalLine(block, i));
-  return TrimEnd(buf);
+// One logical header line from `block` at `i`, without its trailing blanks. A line
+// followed by one that starts with a blank (an obsolete folded continuation) sets
+// `folded`: such lines are refused, since a proxy in front of the server may join them
+// differently and so see other fields than this reader.
+std::u16string_view ReadLine(const Block& block, std::size_t& i, bool& folded) {
+  std::u16string_view line = PhysicalLine(block, i);
+  if (i < block.size() && IsBlank(block[i])) folded = true;
+  return TrimEnd(line);
 }
 
 // What a request line or header line may turn out to be.
@@ -119,6 +118,7 @@ struct ParseState {
   bool isRequest = false;
   bool lengthSeen = false;
   bool codingSeen = false;  // a Transfer-Encoding line, whatever its value
+  bool hostSeen = false;
   int fault = 0;
 };
 
@@ -242,7 +242,7 @@ bool IsStructured(const fields::Row& row) {
 }
 
 // The longest name in the field table.
-constexpr std::size_t maxFieldName = 19;
+constexpr std::size_t maxFieldName = 23;
 
 // The rows of the field table by the length of their names, in table order: those of
 // length n are rows[start[n] .. start[n + 1]).
@@ -284,6 +284,14 @@ void ParseHeaderLine(ParseState& st, std::u16string_view line) {
     const fields::Row& row = fields::table[byLength.rows[k]];
     if (row.match != name || !fields::Applies(row.group, st.isRequest)) continue;
     if (row.match == u"transfer-encoding") st.codingSeen = true;
+    if (row.match == u"host") {
+      // Two Host fields leave it open which site was meant.
+      if (st.isRequest && st.hostSeen) {
+        st.fault = sBadRequest;
+        return;
+      }
+      st.hostSeen = true;
+    }
     if (IsStructured(row)) {
       ParseStructuredLine(st, row, line);
       return;
@@ -435,8 +443,12 @@ void Reader::ParseHeaderBlock(int start, int headerEnd) {
   pos = headerEnd;
   const RuduzedoFiles::Byte* bytes = raw_.data();
   std::string_view raw(reinterpret_cast<const char*>(bytes), size);
-  // A CR that does not end a line could make this reader and another one in front of
-  // the server see different lines.
+  // A CR that does not end a line, or a NUL, could make this reader and another one in
+  // front of the server see different lines.
+  if (raw.find('\0') != std::string_view::npos) {
+    Fail(sBadRequest);
+    return;
+  }
   for (std::size_t k = raw.find('\r'); k != std::string_view::npos; k = raw.find('\r', k + 1)) {
     if (k + 1 == size || raw[k + 1] != '\n') {
       Fail(sBadRequest);
@@ -451,7 +463,8 @@ void Reader::ParseHeaderBlock(int start, int headerEnd) {
   std::size_t i = 0;
   std::size_t end = block.size();
   std::u16string_view line;
-  while (line.empty() && i < end) line = ReadLine(block, i, s);
+  bool folded = false;
+  while (line.empty() && i < end) line = ReadLine(block, i, folded);
   ParseState st;
   st.msg = ParseStartLine(line, st.fault);
   if (!st.msg) {
@@ -461,11 +474,12 @@ void Reader::ParseHeaderBlock(int start, int headerEnd) {
   st.isRequest = dynamic_cast<Request*>(st.msg.get()) != nullptr;
   if (!st.msg->httpVersion.Empty()) {
     // The header lines end at the empty line that ends the block.
-    while (i < end && st.fault == 0) {
-      line = ReadLine(block, i, s);
+    while (i < end && st.fault == 0 && !folded) {
+      line = ReadLine(block, i, folded);
       if (line.empty()) break;
       ParseHeaderLine(st, line);
     }
+    if (folded && st.fault == 0) st.fault = sBadRequest;
     // A body in a transfer coding is not decoded, so its bytes could not be told from
     // the next request: refuse it (with a length beside it, the framing is ambiguous).
     if (st.fault == 0 && st.isRequest && st.codingSeen)

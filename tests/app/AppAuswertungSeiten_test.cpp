@@ -190,7 +190,7 @@ TEST_F(AppAuswertungSeiten, EvaluationHasSharesChartPrintHeaderAndCsvOfTheSameFi
             "<object class=\"grafik\" title=\"[^\"]*\" data=\"([^\"]*)\" type=\"image/svg\\+xml\"");
   ASSERT_EQ(data, "/app/grafik/1/0?session=" + std::to_string(b.session)) << ev.body;
   Reply svg =
-      apptest::Exchange(port, "GET " + data + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+      apptest::Exchange(port, "GET " + data + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
   ASSERT_EQ(svg.status, 200);
   EXPECT_EQ(svg.Header("Content-Type"), "image/svg+xml; charset=utf-8");
   // The page and each of its downloads carry the calculation: no cache keeps them.
@@ -217,7 +217,7 @@ TEST_F(AppAuswertungSeiten, EvaluationHasSharesChartPrintHeaderAndCsvOfTheSameFi
   const std::string csvPath = Match(ev.body, "<a href=\"(/app/csv/[^\"]*)\">");
   ASSERT_EQ(csvPath, "/app/csv/1/0?session=" + std::to_string(b.session));
   Reply csv = apptest::Exchange(
-      port, "GET " + csvPath + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+      port, "GET " + csvPath + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
   ASSERT_EQ(csv.status, 200);
   EXPECT_EQ(csv.Header("Content-Type"), "text/csv; charset=utf-8");
   EXPECT_EQ(csv.Header("Content-Disposition"),
@@ -328,7 +328,7 @@ TEST_F(AppAuswertungSeiten, ComparisonOfTheTwoExamplesShowsColumnsAndDifferences
   EXPECT_EQ(csvPath,
             "/app/vergleich/csv/1/0/" + id2 + "/" + id3 + "?session=" + std::to_string(b.session));
   Reply csv = apptest::Exchange(
-      port, "GET " + csvPath + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+      port, "GET " + csvPath + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
   ASSERT_EQ(csv.status, 200);
   EXPECT_EQ(csv.Header("Content-Disposition"),
             "attachment; filename=\"Vergleich_Einzelpraxis_2_Behandlungsstuehle_Einzelpraxis_3_"

@@ -39,7 +39,7 @@ TEST_F(AppHostile, NoPathReachesAFileOutsideTheServedFolders) {
   };
   for (const char* p : paths) {
     Reply r = apptest::Exchange(
-        port, std::string("GET ") + p + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        port, std::string("GET ") + p + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
     // "/info" answers with its page frame and no include; "/docs" refuses.
     if (std::string(p).rfind("/docs", 0) == 0) {
       EXPECT_GE(r.status, 400) << p;

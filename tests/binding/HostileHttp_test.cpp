@@ -236,33 +236,40 @@ TEST_F(HostileHttp, MalformedRequestsGetACleanAnswerOrAClose) {
     int lo, hi;  // accepted status codes; 0 .. 0: no answer, only a close
   } cases[] = {
       {"header block over the limit",
-       "GET /echo HTTP/1.1\r\nHost: h\r\n" + std::string(1000, 'X') + ": " + big + "\r\n\r\n", 431,
+       "GET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\n" + std::string(1000, 'X') + ": " + big + "\r\n\r\n", 431,
        431},
       {"many small headers over the limit",
        [] {
-         std::string s = "GET /echo HTTP/1.1\r\nHost: h\r\n";
+         std::string s = "GET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\n";
          for (int i = 0; i < 8000; ++i) s += "X-" + std::to_string(i) + ": v\r\n";
          return s + "\r\n";
        }(),
        431, 431},
-      {"request line of 100 KB", "GET /" + big + " HTTP/1.1\r\nHost: h\r\n\r\n", 400, 499},
-      {"query of 100 KB", "GET /echo?a=" + big + " HTTP/1.1\r\nHost: h\r\n\r\n", 400, 499},
+      {"request line of 100 KB", "GET /" + big + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 400, 499},
+      {"query of 100 KB", "GET /echo?a=" + big + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 400, 499},
       {"Content-Length beyond 32 bits",
-       "POST /echo HTTP/1.1\r\nHost: h\r\nContent-Length: 99999999999\r\n\r\nabc", 400, 413},
+       "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 99999999999\r\n\r\nabc", 400, 413},
       {"Content-Length over the body limit",
-       "POST /echo HTTP/1.1\r\nHost: h\r\nContent-Length: 9000000\r\n\r\nabc", 413, 413},
-      {"negative Content-Length", "POST /echo HTTP/1.1\r\nHost: h\r\nContent-Length: -5\r\n\r\n",
+       "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 9000000\r\n\r\nabc", 413, 413},
+      {"negative Content-Length", "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: -5\r\n\r\n",
        400, 400},
       {"HTTP/0.9 request line", "GET /echo/x\r\n\r\n", 200, 505},
-      {"HTTP/2.0 request line", "GET /echo/x HTTP/2.0\r\nHost: h\r\n\r\n", 200, 505},
+      {"HTTP/2.0 request line", "GET /echo/x HTTP/2.0\r\nHost: 127.0.0.1\r\n\r\n", 200, 505},
       {"HTTP/2 connection preface", "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n", 400, 505},
-      {"HTTP/9.9 request line", "GET /echo/x HTTP/9.9\r\nHost: h\r\n\r\n", 200, 505},
+      {"HTTP/9.9 request line", "GET /echo/x HTTP/9.9\r\nHost: 127.0.0.1\r\n\r\n", 200, 505},
       {"binary garbage", std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", 15),
        400, 505},
-      {"no method", " / HTTP/1.1\r\nHost: h\r\n\r\n", 400, 501},
+      {"no method", " / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 400, 501},
       {"status line instead of request", "HTTP/1.1 200 OK\r\n\r\n", 400, 400},
-      {"header without colon", "GET /echo HTTP/1.1\r\nHost: h\r\nNoColon\r\n\r\n", 200, 400},
-      {"NUL in the path", std::string("GET /echo/a\0b HTTP/1.1\r\nHost: h\r\n\r\n", 35), 200, 400},
+      {"header without colon", "GET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nNoColon\r\n\r\n", 200, 400},
+      {"NUL in the path", std::string("GET /echo/a\0b HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 43), 200, 400},
+      {"folded header line", "GET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nX-A: a\r\n\tb\r\n\r\n", 400, 400},
+      {"blank before the first header line", "GET /echo HTTP/1.1\r\n Host: 127.0.0.1\r\n\r\n", 400,
+       400},
+      {"NUL in a header value",
+       std::string("GET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nX-A: a\0b\r\n\r\n", 49), 400, 400},
+      {"two Host fields", "GET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: evil.example\r\n\r\n", 400,
+       400},
   };
   for (const Case& k : cases) {
     Client c(port);
@@ -283,7 +290,7 @@ TEST_F(HostileHttp, MalformedRequestsGetACleanAnswerOrAClose) {
 // Body bytes are never taken for a request: a request whose body the server cannot frame
 // gets one refusal and the close, whatever follows it on the connection.
 TEST_F(HostileHttp, BodiesInATransferCodingAreRefusedNotReadAsRequests) {
-  const std::string smuggled = "GET /echo/smuggled HTTP/1.1\r\nHost: h\r\n\r\n";
+  const std::string smuggled = "GET /echo/smuggled HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
   const std::string chunk = "2c\r\n" + smuggled + "\r\n0\r\n\r\n";
   struct Case {
     const char* what;
@@ -291,21 +298,21 @@ TEST_F(HostileHttp, BodiesInATransferCodingAreRefusedNotReadAsRequests) {
     int status;
   } cases[] = {
       {"chunked body",
-       "POST /echo HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk, 501},
+       "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk, 501},
       {"chunked body, HTTP/1.0",
        "POST /echo HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk, 501},
       {"Content-Length and Transfer-Encoding",
-       "POST /echo HTTP/1.1\r\nHost: h\r\nContent-Length: 4\r\n"
+       "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 4\r\n"
        "Transfer-Encoding: chunked\r\n\r\n" +
            chunk,
        400},
       {"Transfer-Encoding and Content-Length",
-       "POST /echo HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n"
+       "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n"
        "Content-Length: 4\r\n\r\n" +
            chunk,
        400},
       {"bare CR inside the header block",
-       "GET /echo/a HTTP/1.1\r\nHost: h\rTransfer-Encoding: chunked\r\n\r\n" + smuggled, 400},
+       "GET /echo/a HTTP/1.1\r\nHost: 127.0.0.1\rTransfer-Encoding: chunked\r\n\r\n" + smuggled, 400},
   };
   for (const Case& k : cases) {
     Client c(port);
@@ -326,10 +333,10 @@ TEST_F(HostileHttp, BodiesInATransferCodingAreRefusedNotReadAsRequests) {
 // held until the connection times out.
 TEST_F(HostileHttp, RequestsWithBareLfLineEndsAreAnsweredAtOnce) {
   const std::string requests[] = {
-      "GET /echo/lf HTTP/1.1\nHost: h\n\n",
-      "GET /echo/lf HTTP/1.1\r\nHost: h\n\n",
-      "GET /echo/lf HTTP/1.1\nHost: h\r\n\r\n",
-      "POST /echo/lf HTTP/1.1\nHost: h\nContent-Type: application/x-www-form-urlencoded\n"
+      "GET /echo/lf HTTP/1.1\nHost: 127.0.0.1\n\n",
+      "GET /echo/lf HTTP/1.1\r\nHost: 127.0.0.1\n\n",
+      "GET /echo/lf HTTP/1.1\nHost: 127.0.0.1\r\n\r\n",
+      "POST /echo/lf HTTP/1.1\nHost: 127.0.0.1\nContent-Type: application/x-www-form-urlencoded\n"
       "Content-Length: 3\n\na=b",
   };
   for (const std::string& rq : requests) {
@@ -354,7 +361,7 @@ TEST_F(HostileHttp, ExpectContinueIsAnsweredBeforeTheBody) {
   const std::string form = "a=" + std::string(2000, 'x');
   Client c(port);
   c.Send(
-      "POST /echo HTTP/1.1\r\nHost: h\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+      "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
       "Expect: 100-continue\r\nContent-Length: " +
       std::to_string(form.size()) + "\r\n\r\n");
   const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -367,7 +374,7 @@ TEST_F(HostileHttp, ExpectContinueIsAnsweredBeforeTheBody) {
 
   Client big(port);
   big.Send(
-      "POST /echo HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\nContent-Length: 9000000\r\n\r\n");
+      "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nExpect: 100-continue\r\nContent-Length: 9000000\r\n\r\n");
   std::string refused = big.RecvUntil([](const std::string&) { return false; }, 5s);
   EXPECT_EQ(Status(refused), 413) << refused.substr(0, 80);
   EXPECT_TRUE(big.eof);
@@ -430,7 +437,7 @@ TEST_F(HostileHttp, HalfClosingClientsGetTheirAnswersThenTheClose) {
 
 TEST_F(HostileHttp, HeaderThatNeverEndsIsCutOffAtTheLimit) {
   Client c(port);
-  c.Send("GET /echo HTTP/1.1\r\nHost: h\r\nX-Endless: ");
+  c.Send("GET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Endless: ");
   const std::string chunk(8192, 'z');
   std::size_t sent = 0;
   std::string reply;
@@ -451,8 +458,8 @@ TEST_F(HostileHttp, StalledClientsDoNotHoldUpOthers) {
   // line without end, and connections that say nothing at all.
   std::vector<std::unique_ptr<Client>> stalled;
   const std::string partial[] = {
-      "POST /echo HTTP/1.1\r\nHost: h\r\nContent-Length: 100000\r\n\r\nonly this much",
-      "GET /echo HTTP/1.1\r\nHost: h\r\nX-Cut: ",
+      "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000\r\n\r\nonly this much",
+      "GET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Cut: ",
       "GET /echo/never-ending-request-line",
   };
   constexpr int idle = 300;

@@ -233,7 +233,7 @@ std::string StatusOf(int port, const std::string& path) {
     timeval tv{20, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-      std::string rq = "GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+      std::string rq = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
       send(fd, rq.data(), rq.size(), MSG_NOSIGNAL);
       char buf[1024];
       ssize_t n;

@@ -84,7 +84,7 @@ std::string Probe(const char* addr, int port) {
     close(fd);
     return e == ECONNREFUSED ? "refused" : std::string("error ") + std::strerror(e);
   }
-  const std::string rq = "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  const std::string rq = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
   send(fd, rq.data(), rq.size(), MSG_NOSIGNAL);
   std::string reply;
   char buf[4096];

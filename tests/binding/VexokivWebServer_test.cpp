@@ -109,20 +109,25 @@ std::string ErrorPage(std::string_view title, std::string_view uri, std::string_
          "</address>\r\n</body>\r\n</html>\r\n";
 }
 
+const std::string securityHeaders =
+    "X-Content-Type-Options: nosniff\r\nReferrer-Policy: no-referrer\r\n"
+    "X-Frame-Options: SAMEORIGIN\r\nContent-Security-Policy: " +
+    U8(RudorovWebServer::contentPolicy) + "\r\n";
+
 // The exact bytes of an error answer from a server without clock.
 std::string ErrorAnswer(std::string_view title, std::string_view uri, std::string_view msg,
                         bool closing) {
   std::string page = ErrorPage(title, uri, msg);
   return "HTTP/1.1 " + std::string(title) + "\r\nCache-Control: no-cache\r\n" +
          (closing ? "Connection: close\r\n" : "") + "Server: " + U8(RudorovWebServer::defaultName) +
-         "\r\nContent-Length: " + std::to_string(page.size()) +
+         "\r\n" + securityHeaders + "Content-Length: " + std::to_string(page.size()) +
          "\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" + page;
 }
 
 std::string Plain(std::string_view body, bool closing = false) {
   return std::string("HTTP/1.1 200 OK\r\n") + (closing ? "Connection: close\r\n" : "") +
-         "Server: " + U8(RudorovWebServer::defaultName) +
-         "\r\nContent-Length: " + std::to_string(body.size()) +
+         "Server: " + U8(RudorovWebServer::defaultName) + "\r\n" + securityHeaders +
+         "Content-Length: " + std::to_string(body.size()) +
          "\r\nContent-Type: text/plain\r\n\r\n" + std::string(body);
 }
 
@@ -170,7 +175,7 @@ TEST_F(WebServerTcpTest, RequestArrivingOverSeveralCyclesIsAnsweredWhenComplete)
 
 TEST_F(WebServerTcpTest, PipelinedRequestsAreAnsweredInOrderOnePerCycle) {
   Client c(port);
-  c.Send("GET /echo/1 HTTP/1.1\r\nHost: h\r\n\r\nGET /echo/2 HTTP/1.1\r\nHost: h\r\n\r\n");
+  c.Send("GET /echo/1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /echo/2 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   EXPECT_EQ(Cycle(c), Plain("1"));
   EXPECT_EQ(Cycle(c), Plain("2")) << "no new bytes needed";
 }
@@ -180,9 +185,9 @@ TEST_F(WebServerTcpTest, KeepAliveAndClosingRules) {
     std::string request;
     bool closes;
   } cases[] = {
-      {"GET /echo/a HTTP/1.1\r\nHost: h\r\n\r\n", false},
+      {"GET /echo/a HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", false},
       {"GET /echo/a HTTP/1.0\r\n\r\n", true},
-      {"GET /echo/a HTTP/1.1\r\nHost: h\r\nConnection: Close\r\n\r\n", true},
+      {"GET /echo/a HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Close\r\n\r\n", true},
   };
   for (const Case& k : cases) {
     Client c(port);
@@ -203,13 +208,13 @@ TEST_F(WebServerTcpTest, ErrorAnswersOfTheServerItself) {
   } cases[] = {
       {"GET /echo/a HTTP/1.1\r\n\r\n",
        ErrorAnswer("400 Bad Request", "", "The client MUST send a Host Header.", false), false},
-      {"GET /nosuchpath/x HTTP/1.1\r\nHost: h\r\n\r\n",
+      {"GET /nosuchpath/x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
        ErrorAnswer("404 Not Found", "", "The requested path was not found.", false), false},
       // Input the reader refuses is answered, then the connection ends.
       {"HTTP/1.1 200 OK\r\n\r\n", ErrorAnswer("400 Bad Request", "", "", true), true},
-      {"GET /echo/a HTTP/1.1\r\nHost: h\r\nContent-Length: 1x\r\n\r\n",
+      {"GET /echo/a HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1x\r\n\r\n",
        ErrorAnswer("400 Bad Request", "", "", true), true},
-      {"GET /echo/a HTTP/1.1\r\nHost: h\r\nX: " + std::string(70000, 'x') + "\r\n\r\n",
+      {"GET /echo/a HTTP/1.1\r\nHost: 127.0.0.1\r\nX: " + std::string(70000, 'x') + "\r\n\r\n",
        ErrorAnswer("431 Request Header Fields Too Large", "", "", true), true},
   };
   for (const Case& k : cases) {
@@ -226,7 +231,7 @@ TEST_F(WebServerTcpTest, ErrorAnswersOfTheServerItself) {
 TEST_F(WebServerTcpTest, ServletWithoutAnswerGetsTheTimeoutAnswerNextCycle) {
   srv->ServletRegister(std::make_shared<FnServlet>(u"mute", [](auto&) {}));
   Client c(port);
-  c.Send("GET /mute/x HTTP/1.1\r\nHost: h\r\n\r\n");
+  c.Send("GET /mute/x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   EXPECT_EQ(Cycle(c, false), "");
   EXPECT_EQ(Cycle(c), ErrorAnswer("404 Not Found", "mute/x", "Internal Response timeout.", false));
 }
@@ -237,7 +242,7 @@ TEST_F(WebServerTcpTest, TrapInServletIsAnswered500InTheSameCycle) {
   srv->ServletRegister(
       std::make_shared<FnServlet>(u"crash", [](auto&) { Ruduzedo::IndexCheck(false); }));
   Client c(port);
-  c.Send("GET /crash HTTP/1.1\r\nHost: h\r\n\r\n");
+  c.Send("GET /crash HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   EXPECT_EQ(Cycle(c),
             ErrorAnswer("500 Internal Server Error", "crash", "Internal error (trap 202).", false));
   EXPECT_EQ(reported, std::vector<std::string>{"index out of range"});
@@ -249,7 +254,7 @@ TEST_F(WebServerTcpTest, LargeAnswerToASlowReaderArrivesWholeAndInOrder) {
   srv->ServletRegister(
       std::make_shared<FnServlet>(u"big", [&](auto& m) { m->Respond(PlainResponse(big)); }));
   Client c(port, 4096);
-  c.Send("GET /big HTTP/1.1\r\nHost: h\r\n\r\n");
+  c.Send("GET /big HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   std::string got;
   int cycles = 0;
   for (; cycles < 100000 && got.size() < Plain(big).size(); ++cycles) {
@@ -292,7 +297,7 @@ TEST_F(WebServerTcpTest, DatesComeFromTheClock) {
   VexohostUtil::SetClock(VexokivHostUtil::ClockNew());
   const std::regex httpDate("[A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} [0-9:]{8} GMT");
   Client c(port);
-  c.Send("GET /echo/a HTTP/1.1\r\nHost: h\r\n\r\nGET /none HTTP/1.1\r\nHost: h\r\n\r\n");
+  c.Send("GET /echo/a HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /none HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   Reply plain = Parse(Cycle(c));
   EXPECT_TRUE(std::regex_match(plain.Header("Date"), httpDate)) << plain.Header("Date");
   EXPECT_EQ(plain.Header("Last-Modified"), plain.Header("Date"));
@@ -340,7 +345,7 @@ TEST(WebServerWake, ArrivingConnectionAndRequestWakeTheServer) {
   EventLoop::Schedule(guard, EventLoop::Ticks() + 30000);
   Client c(port);
   ASSERT_TRUE(c.Connected());
-  c.Send("GET /echo/woken HTTP/1.1\r\nHost: h\r\n\r\n");
+  c.Send("GET /echo/woken HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   EventLoop::Watch(c.Fd(), EventLoop::readable, [] { EventLoop::Stop(); });
   EventLoop::Run();
   EventLoop::Unwatch(c.Fd());
@@ -560,22 +565,61 @@ TEST_F(WebServerControlTest, LoopbackAddresses) {
   }
 }
 
-// Session ids come from a generator seeded anew from the system at each start: they
-// neither follow the fixed default sequence nor repeat the previous start's.
-TEST_F(WebServerControlTest, EachStartSeedsTheSessionIdsAnew) {
+// Session ids come from the system's random source, each on its own: no id follows from
+// the one before by the generator's step, none falls outside the id range, and a new
+// start does not repeat the previous one.
+TEST_F(WebServerControlTest, SessionIdsAreDrawnEachOnItsOwn) {
   net->free = {{u"0.0.0.0", 80}};
+  constexpr std::int64_t modulus = RuduzedoMath::Random::modulus;
   std::set<int> firstIds;
-  RuduzedoMath::Random fixed;
-  const int fixedFirst = fixed.Int();
   for (int i = 0; i < 3; ++i) {
     VexokivWebServer::ActionStart(u"", 80, 0);
     ASSERT_NE(VexokivWebServer::action, nullptr);
-    auto sn = VexokivWebServer::action->s->SessionNode(0, true);
-    ASSERT_NE(sn, nullptr);
-    EXPECT_NE(sn->id, fixedFirst);
-    firstIds.insert(sn->id);
+    auto& s = *VexokivWebServer::action->s;
+    std::int64_t prev = s.SessionNode(0, true)->id;
+    firstIds.insert(static_cast<int>(prev));
+    for (int k = 0; k < 4000; ++k) {
+      const std::int64_t id = s.SessionNode(0, true)->id;
+      ASSERT_GE(id, 1);
+      ASSERT_LE(id, modulus - 1);
+      ASSERT_NE(id, prev * 16807 % modulus) << "draw " << k;
+      prev = id;
+    }
   }
   EXPECT_EQ(firstIds.size(), 3u);
+}
+
+// The server serves the loopback names and the listening address, with or without its
+// port, and the configured names as soon as they are configured.
+TEST_F(WebServerControlTest, TheProgramsServerKnowsItsNames) {
+  net->free = {{u"10.1.2.3", 8081}, {u"0.0.0.0", 80}};
+  VexokivWebServer::hosts.Clear();
+  VexokivWebServer::ActionStart(u"10.1.2.3", 8081, 0);
+  ASSERT_NE(VexokivWebServer::action, nullptr);
+  auto allowed = [](std::u16string_view host) {
+    auto& s = *VexokivWebServer::action->s;
+    return RudorovWebServer::HostAllowed(host, s.hosts, s.port);
+  };
+  for (auto h : {u"127.0.0.1:8081", u"localhost", u"[::1]:8081", u"10.1.2.3:8081"}) {
+    EXPECT_TRUE(allowed(h)) << U8(h);
+  }
+  EXPECT_FALSE(allowed(u"praxis.example:8081"));
+  EXPECT_EQ(VexokivWebServer::action->s->foreignHostMsg,
+            u"Praxoria antwortet nur unter http://10.1.2.3:8081");
+  VexokivWebServer::hosts = u" Praxis.Example ,, zweiter.name";
+  EventLoop::Schedule(VexokivWebServer::action, 0);
+  EventLoop::RunDue();
+  EXPECT_TRUE(allowed(u"praxis.example:8081"));
+  EXPECT_TRUE(allowed(u"ZWEITER.NAME."));
+  EXPECT_FALSE(allowed(u"praxis.example:80"));
+  EXPECT_FALSE(allowed(u"evil.example"));
+  // On all interfaces the user is sent to this computer's own address.
+  VexokivWebServer::ActionStart(u"", 80, 0);
+  EXPECT_EQ(VexokivWebServer::action->s->foreignHostMsg,
+            u"Praxoria antwortet nur unter http://127.0.0.1:80");
+  EXPECT_TRUE(allowed(u"praxis.example"));
+  EXPECT_FALSE(allowed(u"0.0.0.0"));
+  VexokivWebServer::hosts.Clear();
 }
 
 TEST_F(WebServerControlTest, ActionRunsACycleEachPeriodAndHaltsOnErrorOnlyWhenAsked) {

@@ -65,7 +65,27 @@ std::string Get(std::string_view target, std::string_view extra = "") {
   return "GET " + std::string(target) + " HTTP/1.1\r\nHost: h\r\n" + std::string(extra) + "\r\n";
 }
 
-const std::string serverLine = "Server: " + U8(RudorovWebServer::defaultName) + "\r\n";
+const std::string serverLine = "Server: " + U8(RudorovWebServer::defaultName) +
+                               "\r\n"
+                               "X-Content-Type-Options: nosniff\r\n"
+                               "Referrer-Policy: no-referrer\r\n"
+                               "X-Frame-Options: SAMEORIGIN\r\n"
+                               "Content-Security-Policy: default-src 'self'; style-src 'self' "
+                               "'unsafe-inline'; img-src 'self' data:; object-src 'self'; "
+                               "frame-ancestors 'self'; form-action 'self'; base-uri 'none'\r\n";
+
+// The four headers that keep a browser from mixing the answer with other sites.
+void ExpectSecurityHeaders(const std::string& reply) {
+  const std::string head = reply.substr(0, reply.find("\r\n\r\n") + 2);
+  for (const char* line :
+       {"\r\nX-Content-Type-Options: nosniff\r\n", "\r\nReferrer-Policy: no-referrer\r\n",
+        "\r\nX-Frame-Options: SAMEORIGIN\r\n",
+        "\r\nContent-Security-Policy: default-src 'self'; style-src 'self' 'unsafe-inline'; "
+        "img-src 'self' data:; object-src 'self'; frame-ancestors 'self'; form-action 'self'; "
+        "base-uri 'none'\r\n"}) {
+    EXPECT_NE(head.find(line), std::string::npos) << line << " missing in\n" << head;
+  }
+}
 
 // ---- Fixture ----
 
@@ -173,7 +193,7 @@ TEST_F(WebServerTest, LargeAnswerToASlowClientArrivesWholeAndInOrder) {
   c->writeLimit = 700;  // never a full 2048-byte block
   std::string got = Exchange(Get("/big"), c);
   EXPECT_EQ(got.size(), 700u) << "a partial write ends the cycle's writing";
-  for (int i = 0; i < 20 && got.size() < big.size(); ++i) {
+  for (int i = 0; i < 20 && Body(got).size() < big.size(); ++i) {
     srv->Cycle();
     got += c->Take();
   }
@@ -226,6 +246,237 @@ TEST_F(WebServerTest, NoFurtherRequestIsParsedWhileAnswersPileUpUnsent) {
   Exchange(Get("/big") + Get("/big") + Get("/big"), c);
   for (int i = 0; i < 5; ++i) srv->Cycle();
   EXPECT_EQ(s->calls, 1);
+}
+
+// ---- Who is served ----
+
+int StatusOf(const std::string& reply) {
+  return reply.compare(0, 9, "HTTP/1.1 ") == 0 ? std::atoi(reply.c_str() + 9) : 0;
+}
+
+TEST(WebServerHosts, OnlyTheOwnNamesWithTheOwnPort) {
+  const std::vector<std::u16string> own = {u"127.0.0.1", u"localhost", u"[::1]"};
+  struct Row {
+    std::u16string_view host;
+    bool ok;
+  } rows[] = {
+      {u"127.0.0.1", true},
+      {u"127.0.0.1:8080", true},
+      {u"localhost", true},
+      {u"localhost:8080", true},
+      {u"localhost.", true},
+      {u"localhost.:8080", true},
+      {u"LocalHost", true},
+      {u"LOCALHOST.:8080", true},
+      {u"[::1]", true},
+      {u"[::1]:8080", true},
+      {u"127.0.0.1:8081", false},
+      {u"127.0.0.1:", false},
+      {u"127.0.0.1:80x", false},
+      {u"evil.com", false},
+      {u"evil.com:8080", false},
+      {u"localhost.evil.com", false},
+      {u"127.0.0.1.evil.com", false},
+      {u"127.0.0.2", false},
+      {u"localhost..", false},
+      {u"[::1", false},
+      {u"[::1]x", false},
+      {u"[::2]:8080", false},
+      {u"::1", false},
+      {u"user@127.0.0.1", false},
+      {u".", false},
+      {u"", false},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(RudorovWebServer::HostAllowed(r.host, own, 8080), r.ok) << U8(r.host);
+  }
+  EXPECT_TRUE(RudorovWebServer::HostAllowed(u"anything", {}, 8080)) << "no list, no check";
+  EXPECT_TRUE(RudorovWebServer::HostAllowed(u"Praxis.Example:8080", {u"praxis.example."}, 8080));
+}
+
+TEST_F(WebServerTest, ForeignHostsAndTwoHostFieldsReachNothing) {
+  srv->hosts = {u"127.0.0.1", u"localhost", u"[::1]"};
+  srv->foreignHostMsg = u"Nur unter http://127.0.0.1:8080 <hier>";
+  auto s = Register(u"x", EchoSession);
+  struct Row {
+    std::string request;
+    int status;
+  } rows[] = {
+      {"GET /x HTTP/1.1\r\nHost: 127.0.0.1:8080\r\n\r\n", 200},
+      {"GET /x HTTP/1.1\r\nHost: LOCALHOST.\r\n\r\n", 200},
+      {"GET /x HTTP/1.0\r\n\r\n", 200},  // no Host at all: an old client, not a browser
+      {"GET http://[::1]:8080/x HTTP/1.1\r\nHost: evil.com\r\n\r\n", 200},
+      {"GET /x HTTP/1.1\r\nHost: evil.com\r\n\r\n", 403},
+      {"GET /x HTTP/1.1\r\nHost: localhost.evil.com:8080\r\n\r\n", 403},
+      {"POST /x HTTP/1.1\r\nHost: 127.0.0.1.evil.com\r\nContent-Length: 0\r\n\r\n", 403},
+      {"GET /x HTTP/1.0\r\nHost: evil.com\r\n\r\n", 403},
+      {"GET http://evil.com/x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 403},
+      {"GET /x HTTP/1.1\r\nHost:\r\n\r\n", 400},
+      {"GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: evil.com\r\n\r\n", 400},
+  };
+  int calls = 0;
+  for (const Row& r : rows) {
+    const std::string reply = Exchange(r.request);
+    EXPECT_EQ(StatusOf(reply), r.status) << r.request;
+    ExpectSecurityHeaders(reply);
+    if (r.status == 200) ++calls;
+    if (r.status != 403) continue;
+    EXPECT_NE(Body(reply).find("<p>Nur unter http://127.0.0.1:8080 &lt;hier&gt;</p>"),
+              std::string::npos)
+        << Body(reply);
+  }
+  EXPECT_EQ(s->calls, calls) << "a refused request reaches no servlet";
+  EXPECT_EQ(srv->sessions->Len(), calls) << "and opens no session";
+}
+
+TEST(WebServerOrigin, WritesFromForeignPagesAreTold) {
+  struct Row {
+    std::u16string_view method, site, origin;
+    bool cross;
+  } rows[] = {
+      // Sec-Fetch-Site decides when it is there, whatever Origin says.
+      {u"POST", u"same-origin", u"", false},
+      {u"POST", u"same-origin", u"null", false},  // no-referrer pages in Chromium
+      {u"POST", u"Same-Origin", u"http://evil.com", false},
+      {u"POST", u"none", u"", false},
+      {u"POST", u"same-site", u"", true},
+      {u"POST", u"cross-site", u"", true},
+      {u"POST", u"cross-site", u"http://127.0.0.1:8080", true},
+      {u"POST", u"something", u"", true},
+      // Without it, Origin must be this server's.
+      {u"POST", u"", u"http://127.0.0.1:8080", false},
+      {u"POST", u"", u"HTTP://127.0.0.1:8080", false},
+      {u"POST", u"", u"http://127.0.0.1", true},
+      {u"POST", u"", u"http://evil.com", true},
+      {u"POST", u"", u"https://127.0.0.1:8080", true},
+      {u"POST", u"", u"null", true},
+      // Neither: a client that is no browser.
+      {u"POST", u"", u"", false},
+      {u"PUT", u"cross-site", u"", true},
+      {u"DELETE", u"", u"http://evil.com", true},
+      {u"post", u"cross-site", u"", true},
+      // Reading is never refused by this rule.
+      {u"GET", u"cross-site", u"http://evil.com", false},
+      {u"HEAD", u"cross-site", u"", false},
+      {u"OPTIONS", u"", u"http://evil.com", false},
+  };
+  for (const Row& r : rows) {
+    RuduzedoWebHttp::Request rq;
+    rq.Clear();
+    rq.method = r.method;
+    rq.host = u"127.0.0.1:8080";
+    rq.secFetchSite = r.site;
+    rq.origin = r.origin;
+    EXPECT_EQ(RudorovWebServer::CrossOriginWrite(rq), r.cross)
+        << U8(r.method) << " site=" << U8(r.site) << " origin=" << U8(r.origin);
+  }
+}
+
+TEST_F(WebServerTest, AForeignPagesWriteIsRefusedBeforeAnyServlet) {
+  srv->crossOriginMsg = u"Nur von den eigenen Seiten.";
+  auto s = Register(u"f", [](auto& m) { Answer(m, "done"); });
+  const std::string post =
+      "POST /f HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nContent-Type: "
+      "application/x-www-form-urlencoded\r\nContent-Length: 3\r\n";
+  std::string r = Exchange(post + "Sec-Fetch-Site: cross-site\r\n\r\na=b");
+  EXPECT_EQ(StatusOf(r), 403);
+  EXPECT_NE(Body(r).find("Nur von den eigenen Seiten."), std::string::npos);
+  ExpectSecurityHeaders(r);
+  r = Exchange(post + "Origin: http://evil.com\r\n\r\na=b");
+  EXPECT_EQ(StatusOf(r), 403);
+  EXPECT_EQ(s->calls, 0);
+  EXPECT_EQ(srv->sessions->Len(), 0);
+  EXPECT_EQ(Body(Exchange(post + "Sec-Fetch-Site: same-origin\r\nOrigin: null\r\n\r\na=b")),
+            "done");
+  EXPECT_EQ(Body(Exchange(post + "\r\na=b")), "done");
+}
+
+// Refusals of the reader, error pages and answers that must not be stored keep the
+// headers, and "no-store" is sent as it was set.
+TEST_F(WebServerTest, EveryAnswerCarriesTheSecurityHeaders) {
+  Register(u"x", [](auto& m) {
+    auto rs = PlainResponse("fresh");
+    rs->cacheControl = u"no-store";
+    m->Respond(rs);
+  });
+  auto clock = std::make_shared<FixedClock>();
+  VexohostUtil::SetClock(clock);
+  const std::string page = Exchange(Get("/x", "If-Modified-Since: Tue, 05 Mar 2030 14:07:09 GMT\r\n"));
+  EXPECT_EQ(StatusOf(page), 200) << "an answer not to be kept is never 'not modified'";
+  EXPECT_NE(page.find("\r\nCache-Control: no-store\r\n"), std::string::npos);
+  EXPECT_NE(page.find("\r\nExpires: Tue, 05 Mar 2024 14:07:09 GMT\r\n"), std::string::npos);
+  ExpectSecurityHeaders(page);
+  const std::string notFound = Exchange(Get("/nothing"));
+  EXPECT_EQ(StatusOf(notFound), 404);
+  ExpectSecurityHeaders(notFound);
+  const std::string refused = Exchange("G<T / HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(StatusOf(refused), 400);
+  ExpectSecurityHeaders(refused);
+}
+
+// ---- Slow heads, pipelining ----
+
+// The head's deadline runs from its first byte: a byte now and then does not extend it.
+TEST_F(WebServerTest, AHeadMustBeCompleteWithinItsDeadline) {
+  auto clock = std::make_shared<FixedClock>();
+  VexohostUtil::SetClock(clock);
+  Register(u"x", [](auto& m) { Answer(m, "ok"); });
+  TestNet::StreamPtr slow = Connect(), fine = Connect();
+  slow->toServer = "GET /x HTTP/1.1\r\n";
+  srv->Cycle();
+  const std::int64_t almost = RudorovWebServer::headDeadline * RudorovWebServer::tickMs - 1000;
+  for (std::int64_t t = 0; t < almost; t += 1000) {
+    clock->ticks += 1000;
+    slow->toServer += "X";
+    fine->toServer = Get("/x");
+    srv->Cycle();
+    ASSERT_EQ(Body(fine->Take()), "ok");
+  }
+  EXPECT_TRUE(slow->connected) << "59 s";
+  EXPECT_EQ(slow->Take(), "");
+  clock->ticks += 1000;
+  slow->toServer += "X";
+  srv->Cycle();
+  const std::string r = slow->Take();
+  EXPECT_EQ(r.substr(0, r.find("\r\n")), "HTTP/1.1 408 Request Time-out");
+  EXPECT_FALSE(slow->connected);
+  // A head that completes in time restarts nothing for the next one.
+  TestNet::StreamPtr c = Connect();
+  c->toServer = "GET /x HTTP/1.1\r\n";
+  srv->Cycle();
+  clock->ticks += 59000;
+  EXPECT_EQ(Body(Exchange("Host: h\r\n\r\nGET /x HTTP/1.1\r\n", c)), "ok");
+  clock->ticks += 59000;
+  EXPECT_EQ(Body(Exchange("Host: h\r\n\r\n", c)), "ok");
+  EXPECT_TRUE(c->connected);
+}
+
+// A client that pipelines without pause never lets its connection go idle; its files
+// still hold only what waits.
+TEST_F(WebServerTest, PipeliningKeepsOnlyPendingBytes) {
+  const std::string page(20000, 'p');
+  Register(u"x", [&](auto& m) { Answer(m, page); });
+  TestNet::StreamPtr c = Connect();
+  c->writeLimit = 30000;  // takes a little more than one answer per cycle
+  std::string all;
+  for (int i = 0; i < 400; ++i) all += Get("/x");
+  c->toServer = all;
+  srv->Cycle();
+  auto con = RuduzedoLists::As<RudorovWebServer::Connection>(srv->connections->head());
+  std::size_t got = 0, bodies = 0;
+  int inMax = 0, outMax = 0;
+  for (int i = 0; i < 2000 && bodies < 400; ++i) {
+    if (i > 0) srv->Cycle();
+    std::string r = c->Take();
+    got += r.size();
+    for (std::size_t p = r.find(page); p != std::string::npos; p = r.find(page, p + 1)) ++bodies;
+    inMax = std::max(inMax, con->in.file->Len());
+    outMax = std::max(outMax, con->out.file->Len());
+  }
+  EXPECT_EQ(bodies, 400u);
+  EXPECT_LE(inMax, static_cast<int>(all.size()));
+  EXPECT_LT(outMax, 2 * (RudorovWebServer::maxPendingOutput + RudorovWebServer::compactFrom))
+      << "of " << got << " bytes sent";
 }
 
 // ---- Servlets that do not answer or fail ----
@@ -357,6 +608,39 @@ TEST_F(WebServerTest, ServletDataSurvivesBetweenRequestsAndNilRemovesIt) {
   EXPECT_EQ(data->n, 2);
   Exchange(Get("/x?drop=1&session=" + s));
   EXPECT_EQ(srv->SessionData(id, key), nullptr);
+}
+
+// Anonymous requests, however many, leave a session that came back in use.
+TEST_F(WebServerTest, AnonymousRequestsPushOutNoReturnedSession) {
+  srv->sessionTimeout = 1000000;  // one request a tick: no session may simply expire
+  Register(u"x", [](auto& m) {
+    auto c = std::dynamic_pointer_cast<Counter>(m->data);
+    if (!c) m->data = c = std::make_shared<Counter>();
+    ++c->n;
+    Answer(m, "s=" + std::to_string(m->session) + " n=" + std::to_string(c->n));
+  });
+  TestNet::StreamPtr c = Connect();
+  std::string b = Body(Exchange(Get("/x"), c));
+  const std::string s = b.substr(2, b.find(' ') - 2);
+  EXPECT_EQ(Body(Exchange(Get("/x?session=" + s), c)), "s=" + s + " n=2");
+  TestNet::StreamPtr anon = Connect();
+  for (int i = 0; i < 20000; ++i) {
+    anon->toServer = Get("/x");
+    srv->Cycle();
+    anon->Take();
+    ASSERT_LE(srv->sessions->Len(), RudorovWebServer::maxSessions);
+  }
+  EXPECT_EQ(Body(Exchange(Get("/x?session=" + s))), "s=" + s + " n=3");
+}
+
+// Each id is drawn on its own; values out of range and ids in use are drawn again.
+TEST_F(WebServerTest, SessionIdsComeFromTheRandomSourceWhenThereIsOne) {
+  std::vector<std::uint32_t> draws = {0, 0xFFFFFFFFu, 0x80000005u, 5, 0x7FFFFFFEu};
+  std::size_t next = 0;
+  srv->randomSource = [&] { return draws.at(next++); };
+  EXPECT_EQ(srv->SessionNode(0, true)->id, 5) << "0 and 2^31 - 1 are no ids; the top bit goes";
+  EXPECT_EQ(srv->SessionNode(0, true)->id, 0x7FFFFFFE) << "5 is taken";
+  EXPECT_EQ(next, draws.size());
 }
 
 TEST_F(WebServerTest, SessionDataOperationsCheckTheirArguments) {

@@ -48,6 +48,8 @@ class Connection {
       add("pw", rq->authorization.pw);
       add("ua", rq->userAgent);
       add("accept", rq->accept ? std::u16string_view(*rq->accept) : u"");
+      add("site", rq->secFetchSite);
+      add("origin", rq->origin);
       if (rq->ifModifiedSince.year > 0) add("ims", rq->ifModifiedSince.StrGet().substr(0, 19));
     } else if (auto rs = dynamic_cast<const Response*>(&m)) {
       d += "status=" + std::to_string(rs->statusCode) + ";";
@@ -91,9 +93,13 @@ std::vector<Row> Rows() {
        {"method=POST;uri=/f;version=HTTP/1.1;body=ab;", getX}},
       // Empty lines before the request line are skipped, however many.
       {"\r\n\r\n\r\nGET /x HTTP/1.1\r\nHost: h\r\n\r\n", {getX}},
-      // Folded value, blanks around values, unknown and colon-less lines ignored.
-      {"GET /x HTTP/1.1\r\nUser-Agent: a\r\n \tb  \r\nX-Other: 1\r\nHost h2\r\nHOST:   h\r\n\r\n",
-       {"method=GET;uri=/x;host=h;ua=ab;version=HTTP/1.1;"}},
+      // Blanks around values, unknown and colon-less lines ignored.
+      {"GET /x HTTP/1.1\r\nUser-Agent: a \t\r\nX-Other: 1\r\nHost h2\r\nHOST:   h\r\n\r\n",
+       {"method=GET;uri=/x;host=h;ua=a;version=HTTP/1.1;"}},
+      // The headers a browser tells the origin of a write with.
+      {"POST /f HTTP/1.1\r\nHost: h\r\nSec-Fetch-Site: cross-site\r\nOrigin: http://e.com\r\n"
+       "Content-Length: 0\r\n\r\n",
+       {"method=POST;uri=/f;host=h;site=cross-site;origin=http://e.com;version=HTTP/1.1;"}},
       {"get /x HTTP/1.1\r\nHost: h\r\n\r\n", {"method=get;uri=/x;host=h;version=HTTP/1.1;"}},
       {"http/1.1 404 Not Found\r\n\r\n", {"status=404;reason=Not;version=http/1.1;"}},
       {"GET http://host:8080/p?q HTTP/1.1\r\nHost: other\r\n\r\n",
@@ -114,8 +120,8 @@ std::vector<Row> Rows() {
       {"GET /x HTTP/1.1\nHost: h\n\n", {getX}},
       {"GET /x HTTP/1.1\r\nHost: h\n\r\n", {getX}},
       {"GET /x HTTP/1.1\nHost: h\r\n\n", {getX}},
-      {"\n\r\nGET /x HTTP/1.1\nUser-Agent: a\n b\nHost: h\n\n",
-       {"method=GET;uri=/x;host=h;ua=ab;version=HTTP/1.1;"}},
+      {"\n\r\nGET /x HTTP/1.1\nUser-Agent: a\nHost: h\n\n",
+       {"method=GET;uri=/x;host=h;ua=a;version=HTTP/1.1;"}},
       {"POST /f HTTP/1.1\nContent-Length: 2\n\nabGET /x HTTP/1.1\nHost: h\n\n",
        {"method=POST;uri=/f;version=HTTP/1.1;body=ab;", getX}},
   };
@@ -220,6 +226,17 @@ TEST(HttpReader, RefusesOversizedOrMalformedInput) {
       {"GET / HTTP/1.1\r\nHost: h\rX: y\r\n\r\n", sBadRequest},
       {"GET /\r HTTP/1.1\r\n\r\n", sBadRequest},
       {"\x01\x02 / HTTP/1.1\r\n\r\n", sBadRequest},
+      // A folded (continued) header line, whatever the line end and blank.
+      {"GET / HTTP/1.1\r\nUser-Agent: a\r\n b\r\nHost: h\r\n\r\n", sBadRequest},
+      {"GET / HTTP/1.1\nUser-Agent: a\n\tb\nHost: h\n\n", sBadRequest},
+      {"GET / HTTP/1.1\r\n Host: h\r\n\r\n", sBadRequest},
+      {"GET / HTTP/1.1\r\nHost: h\r\n \r\n\r\n", sBadRequest},
+      // A NUL in a value or a name.
+      {std::string("GET / HTTP/1.1\r\nUser-Agent: a\0b\r\nHost: h\r\n\r\n", 44), sBadRequest},
+      {std::string("GET / HTTP/1.1\r\nX\0: 1\r\n\r\n", 25), sBadRequest},
+      // Two Host fields, even when they agree.
+      {"GET / HTTP/1.1\r\nHost: h\r\nhost: evil\r\n\r\n", sBadRequest},
+      {"GET / HTTP/1.1\r\nHost: h\r\nHost: h\r\n\r\n", sBadRequest},
   };
   for (const Fault& f : rows) {
     Connection c;
@@ -232,6 +249,23 @@ TEST(HttpReader, RefusesOversizedOrMalformedInput) {
     HttpMsgPtr m;
     EXPECT_EQ(c.reader.Read(m), f.status);
     EXPECT_EQ(m, nullptr);
+    // The same refusal however the bytes arrive (split everywhere only for short inputs).
+    const std::size_t splits = f.input.size() < 200 ? f.input.size() : 0;
+    for (std::size_t k = 1; k <= splits; ++k) {
+      Connection p;
+      p.Append(f.input.substr(0, k));
+      p.Collect(got);
+      p.Append(f.input.substr(k));
+      p.Collect(got);
+      ASSERT_EQ(p.reader.fault, f.status) << f.input.substr(0, 40) << " split at " << k;
+    }
+    Connection b;
+    for (char ch : f.input) {
+      b.Append(std::string(1, ch));
+      b.Collect(got);
+    }
+    EXPECT_TRUE(got.empty()) << f.input.substr(0, 40);
+    EXPECT_EQ(b.reader.fault, f.status) << f.input.substr(0, 40) << " byte by byte";
   }
   // Connecting anew clears the fault.
   Connection c;
