@@ -45,8 +45,8 @@ std::uint32_t OsRandom() {
     static std::random_device device;
     return device();
   } catch (...) {
-    static std::mt19937 fallback(static_cast<std::uint32_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count()));
+    static std::mt19937 fallback(
+        static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     return fallback();
   }
 }

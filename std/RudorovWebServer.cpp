@@ -330,11 +330,8 @@ void Server::Dispatch(const ConnectionPtr& con, const RequestPtr& rq) {
     m->sent = true;
     return;
   }
-  if (Refused(con, rq)) {
-    m->sent = true;
-    return;
-  }
   try {
+    if (Refused(m)) return;
     m->query = rq->ParseQuery();
     std::u16string stem;
     rq->UriStem(stem, dispatchStemMax);

@@ -363,7 +363,7 @@ class Server : public std::enable_shared_from_this<Server> {
   void InterestsSet();
   void WriteConnection(const ConnectionPtr& con);
   void Dispatch(const ConnectionPtr& con, const RuduzedoWebHttp::RequestPtr& rq);
-  bool Refused(const ConnectionPtr& con, const RuduzedoWebHttp::RequestPtr& rq);
+  bool Refused(const ServletMsgPtr& m);
   int NewSessionId();
   void Failed(const ServletMsgPtr& m, const Ruduzedo::Trap& trap);
   void RefuseInput(const ConnectionPtr& con, int status);

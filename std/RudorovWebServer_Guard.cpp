@@ -89,20 +89,26 @@ bool CrossOriginWrite(const RuduzedoWebHttp::Request& rq) {
 }
 
 // Answers a request addressed to a foreign host or written from a foreign page with 403;
-// true when it did.
-bool Server::Refused(const ConnectionPtr& con, const RuduzedoWebHttp::RequestPtr& rq) {
+// true when it did. The refusal is one line of the program's log (level info) and, when
+// the request log is on, a record there with the reason as its error message.
+bool Server::Refused(const ServletMsgPtr& m) {
+  const RuduzedoWebHttp::Request& rq = *m->rq;
   std::u16string line;
-  if (!rq->host.Empty() && !HostAllowed(rq->host.Str(), hosts, port)) {
-    line = u"foreign host refused: " + rq->host.Str();
-    RespondOn(con, rq, Refusal(foreignHostMsg));
-  } else if (CrossOriginWrite(*rq)) {
-    line = u"cross-origin " + rq->method.Str() + u" refused: Sec-Fetch-Site \"" +
-           rq->secFetchSite.Str() + u"\", Origin \"" + rq->origin.Str() + u"\"";
-    RespondOn(con, rq, Refusal(crossOriginMsg));
+  std::u16string_view msg;
+  if (!rq.host.Empty() && !HostAllowed(rq.host.Str(), hosts, port)) {
+    line = u"foreign host refused: " + rq.host.Str();
+    msg = foreignHostMsg;
+  } else if (CrossOriginWrite(rq)) {
+    line = u"cross-origin " + rq.method.Str() + u" refused: Sec-Fetch-Site \"" +
+           rq.secFetchSite.Str() + u"\", Origin \"" + rq.origin.Str() + u"\"";
+    msg = crossOriginMsg;
   } else {
     return false;
   }
   RuduzedoLog::Info(guardTag, line);
+  if (log) log->errorMsg = line;
+  m->Respond(Refusal(msg));
+  if (log) log->errorMsg.reset();
   return true;
 }
 

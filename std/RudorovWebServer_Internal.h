@@ -18,8 +18,8 @@ namespace RudorovWebServer {
 // and keep only their pending bytes once the parsed or sent part is large (`Compact`).
 struct Connection : RuduzedoLists::NodeOf<Connection> {
   VexohostNet::StreamPtr stream;
-  bool close = false;      // close the stream once all output is written
-  std::int64_t cycle = 0;  // the last server tick in which bytes moved
+  bool close = false;           // close the stream once all output is written
+  std::int64_t cycle = 0;       // the last server tick in which bytes moved
   std::int64_t headSince = -1;  // the tick the incomplete head was first seen; -1: none
 
   struct {

@@ -215,7 +215,8 @@ void Response::AdaptTo(const Request* rq) {
   }
 
   // An answer the client must not keep is never confirmed as kept.
-  const bool store = RuduzedoStrings::Lowered(cacheControl.Str()).find(u"no-store") == std::u16string::npos;
+  const bool store =
+      RuduzedoStrings::Lowered(cacheControl.Str()).find(u"no-store") == std::u16string::npos;
   if (rq->method == u"GET" && statusCode == sOk && store && rq->ifModifiedSince.year > 0 &&
       lastModified.year > 0 && lastModified.Compare(rq->ifModifiedSince) <= 0) {
     ClearEntityHeader();

@@ -379,9 +379,8 @@ struct Writer {
 struct Reader {
   RuduzedoFiles::FilePtr file;
   RuduzedoFiles::ReaderPtr rd;
-  std::u16string s;  // line buffer
-  HttpMsgPtr msg;    // parsed header block whose body is still incomplete
-  int pos = 0;       // start of the next unconsumed message (after its header while `msg`)
+  HttpMsgPtr msg;  // parsed header block whose body is still incomplete
+  int pos = 0;     // start of the next unconsumed message (after its header while `msg`)
   // 0, or the status to answer before closing: 400 malformed (also a folded header
   // line, a NUL in the header block or a second Host field), 413 body too large,
   // 414 URI too long, 431 header block too large. Once set, the reader returns no

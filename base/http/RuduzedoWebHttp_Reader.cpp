@@ -364,7 +364,6 @@ void Request::HostOverride() {
 void Reader::ConnectTo(const RuduzedoFiles::FilePtr& f) {
   file = f;
   rd = f ? f->RdNew() : nullptr;
-  s.clear();
   msg = nullptr;
   pos = 0;
   fault = 0;

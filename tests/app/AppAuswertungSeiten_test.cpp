@@ -189,8 +189,8 @@ TEST_F(AppAuswertungSeiten, EvaluationHasSharesChartPrintHeaderAndCsvOfTheSameFi
       Match(ev.body,
             "<object class=\"grafik\" title=\"[^\"]*\" data=\"([^\"]*)\" type=\"image/svg\\+xml\"");
   ASSERT_EQ(data, "/app/grafik/1/0?session=" + std::to_string(b.session)) << ev.body;
-  Reply svg =
-      apptest::Exchange(port, "GET " + data + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  Reply svg = apptest::Exchange(
+      port, "GET " + data + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
   ASSERT_EQ(svg.status, 200);
   EXPECT_EQ(svg.Header("Content-Type"), "image/svg+xml; charset=utf-8");
   // The page and each of its downloads carry the calculation: no cache keeps them.

@@ -38,8 +38,9 @@ TEST_F(AppHostile, NoPathReachesAFileOutsideTheServedFolders) {
       "/Geheim.txt",
   };
   for (const char* p : paths) {
-    Reply r = apptest::Exchange(
-        port, std::string("GET ") + p + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    Reply r =
+        apptest::Exchange(port, std::string("GET ") + p +
+                                    " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
     // "/info" answers with its page frame and no include; "/docs" refuses.
     if (std::string(p).rfind("/docs", 0) == 0) {
       EXPECT_GE(r.status, 400) << p;

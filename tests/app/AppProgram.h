@@ -176,7 +176,8 @@ class Program : public ::testing::Test {
     if (port == 0) return 0;
     // The server announces itself before the calculator has read its data file; the
     // first answer comes once start-up is complete.
-    Exchange(port, "GET /docs/default.css HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    Exchange(port,
+             "GET /docs/default.css HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
     return port;
   }
 

@@ -57,8 +57,10 @@ TEST_F(AppServerGuard, PagesFilesAndErrorsCarryTheSecurityHeaders) {
 // changes nothing; the answer names the address to use.
 TEST_F(AppServerGuard, AForeignHostNameGetsTheAddressToUse) {
   const std::string before = Data();
-  for (const std::string host : {"evil.example", "localhost.evil.example", "127.0.0.1.evil.example"}) {
-    const Reply r = Raw("GET /app/ HTTP/1.1\r\nHost: " + host + ":" + std::to_string(port) + "\r\n");
+  for (const std::string host :
+       {"evil.example", "localhost.evil.example", "127.0.0.1.evil.example"}) {
+    const Reply r =
+        Raw("GET /app/ HTTP/1.1\r\nHost: " + host + ":" + std::to_string(port) + "\r\n");
     EXPECT_EQ(r.status, 403) << host;
     EXPECT_TRUE(r.Has("Praxoria antwortet nur unter http://127.0.0.1:" + std::to_string(port)))
         << r.body;

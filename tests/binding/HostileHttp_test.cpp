@@ -236,8 +236,9 @@ TEST_F(HostileHttp, MalformedRequestsGetACleanAnswerOrAClose) {
     int lo, hi;  // accepted status codes; 0 .. 0: no answer, only a close
   } cases[] = {
       {"header block over the limit",
-       "GET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\n" + std::string(1000, 'X') + ": " + big + "\r\n\r\n", 431,
-       431},
+       "GET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\n" + std::string(1000, 'X') + ": " + big +
+           "\r\n\r\n",
+       431, 431},
       {"many small headers over the limit",
        [] {
          std::string s = "GET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\n";
@@ -248,11 +249,12 @@ TEST_F(HostileHttp, MalformedRequestsGetACleanAnswerOrAClose) {
       {"request line of 100 KB", "GET /" + big + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 400, 499},
       {"query of 100 KB", "GET /echo?a=" + big + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 400, 499},
       {"Content-Length beyond 32 bits",
-       "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 99999999999\r\n\r\nabc", 400, 413},
+       "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 99999999999\r\n\r\nabc", 400,
+       413},
       {"Content-Length over the body limit",
        "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 9000000\r\n\r\nabc", 413, 413},
-      {"negative Content-Length", "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: -5\r\n\r\n",
-       400, 400},
+      {"negative Content-Length",
+       "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: -5\r\n\r\n", 400, 400},
       {"HTTP/0.9 request line", "GET /echo/x\r\n\r\n", 200, 505},
       {"HTTP/2.0 request line", "GET /echo/x HTTP/2.0\r\nHost: 127.0.0.1\r\n\r\n", 200, 505},
       {"HTTP/2 connection preface", "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n", 400, 505},
@@ -261,15 +263,18 @@ TEST_F(HostileHttp, MalformedRequestsGetACleanAnswerOrAClose) {
        400, 505},
       {"no method", " / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 400, 501},
       {"status line instead of request", "HTTP/1.1 200 OK\r\n\r\n", 400, 400},
-      {"header without colon", "GET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nNoColon\r\n\r\n", 200, 400},
-      {"NUL in the path", std::string("GET /echo/a\0b HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 43), 200, 400},
-      {"folded header line", "GET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nX-A: a\r\n\tb\r\n\r\n", 400, 400},
+      {"header without colon", "GET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nNoColon\r\n\r\n", 200,
+       400},
+      {"NUL in the path", std::string("GET /echo/a\0b HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 43),
+       200, 400},
+      {"folded header line", "GET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nX-A: a\r\n\tb\r\n\r\n", 400,
+       400},
       {"blank before the first header line", "GET /echo HTTP/1.1\r\n Host: 127.0.0.1\r\n\r\n", 400,
        400},
       {"NUL in a header value",
        std::string("GET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nX-A: a\0b\r\n\r\n", 49), 400, 400},
-      {"two Host fields", "GET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: evil.example\r\n\r\n", 400,
-       400},
+      {"two Host fields", "GET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: evil.example\r\n\r\n",
+       400, 400},
   };
   for (const Case& k : cases) {
     Client c(port);
@@ -312,7 +317,8 @@ TEST_F(HostileHttp, BodiesInATransferCodingAreRefusedNotReadAsRequests) {
            chunk,
        400},
       {"bare CR inside the header block",
-       "GET /echo/a HTTP/1.1\r\nHost: 127.0.0.1\rTransfer-Encoding: chunked\r\n\r\n" + smuggled, 400},
+       "GET /echo/a HTTP/1.1\r\nHost: 127.0.0.1\rTransfer-Encoding: chunked\r\n\r\n" + smuggled,
+       400},
   };
   for (const Case& k : cases) {
     Client c(port);
@@ -361,7 +367,8 @@ TEST_F(HostileHttp, ExpectContinueIsAnsweredBeforeTheBody) {
   const std::string form = "a=" + std::string(2000, 'x');
   Client c(port);
   c.Send(
-      "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+      "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+      "application/x-www-form-urlencoded\r\n"
       "Expect: 100-continue\r\nContent-Length: " +
       std::to_string(form.size()) + "\r\n\r\n");
   const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -374,7 +381,8 @@ TEST_F(HostileHttp, ExpectContinueIsAnsweredBeforeTheBody) {
 
   Client big(port);
   big.Send(
-      "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nExpect: 100-continue\r\nContent-Length: 9000000\r\n\r\n");
+      "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nExpect: 100-continue\r\nContent-Length: "
+      "9000000\r\n\r\n");
   std::string refused = big.RecvUntil([](const std::string&) { return false; }, 5s);
   EXPECT_EQ(Status(refused), 413) << refused.substr(0, 80);
   EXPECT_TRUE(big.eof);

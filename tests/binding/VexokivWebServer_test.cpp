@@ -127,8 +127,8 @@ std::string ErrorAnswer(std::string_view title, std::string_view uri, std::strin
 std::string Plain(std::string_view body, bool closing = false) {
   return std::string("HTTP/1.1 200 OK\r\n") + (closing ? "Connection: close\r\n" : "") +
          "Server: " + U8(RudorovWebServer::defaultName) + "\r\n" + securityHeaders +
-         "Content-Length: " + std::to_string(body.size()) +
-         "\r\nContent-Type: text/plain\r\n\r\n" + std::string(body);
+         "Content-Length: " + std::to_string(body.size()) + "\r\nContent-Type: text/plain\r\n\r\n" +
+         std::string(body);
 }
 
 using TestLoopback::FreePort;
@@ -175,7 +175,9 @@ TEST_F(WebServerTcpTest, RequestArrivingOverSeveralCyclesIsAnsweredWhenComplete)
 
 TEST_F(WebServerTcpTest, PipelinedRequestsAreAnsweredInOrderOnePerCycle) {
   Client c(port);
-  c.Send("GET /echo/1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /echo/2 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  c.Send(
+      "GET /echo/1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /echo/2 HTTP/1.1\r\nHost: "
+      "127.0.0.1\r\n\r\n");
   EXPECT_EQ(Cycle(c), Plain("1"));
   EXPECT_EQ(Cycle(c), Plain("2")) << "no new bytes needed";
 }
@@ -297,7 +299,9 @@ TEST_F(WebServerTcpTest, DatesComeFromTheClock) {
   VexohostUtil::SetClock(VexokivHostUtil::ClockNew());
   const std::regex httpDate("[A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} [0-9:]{8} GMT");
   Client c(port);
-  c.Send("GET /echo/a HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /none HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  c.Send(
+      "GET /echo/a HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /none HTTP/1.1\r\nHost: "
+      "127.0.0.1\r\n\r\n");
   Reply plain = Parse(Cycle(c));
   EXPECT_TRUE(std::regex_match(plain.Header("Date"), httpDate)) << plain.Header("Date");
   EXPECT_EQ(plain.Header("Last-Modified"), plain.Header("Date"));

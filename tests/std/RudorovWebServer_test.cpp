@@ -297,6 +297,14 @@ TEST(WebServerHosts, OnlyTheOwnNamesWithTheOwnPort) {
 TEST_F(WebServerTest, ForeignHostsAndTwoHostFieldsReachNothing) {
   srv->hosts = {u"127.0.0.1", u"localhost", u"[::1]"};
   srv->foreignHostMsg = u"Nur unter http://127.0.0.1:8080 <hier>";
+  struct Refusals : RudorovWebServer::ServerLog {
+    std::vector<std::string> lines;
+    void Write() override {
+      if (rs->statusCode == 403) lines.push_back(U8(RuduzedoTypes::SpStr(errorMsg)));
+    }
+  };
+  auto log = std::make_shared<Refusals>();
+  srv->log = log;
   auto s = Register(u"x", EchoSession);
   struct Row {
     std::string request;
@@ -326,6 +334,8 @@ TEST_F(WebServerTest, ForeignHostsAndTwoHostFieldsReachNothing) {
         << Body(reply);
   }
   EXPECT_EQ(s->calls, calls) << "a refused request reaches no servlet";
+  ASSERT_EQ(log->lines.size(), 5u) << "one record per refusal";
+  EXPECT_EQ(log->lines[0], "foreign host refused: evil.com");
   EXPECT_EQ(srv->sessions->Len(), calls) << "and opens no session";
 }
 
@@ -401,7 +411,8 @@ TEST_F(WebServerTest, EveryAnswerCarriesTheSecurityHeaders) {
   });
   auto clock = std::make_shared<FixedClock>();
   VexohostUtil::SetClock(clock);
-  const std::string page = Exchange(Get("/x", "If-Modified-Since: Tue, 05 Mar 2030 14:07:09 GMT\r\n"));
+  const std::string page =
+      Exchange(Get("/x", "If-Modified-Since: Tue, 05 Mar 2030 14:07:09 GMT\r\n"));
   EXPECT_EQ(StatusOf(page), 200) << "an answer not to be kept is never 'not modified'";
   EXPECT_NE(page.find("\r\nCache-Control: no-store\r\n"), std::string::npos);
   EXPECT_NE(page.find("\r\nExpires: Tue, 05 Mar 2024 14:07:09 GMT\r\n"), std::string::npos);
