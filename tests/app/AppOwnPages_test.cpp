@@ -255,6 +255,15 @@ TEST_F(AppDataFileCap, AChangePastTheCapIsRefusedWithNothingStored) {
   EXPECT_EQ(Stop(), 0);
 }
 
+TEST_F(AppDataFileCap, ACapTooSmallForAnyCalculationKeepsTheDefault) {
+  std::ofstream(dir / "Config.txt", std::ios::binary) << "AppStartup.dataFileMax 10\n";
+  const int port = Start();
+  ASSERT_GT(port, 0) << apptest::FileText(dir / "out.txt") << apptest::FileText(dir / "err.txt");
+  Browser b(port);
+  EXPECT_TRUE(b.Example("Einzelpraxis2").Has("Beispiel geladen und aktiviert"));
+  EXPECT_TRUE(b.Copy().Has("Kalkulation kopiert"));
+}
+
 TEST_F(AppDataFileCap, TwoThousandCopiesFitTheDefaultCap) {
   const int port = Start();
   ASSERT_GT(port, 0) << apptest::FileText(dir / "out.txt") << apptest::FileText(dir / "err.txt");
