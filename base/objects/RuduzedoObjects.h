@@ -271,6 +271,10 @@ class Real : public Simple {
   double val = 0.0;
   bool null = true;
 
+  // `v` as its text form reads back (rounded to `fracDigits` decimals): what a value
+  // taken from a form or a file is held as, so that it is the same after a restart.
+  static double Stored(double v);
+
   void Clear() override;
   int Compare(const ObjectPtr& x) const override;
   ObjectPtr New() const override;

@@ -347,6 +347,11 @@ int Real::Compare(const ObjectPtr& x) const {
   return (val > y.val) - (val < y.val);
 }
 
+double Real::Stored(double v) {
+  if (!std::isfinite(v)) return v;
+  return RuduzedoStrings::Real(RuduzedoStrings::RealToStr(v, fracDigits));
+}
+
 std::u16string Real::StrGet() const {
   if (val == 0.0 && null) return {};
   return RuduzedoStrings::RealToStr(val, fracDigits);
@@ -358,7 +363,7 @@ void Real::StrSet(std::u16string_view str) {
   if (!RuduzedoStrings::RealFits(str)) return;
   double v = RuduzedoStrings::Real(str);
   if (!std::isfinite(v)) return;
-  val = v;
+  val = Stored(v);
   null = false;
 }
 

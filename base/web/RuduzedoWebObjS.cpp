@@ -127,7 +127,7 @@ bool SetFieldNum(O::Simple& f, const Num& n) {
     return true;
   }
   if (auto* x = As<O::Real>(&f)) {
-    x->val = AsReal(n);
+    x->val = O::Real::Stored(AsReal(n));
     x->null = false;
     return true;
   }

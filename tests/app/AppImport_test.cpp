@@ -234,7 +234,9 @@ TEST_F(ImportChecks, ValuesAreStoredExactlyOrRefused) {
   for (const Case& c : cases) {
     const std::string note = Note(c.file);
     EXPECT_EQ(note.substr(0, c.head.size()), c.head) << c.file;
-    if (c.head.empty()) EXPECT_EQ(note, "") << c.file;
+    if (c.head.empty()) {
+      EXPECT_EQ(note, "") << c.file;
+    }
     EXPECT_GE(note.size(), c.tail.size());
     if (note.size() >= c.tail.size()) {
       EXPECT_EQ(note.substr(note.size() - c.tail.size()), c.tail) << note;

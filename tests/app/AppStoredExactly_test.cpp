@@ -179,7 +179,7 @@ TEST_F(AppStoredExactly, BadValuesAreRefusedBesideTheirFieldAndStoreNothing) {
     EXPECT_EQ(Data(), before);
   }
   // The page keeps its maximum length for every text input.
-  for (const std::string& path : {s.kalk, s.person, s.invest, kosten}) {
+  for (const std::string& path : {s.kalk, s.person, s.invest, kosten, umsatz}) {
     const std::string page = b.Get(path).body;
     static const std::regex text("<input (?![^>]*type=\"(?:hidden|submit)\")[^>]*/>");
     int inputs = 0;

@@ -249,6 +249,30 @@ TEST_F(Objects, TextFormsOfClearedAndZeroValues) {
   EXPECT_EQ(zero.StrGet(), u"0");
 }
 
+// A real holds what its text form reads back as, so that a value is the same before and
+// after it went through the data file; one too large for a double is no value, not 0.
+TEST_F(Objects, RealHoldsWhatItsTextFormReadsBack) {
+  struct Row {
+    std::u16string in;
+    bool null;
+    double val;
+  } rows[] = {{u"35.0849", false, 35.085},
+              {u"35.08", false, 35.08},
+              {u"0.0004", false, 0.0},
+              {u"1" + std::u16string(308, u'0'), false, 1e308},
+              {u"1" + std::u16string(309, u'0'), true, 0.0},
+              {u"-1E400", true, 0.0}};
+  for (const Row& r : rows) {
+    Real x;
+    x.StrSet(r.in);
+    EXPECT_EQ(x.null, r.null) << r.in.size();
+    EXPECT_DOUBLE_EQ(x.val, r.val) << r.in.size();
+    Real back;
+    back.StrSet(x.StrGet());
+    EXPECT_EQ(back.val, x.val) << r.in.size();
+  }
+}
+
 TEST_F(Objects, CompareIsNumericAmongNumbersAndTextualOtherwise) {
   auto i = std::make_shared<Integer>();
   auto r = std::make_shared<Real>();

@@ -8,6 +8,7 @@
 
 #include "base/core/RuduzedoStrings.h"
 #include "base/core/Trap.h"
+#include "base/http/RuduzedoWebHttp.h"
 #include "base/objects/RuduzedoObjects2.h"
 #include "base/web/RuduzedoWebElementsForms.h"
 #include "tests/support/TrapCode.h"
@@ -141,6 +142,42 @@ TEST(RuduzedoWebObjSCopy, TextFormWhereTypesDoNotCorrespond) {
   ObjToElem(Field<O::String>(u"2024-03-05"), d);
   EXPECT_EQ(d->val.year, 2024);
   EXPECT_EQ(d->val.day, 5);
+}
+
+// A field the submitted form lacks leaves the object's field as stored; one sent empty
+// empties it. A real is held as its text form reads back.
+TEST(RuduzedoWebObjSCopy, OnlyFieldsTheFormSentAreCopied) {
+  using RuduzedoWebHttp::ParseUrlEncoded;
+  auto in = E::InputNew();
+  auto text = Field<O::String>(u"stored");
+  in->Clear();
+  in->QuerySet(ParseUrlEncoded(u"c-other=1"), u"c-f", u"de");
+  EXPECT_TRUE(in->absent);
+  ElemToObj(in, text);
+  EXPECT_EQ(U8(text->val), "stored");
+  in->QuerySet(ParseUrlEncoded(u"c-f="), u"c-f", u"de");
+  EXPECT_FALSE(in->absent);
+  ElemToObj(in, text);
+  EXPECT_EQ(U8(text->val), "");
+
+  auto r = E::RealNew();
+  auto real = Field<O::Real>(u"35.08");
+  r->Clear();
+  r->QuerySet(ParseUrlEncoded(u"c-other=1"), u"c-f", u"de");
+  ElemToObj(r, real);
+  EXPECT_DOUBLE_EQ(real->val, 35.08);
+  r->QuerySet(ParseUrlEncoded(u"c-f=35,0849"), u"c-f", u"de");
+  ElemToObj(r, real);
+  EXPECT_DOUBLE_EQ(real->val, 35.085);
+  // Copying a value into the element makes it one to copy back.
+  ObjToElem(Field<O::Real>(u"1.5"), r);
+  EXPECT_FALSE(r->absent);
+  auto sel = E::SelectNew();
+  sel->Add(u"A", u"a");
+  auto code = Field<O::String>(u"a");
+  sel->QuerySet(ParseUrlEncoded(u"c-other=1"), u"c-f", u"de");
+  ElemToObj(sel, code);
+  EXPECT_EQ(U8(code->val), "a");
 }
 
 TEST(RuduzedoWebObjSCopy, StampGivesAndTakesTheDatePart) {
