@@ -36,7 +36,7 @@ class AppServerGuard : public apptest::RunningProgram {
 
 TEST_F(AppServerGuard, PagesFilesAndErrorsCarryTheSecurityHeaders) {
   apptest::Browser b(port);
-  const Reply page = b.Get("/app/beispiel/Einzelpraxis2");
+  const Reply page = b.Example("Einzelpraxis2");
   const Reply file = Raw("GET /docs/default.css HTTP/1.1\r\nHost: 127.0.0.1\r\n");
   const Reply missing = Raw("GET /docs/keine-solche-datei.css HTTP/1.1\r\nHost: 127.0.0.1\r\n");
   EXPECT_EQ(page.status, 200);
@@ -84,11 +84,12 @@ TEST_F(AppServerGuard, PipelinedRequestsOnOneConnectionKeepMemoryBounded) {
   constexpr int requests = 10000;
   constexpr long boundKiB = 16 * 1024;
   apptest::Browser b(port);
-  b.Get("/app/beispiel/Einzelpraxis2");
+  b.Example("Einzelpraxis2");
   ASSERT_GT(b.session, 0);
   const std::string path = "/app/auswertung/1?session=" + std::to_string(b.session);
   const Reply ev = b.Get("/app/auswertung/1");
   ASSERT_EQ(ev.status, 200);
+  ASSERT_TRUE(ev.Has("Betriebsergebnis")) << "the example's evaluation is asked for";
   ASSERT_GT(ev.body.size(), 4000u) << "the evaluation page is what makes the answers large";
   b.Get("/app/auswertung/1");  // the pages' buffers are grown once before measuring
   const long before = ResidentKiB(pid);
