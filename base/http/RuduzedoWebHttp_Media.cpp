@@ -340,34 +340,18 @@ void ContentDisposition::Write(Formatter& f) const {
   // attr-char of RFC 8187 stays as it is; every other byte is percent-encoded.
   static constexpr std::string_view attrChars = "!#$&+-.^_`|~";
   static constexpr char hex[] = "0123456789ABCDEF";
-  // A character beyond 16 bits is its four UTF-8 bytes, never two surrogates of three
-  // each; a lone surrogate is U+FFFD.
-  std::string utf8;
-  const std::u16string& n = fileNameUtf8;
+  // A lone surrogate has no UTF-8 form: it is written as U+FFFD.
+  std::u16string n = fileNameUtf8;
   for (std::size_t i = 0; i < n.size(); ++i) {
-    char32_t c = n[i];
-    const bool high = c >= 0xD800 && c <= 0xDBFF;
+    const bool high = n[i] >= 0xD800 && n[i] <= 0xDBFF;
+    const bool low = n[i] >= 0xDC00 && n[i] <= 0xDFFF;
     if (high && i + 1 < n.size() && n[i + 1] >= 0xDC00 && n[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (n[++i] - 0xDC00);
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      utf8 += static_cast<char>(c);
-    } else if (c < 0x800) {
-      utf8 += static_cast<char>(0xC0 | (c >> 6));
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      utf8 += static_cast<char>(0xE0 | (c >> 12));
-      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      utf8 += static_cast<char>(0xF0 | (c >> 18));
-      utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+      ++i;
+    } else if (high || low) {
+      n[i] = 0xFFFD;
     }
   }
+  const std::string utf8 = RuduzedoStrings::ToUtf8(n);
   std::u16string enc(u"; filename*=UTF-8''");
   for (char c : utf8) {
     const auto b = static_cast<unsigned char>(c);
