@@ -7,25 +7,14 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "tests/app/AppProgram.h"
+#include "tests/support/Resident.h"
 
 namespace {
 
 using apptest::Reply;
-
-// Resident memory of a process in KiB, from /proc; -1 when unreadable.
-long ResidentKiB(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.compare(0, 6, "VmRSS:") == 0) return std::atol(line.c_str() + 6);
-  }
-  return -1;
-}
 
 class AppServerGuard : public apptest::RunningProgram {
  protected:

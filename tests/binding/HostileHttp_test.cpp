@@ -19,7 +19,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,6 +39,7 @@
 #include "tests/support/CoreInit.h"
 #include "tests/support/FnServlet.h"
 #include "tests/support/Loopback.h"
+#include "tests/support/Resident.h"
 #include "tests/support/U8.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -161,16 +161,6 @@ std::string Get(std::string_view path) {
 std::string Post(std::string_view type, std::string_view body) {
   return "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + std::string(type) +
          "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
-}
-
-// Resident memory of a process in KiB, from /proc; -1 when unreadable.
-long ResidentKiB(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.compare(0, 6, "VmRSS:") == 0) return std::atol(line.c_str() + 6);
-  }
-  return -1;
 }
 
 using TestLoopback::FreePort;
