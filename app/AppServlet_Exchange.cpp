@@ -4,8 +4,8 @@
 
 #include "app/AppCsv.h"
 #include "app/AppServlet_Internal.h"
-#include "base/web/RuduzedoWebContainers.h"
 #include "base/http/RuduzedoWebHttp.h"
+#include "base/web/RuduzedoWebContainers.h"
 #include "base/web/RuduzedoWebElements3.h"
 #include "host/VexohostFiles.h"
 #include "std/RudorovObjects.h"

@@ -17,8 +17,9 @@ std::u16string NotStoredText(RuduzedoObjects::NotStored::Reason reason) {
       why = u"Fehler beim Schreiben auf den Datenträger";
       break;
     case R::tooLarge:
-      why = u"die Datendatei hätte ihre Höchstgröße überschritten; bitte löschen Sie nicht mehr "
-            u"benötigte Kalkulationen";
+      why =
+          u"die Datendatei hätte ihre Höchstgröße überschritten; bitte löschen Sie nicht mehr "
+          u"benötigte Kalkulationen";
       break;
     case R::unavailable:
       break;

@@ -75,10 +75,10 @@ void Start() {
   std::shared_ptr<RudorovObjects::PmFile> pm = RudorovObjects::PmFileNew(data);
   pm->maxLen = dataFileMax;
   if (dataFileMax < dataFileMin) {
-    RuduzedoLog::Warn(u"AppStartup.Start", u"dataFileMax " + RuduzedoStrings::IntToStr(dataFileMax) +
-                                               u" is below the least size " +
-                                               RuduzedoStrings::IntToStr(dataFileMin) +
-                                               u"; the default is kept");
+    RuduzedoLog::Warn(u"AppStartup.Start",
+                      u"dataFileMax " + RuduzedoStrings::IntToStr(dataFileMax) +
+                          u" is below the least size " + RuduzedoStrings::IntToStr(dataFileMin) +
+                          u"; the default is kept");
     pm->maxLen = dataFileMaxDefault;
   }
   om = RuduzedoObjects::OmNew(pm);

@@ -452,9 +452,10 @@ OrderPtr OrderNew(std::u16string_view field, bool down, OrderPtr next = nullptr)
 // ---- Persistence ----
 
 // A change that the store could not keep: the disk is full, writing is not allowed, the
-// device failed, the store cannot be opened, or it would grow past its set size. Not a trap: nothing is wrong with the
-// program, the change is simply not made. The manager passes it on to its caller after
-// the objects in memory have the state the store holds again.
+// device failed, the store cannot be opened, or it would grow past its set size. Not a
+// trap: nothing is wrong with the program, the change is simply not made. The manager
+// passes it on to its caller after the objects in memory have the state the store holds
+// again.
 class NotStored : public std::exception {
  public:
   enum class Reason { noSpace, noPermission, io, unavailable, tooLarge };

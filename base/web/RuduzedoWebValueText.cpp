@@ -48,7 +48,8 @@ std::u16string Text::Format(const Value& v, std::u16string_view) const { return 
 
 std::u16string Text::Rejection(std::u16string_view text, std::u16string_view,
                                const Messages& m) const {
-  if (FirstBadChar(text, lines) != std::u16string_view::npos) return std::u16string(m.control.Str());
+  if (FirstBadChar(text, lines) != std::u16string_view::npos)
+    return std::u16string(m.control.Str());
   const int len = static_cast<int>(text.size());
   if (maxlength <= 0 || len <= maxlength) return {};
   return RuduzedoLocale::ParamStr(m.textarea.Str(), RuduzedoStrings::IntToStr(len - maxlength));

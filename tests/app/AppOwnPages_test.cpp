@@ -49,7 +49,8 @@ TEST_F(AppOwnPages, NoGetStoresAndTheLinksThatLoadAskFirst) {
   Browser b(port);
   b.Example("Einzelpraxis2");
   const std::string k = std::to_string(Selected(b));
-  const std::vector<int> staff = apptest::LinkIds(b.Get("/app/personal").body, "/app/personal/edit");
+  const std::vector<int> staff =
+      apptest::LinkIds(b.Get("/app/personal").body, "/app/personal/edit");
   ASSERT_FALSE(staff.empty());
   const std::string p = std::to_string(staff[0]);
   const std::string before = Data();
@@ -60,8 +61,10 @@ TEST_F(AppOwnPages, NoGetStoresAndTheLinksThatLoadAskFirst) {
   } rows[] = {
       {"/app/beispiel/Einzelpraxis3",
        {"<h1 class=\"heading\">Beispiel laden", "action=\"/app/beispiel/Einzelpraxis3\"",
-        "method=\"post\"", "Das Beispiel „Einzelpraxis 3 Behandlungsstühle“ wird als neue "
-        "Kalkulation gespeichert und ausgewählt.", "name=\"c-ok\" value=\"Beispiel laden\""}},
+        "method=\"post\"",
+        "Das Beispiel „Einzelpraxis 3 Behandlungsstühle“ wird als neue "
+        "Kalkulation gespeichert und ausgewählt.",
+        "name=\"c-ok\" value=\"Beispiel laden\""}},
       {"/app/kalkulation/copy",
        {"<h1 class=\"heading\">Kalkulation kopieren", "action=\"/app/kalkulation/copy\"",
         "Die Kalkulation „Einzelpraxis 2 Behandlungsstühle“ wird mit allen Angaben als „Kopie "
@@ -127,7 +130,9 @@ TEST_F(AppOwnPages, AFormPostedAfterItsSessionEndedKeepsItsValuesAndStoresOnTheN
        "value=\"Neue Kraft\"",
        "Objekt gespeichert"},
       {"/app/kalkulation/copy", {{"c-ok", ""}}, "Kalkulation kopieren", "Kalkulation kopiert"},
-      {"/app/beispiel/Einzelpraxis3", {{"c-ok", ""}}, "Beispiel laden",
+      {"/app/beispiel/Einzelpraxis3",
+       {{"c-ok", ""}},
+       "Beispiel laden",
        "Beispiel geladen und aktiviert"},
   };
   for (const Row& row : rows) {
@@ -158,18 +163,19 @@ TEST_F(AppOwnPages, AFormPostedAfterItsSessionEndedKeepsItsValuesAndStoresOnTheN
   Browser stale(port);
   stale.session = unknownSession;
   const std::string before = Data();
-  const Reply gone = stale.Post("/app/umsatz/q", {{"c-edit-v-c-jahr", "1"},
-                                                  {"c-edit-s", "x"},
-                                                  {"kalk", "99999"}});
+  const Reply gone =
+      stale.Post("/app/umsatz/q", {{"c-edit-v-c-jahr", "1"}, {"c-edit-s", "x"}, {"kalk", "99999"}});
   EXPECT_TRUE(gone.Has(Status("warn", expired))) << gone.body;
   EXPECT_TRUE(gone.Has("<h1 class=\"heading\">Kalkulation Auswahl</h1>")) << gone.body;
   EXPECT_TRUE(Data() == before);
   // An upload and a delete confirmation without the issued session store nothing either.
-  EXPECT_TRUE(stale.Upload("/app/kalkulation/upload", "c-file", "k.txt",
-                           apptest::FileText(dir / "Kalkulationen.txt"), {{"c-ok", ""}})
+  EXPECT_TRUE(stale
+                  .Upload("/app/kalkulation/upload", "c-file", "k.txt",
+                          apptest::FileText(dir / "Kalkulationen.txt"), {{"c-ok", ""}})
                   .Has(Status("warn", expired)));
-  const Reply del = stale.Post("/app/kalkulation/edit/q",
-                               {{"c-id", k}, {"c-delete-v-id", k}, {"c-delete-y", "x"}, {"kalk", k}});
+  const Reply del =
+      stale.Post("/app/kalkulation/edit/q",
+                 {{"c-id", k}, {"c-delete-v-id", k}, {"c-delete-y", "x"}, {"kalk", k}});
   EXPECT_TRUE(del.Has(Status("warn", expired))) << del.body;
   EXPECT_TRUE(Data() == before);
 }
@@ -205,9 +211,8 @@ TEST_F(AppOwnPages, DownloadsAreNamedInAsciiAndInFullAndNeverCached) {
   const std::string longName(127, 'x');
   ASSERT_TRUE(NewKalk(b, longName).Has("Objekt gespeichert"));
   const Reply file = b.Get("/app/export/Kalkulation.txt");
-  EXPECT_EQ(file.Header("Content-Disposition"), "attachment; filename=\"" + longName +
-                                                     ".txt\"; filename*=UTF-8''" + longName +
-                                                     ".txt");
+  EXPECT_EQ(file.Header("Content-Disposition"),
+            "attachment; filename=\"" + longName + ".txt\"; filename*=UTF-8''" + longName + ".txt");
   const Reply page = b.Get("/app/umsatz");
   EXPECT_EQ(page.Header("Cache-Control"), "no-store");
   EXPECT_EQ(b.Get("/app/vergleich").Header("Cache-Control"), "no-store");
@@ -218,8 +223,7 @@ class AppDataFileCap : public apptest::Program {};
 
 TEST_F(AppDataFileCap, AChangePastTheCapIsRefusedWithNothingStored) {
   constexpr int cap = 64 * 1024;
-  std::ofstream(dir / "Config.txt", std::ios::binary)
-      << "AppStartup.dataFileMax " << cap << "\n";
+  std::ofstream(dir / "Config.txt", std::ios::binary) << "AppStartup.dataFileMax " << cap << "\n";
   const int port = Start();
   ASSERT_GT(port, 0) << apptest::FileText(dir / "out.txt") << apptest::FileText(dir / "err.txt");
   Browser b(port);

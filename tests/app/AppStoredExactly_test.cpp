@@ -14,8 +14,9 @@ using apptest::Browser;
 using apptest::Fields;
 using apptest::Reply;
 
-const std::string range = "Zahl au\xC3\x9F"
-                          "erhalb des zul\xC3\xA4ssigen Bereichs";
+const std::string range =
+    "Zahl au\xC3\x9F"
+    "erhalb des zul\xC3\xA4ssigen Bereichs";
 const std::string control = "Steuerzeichen nicht erlaubt";
 const std::string mandatory = "Pflichtfeld";
 const std::string digits309(309, '9');  // beyond the largest double
@@ -89,10 +90,9 @@ class AppStoredExactly : public apptest::RunningProgram {
   };
   Stored StoreOne(Browser& b, const std::string& names) {
     EXPECT_TRUE(NewKalk(b, "Kalkulation " + names).Has("Objekt gespeichert"));
-    EXPECT_TRUE(Save(b, "/app/umsatz", "c-edit-v-c-jahr", "250000", "c-edit-s")
-                    .Has("Objekt gespeichert"));
-    EXPECT_TRUE(Save(b, "/app/kosten", "c-edit-v-c-sonstige-0-name", "Labor " + names,
-                     "c-edit-s")
+    EXPECT_TRUE(
+        Save(b, "/app/umsatz", "c-edit-v-c-jahr", "250000", "c-edit-s").Has("Objekt gespeichert"));
+    EXPECT_TRUE(Save(b, "/app/kosten", "c-edit-v-c-sonstige-0-name", "Labor " + names, "c-edit-s")
                     .Has("Objekt gespeichert"));
     const Reply staff = SavePerson(b, {{"c-id", "0"},
                                        {"c-typ", "ZA"},
@@ -102,12 +102,12 @@ class AppStoredExactly : public apptest::RunningProgram {
                                        {"c-woStd", "30"}});
     b.Get("/app/erweiterung/edit/0");
     const Reply invest = b.Post("/app/erweiterung/edit/q", {{"c-id", "0"},
-                                                             {"c-name", "Stuhl " + names},
-                                                             {"c-summe", "10000"},
-                                                             {"c-afa", "3"},
-                                                             {"c-fkSumme", "5000"},
-                                                             {"c-fkZins", "4,5"},
-                                                             {"c-save", "x"}});
+                                                            {"c-name", "Stuhl " + names},
+                                                            {"c-summe", "10000"},
+                                                            {"c-afa", "3"},
+                                                            {"c-fkSumme", "5000"},
+                                                            {"c-fkZins", "4,5"},
+                                                            {"c-save", "x"}});
     const std::vector<int> persons = apptest::LinkIds(staff.body, "/app/personal/edit");
     const std::vector<int> invests = apptest::LinkIds(invest.body, "/app/erweiterung/edit");
     EXPECT_EQ(persons.size(), 1u) << staff.body;
@@ -149,7 +149,8 @@ TEST_F(AppStoredExactly, BadValuesAreRefusedBesideTheirFieldAndStoreNothing) {
       {s.person, "c-woStd", digits309, range},
       {s.person, "c-woStd", "1" + std::string(400, '0') + ",5", range},
       {s.person, "c-tage", "99999999999", range},
-      {s.person, "c-tage", "5" + nul, "ganze Zahl; Zul\xC3\xA4ssige Zeichen: - 0 1 2 3 4 5 6 7 8 9"},
+      {s.person, "c-tage", "5" + nul,
+       "ganze Zahl; Zul\xC3\xA4ssige Zeichen: - 0 1 2 3 4 5 6 7 8 9"},
       {s.person, "c-name", std::string(128, 'x'), TooLong(1)},
       {s.person, "c-name", std::string(126, 'x') + emoji, TooLong(1)},  // two UTF-16 units
       {s.person, "c-name", "\x01\x02\x03", control},
@@ -201,12 +202,11 @@ TEST_F(AppStoredExactly, AFieldTheFormLacksKeepsItsValue) {
   const Stored s = StoreOne(b, "B");
   ASSERT_FALSE(s.person.empty());
   const std::string person = Data();
-  Reply saved = b.Post("/app/personal/edit/q",
-                       {{"c-id", s.person.substr(s.person.rfind('/') + 1)},
-                        {"c-typ", "ZA"},
-                        {"c-name", "Person B"},
-                        {"c-tage", "180"},
-                        {"c-save", "x"}});
+  Reply saved = b.Post("/app/personal/edit/q", {{"c-id", s.person.substr(s.person.rfind('/') + 1)},
+                                                {"c-typ", "ZA"},
+                                                {"c-name", "Person B"},
+                                                {"c-tage", "180"},
+                                                {"c-save", "x"}});
   ASSERT_TRUE(saved.Has("Person B")) << saved.body;
   const Reply page = b.Get(s.person);
   EXPECT_EQ(Shown(page.body, "c-tage"), "180");

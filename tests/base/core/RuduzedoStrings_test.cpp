@@ -191,10 +191,11 @@ TEST(RuduzedoStrings, RealFitsWhereADoubleHoldsIt) {
   struct Row {
     std::u16string s;
     bool fits;
-  } rows[] = {{u"35.08", true},      {digits308, true},   {digits309, false},
-              {u"-" + digits309, false}, {u"1E308", true}, {u"1E309", false},
-              {u"0.0001E-320", true}, {u"1E-400", true},  {u"abc", false},
-              {std::u16string(u"5\0", 2), false}};
+  } rows[] = {{u"35.08", true},       {digits308, true},
+              {digits309, false},     {u"-" + digits309, false},
+              {u"1E308", true},       {u"1E309", false},
+              {u"0.0001E-320", true}, {u"1E-400", true},
+              {u"abc", false},        {std::u16string(u"5\0", 2), false}};
   for (const Row& r : rows) EXPECT_EQ(RealFits(r.s), r.fits) << Narrow(r.s).substr(0, 20);
 }
 
@@ -400,9 +401,9 @@ TEST(RuduzedoStrings, Utf8BadBytesGiveReplacementCharacters) {
                       {"\xF0\x9F\x98\x80"
                        "x",
                        u"\U0001F600"
-                       "x"},                        // 4 bytes: a surrogate pair
-                      {"\xF0\x9F\x98", u"\uFFFD"},  // cut by the end
-                      {"\xF4\x90\x80\x80", u"\uFFFD"},  // beyond U+10FFFF
+                       "x"},                                        // 4 bytes: a surrogate pair
+                      {"\xF0\x9F\x98", u"\uFFFD"},                  // cut by the end
+                      {"\xF4\x90\x80\x80", u"\uFFFD"},              // beyond U+10FFFF
                       {"\xED\xA0\xBD\xED\xB8\x80", u"\U0001F600"},  // a pair unit by unit
                       {"\xFF", u"\uFFFD"}};
   for (const auto& r : rows) EXPECT_EQ(FromUtf8(r.bytes), r.text);

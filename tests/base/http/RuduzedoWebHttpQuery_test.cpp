@@ -181,15 +181,15 @@ TEST_F(HttpQuery, UnEscape) {
       {u"%41%2c%2C", u"A,,"},
       {u"%C3%BC", u"\u00fc"},
       {u"%E2%82%AC", u"\u20ac"},
-      {u"%C3", u""},           // continuation missing
-      {u"%C3x", u"x"},         // continuation missing
-      {u"%E2%82", u""},        // continuation missing
+      {u"%C3", u""},                              // continuation missing
+      {u"%C3x", u"x"},                            // continuation missing
+      {u"%E2%82", u""},                           // continuation missing
       {u"%00a", std::u16string_view(u"\0a", 2)},  // code 0 is kept: forms refuse it
-      {u"%", u""},             // digits missing
-      {u"%4", u"@"},           // a missing digit counts 0
-      {u"%zz", u"zz"},         // no digits: nothing, the rest is copied
-      {u"%F0%9F%98%80", u"\U0001F600"},  // beyond 16 bits: a surrogate pair
-      {u"%F0%9F%98", u""},                // continuation missing
+      {u"%", u""},                                // digits missing
+      {u"%4", u"@"},                              // a missing digit counts 0
+      {u"%zz", u"zz"},                            // no digits: nothing, the rest is copied
+      {u"%F0%9F%98%80", u"\U0001F600"},           // beyond 16 bits: a surrogate pair
+      {u"%F0%9F%98", u""},                        // continuation missing
       {u"\u00e4%", u"\u00e4"},
   };
   for (const Row& r : rows) {
