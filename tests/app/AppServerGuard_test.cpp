@@ -117,8 +117,11 @@ TEST_F(AppServerGuard, PipelinedRequestsOnOneConnectionKeepMemoryBounded) {
   peak = std::max(peak, ResidentKiB(pid));
   EXPECT_EQ(answers, requests);
   EXPECT_EQ(ok, requests);
-  EXPECT_LT(peak - before, boundKiB) << "resident " << before << " KiB before, " << peak
-                                     << " KiB at most while " << bytes << " bytes were answered";
+  // A sanitizer build checks the answers only (see `residentComparable`).
+  if (residentComparable) {
+    EXPECT_LT(peak - before, boundKiB) << "resident " << before << " KiB before, " << peak
+                                       << " KiB at most while " << bytes << " bytes were answered";
+  }
   std::printf("pipelining: resident %ld KiB before, at most %ld KiB, %zu bytes answered\n", before,
               peak, bytes);
 }

@@ -42,14 +42,7 @@
 #include "tests/support/Resident.h"
 #include "tests/support/U8.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define HOSTILE_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HOSTILE_ASAN 1
-#endif
-#endif
-#ifndef HOSTILE_ASAN
+#ifndef PRAXORIA_TEST_ASAN
 #include <malloc.h>
 #endif
 
@@ -103,7 +96,7 @@ volatile sig_atomic_t stopServer = 0;
 void OnTerm(int) { stopServer = 1; }
 
 void Settle() {
-#ifndef HOSTILE_ASAN
+#ifndef PRAXORIA_TEST_ASAN
   malloc_trim(0);
 #endif
 }
@@ -576,7 +569,7 @@ TEST_F(HostileHttp, ResidentMemoryStaysFlatOverTenThousandRequestsOnOneConnectio
               after100, after10000);
   RecordProperty("rss_kib_after_100", static_cast<int>(after100));
   RecordProperty("rss_kib_after_10000", static_cast<int>(after10000));
-#ifdef HOSTILE_ASAN
+#ifdef PRAXORIA_TEST_ASAN
   // The sanitizer's quarantine and shadow memory swamp the figure; here the run shows
   // only that all 10,000 answers arrive intact.
   std::printf("(sanitizer build: resident memory not compared)\n");

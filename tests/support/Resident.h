@@ -7,6 +7,21 @@
 #include <fstream>
 #include <string>
 
+// An AddressSanitizer build keeps freed memory in quarantine and adds shadow memory,
+// which swamp any figure of resident memory: such a build checks the answers only.
+#if defined(__SANITIZE_ADDRESS__)
+#define PRAXORIA_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PRAXORIA_TEST_ASAN 1
+#endif
+#endif
+#ifdef PRAXORIA_TEST_ASAN
+inline constexpr bool residentComparable = false;
+#else
+inline constexpr bool residentComparable = true;
+#endif
+
 // VmRSS of `pid` in KiB, from /proc; -1 when unreadable.
 inline long ResidentKiB(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
