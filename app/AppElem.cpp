@@ -157,8 +157,8 @@ int ObjView::Check(std::u16string_view languages) {
   return res;
 }
 
-// Clearing precedes reading a submitted form, which leaves out the fields left empty:
-// they must read as no value, so the container's defaults are not set here.
+// Clearing precedes reading a submitted form: a field it lacks must read as no value
+// (and is then left as stored), so the container's defaults are not set here.
 void ObjView::Clear() {
   id = 0;
   con->ClearElems();
