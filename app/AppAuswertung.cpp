@@ -92,6 +92,32 @@ int64_t GesondertesMaterial(const ComplexPtr& kosten) {
                NumberOf(kosten, Pfad::gesAbrMat) / percent);
 }
 
+// The rows of the cost per treatment minute and hour of the costs `kk` (without what
+// the revenue passes on), put in at `at`. Pre: res.std > 0.
+void KostenSaetze(Result& res, int64_t kk, std::size_t at) {
+  res.kpm = Round(static_cast<double>(kk) / static_cast<double>(res.std * minutesPerHour));
+  res.kph = Round(static_cast<double>(kk) / static_cast<double>(res.std));
+  const std::u16string_view title =
+      u"Betriebsausgaben und kalkulatorische Größen je abrechenbarer Zeit, ohne gesondert "
+      u"berechenbare Materialien und Fremdlabor";
+  Row proMinute;
+  proMinute.nr = 30;
+  proMinute.label = u"Kosten pro Behandlungsminute";
+  proMinute.wert = res.kpm;
+  Row proStunde;
+  proStunde.nr = 31;
+  proStunde.label = u"Kosten pro Behandlungsstunde";
+  proStunde.wert = res.kph;
+  for (Row* r : {&proMinute, &proStunde}) {
+    r->title = title;
+    r->text = Minutensatz(r->wert);
+    r->zelle = betragStil;
+    r->stil = stilMinute;
+  }
+  res.rows.insert(res.rows.begin() + static_cast<std::ptrdiff_t>(at),
+                  {std::move(proMinute), std::move(proStunde)});
+}
+
 int64_t EkZinsen(int64_t ek, double satz) {
   return Round(static_cast<double>(ek) * satz / percent);
 }
@@ -159,6 +185,8 @@ Result Auswerten(AppTypes::Kalkulation& k, const ComplexPtr& umsatz, const Compl
   res.std = k.PersStd();
   int64_t minutesPerYear = res.std * minutesPerHour;
   int64_t m = GesondertesMaterial(kosten);
+  // Lab fees pass through the actual revenue; the target revenues contain none.
+  int64_t fl = art == umsatzIst ? AmountOf(umsatz, Pfad::fremdlabor) : 0;
   std::u16string h(umsatzOptionen[art]);
   std::u16string n;
   switch (art) {
@@ -166,7 +194,8 @@ Result Auswerten(AppTypes::Kalkulation& k, const ComplexPtr& umsatz, const Compl
       n = u"(ohne ges. abr. Mat)";
       res.gu = AmountOf(umsatz, Pfad::jahr);
       if (res.std > 0) {
-        res.upm = Round(static_cast<double>(res.gu - m) / static_cast<double>(minutesPerYear));
+        res.upm =
+            Round(static_cast<double>(res.gu - m - fl) / static_cast<double>(minutesPerYear));
       }
       break;
     case umsatzZiel:
@@ -184,6 +213,8 @@ Result Auswerten(AppTypes::Kalkulation& k, const ComplexPtr& umsatz, const Compl
   Row& rate = rows.Text(2, u"Umsatz pro Behandlungsminute " + n, Minutensatz(res.upm), stilMinute);
   rate.wert = res.upm;
   rate.zelle = betragStil;
+  // The cost rates need the final costs: their rows go in here at the end.
+  const std::size_t kostenSatzAt = res.rows.size();
   rows.Trenner();
   rows.Text(3, u"Kostenstruktur der Praxis", u"Beträge in €", stilSumme);
 
@@ -200,6 +231,11 @@ Result Auswerten(AppTypes::Kalkulation& k, const ComplexPtr& umsatz, const Compl
   }
   gk += mat;
   rows.Betrag(5, u"Materialkosten", mat, fett).title = matTitle;
+  if (fl != 0) {
+    gk += fl;
+    rows.Betrag(29, u"Fremdlaborkosten", fl, fett).title =
+        u"in den Einnahmen enthalten und an das Labor weitergegeben";
+  }
 
   int64_t miete = AmountOf(kosten, Pfad::miete);
   int64_t nk = AmountOf(kosten, Pfad::mNk) + AmountOf(kosten, Pfad::mReinigung);
@@ -273,6 +309,8 @@ Result Auswerten(AppTypes::Kalkulation& k, const ComplexPtr& umsatz, const Compl
       27, gewinn ? u"Überdeckung (rechnerischer Gewinn)" : u"Unterdeckung (rechnerischer Verlust)",
       res.gu - gk, Farbstil(farbe));
 
+  if (res.std > 0) KostenSaetze(res, gk - (art == umsatzIst ? m + fl : 0), kostenSatzAt);
+
   res.minuten = Ausgleichsminuten(res.gu, gk, res.upm, k.PersTageD());
   if (res.minuten == 0) return res;
   rows.Trenner();
@@ -336,9 +374,9 @@ std::u16string Erklaerung(int art, bool mitArbeitszeile) {
       umsatz =
           u"<p><strong>Ist-Umsatz</strong> ist die Summe der Betriebseinnahmen des Vorjahres, "
           u"wie Sie sie auf der Seite „Betriebseinnahmen“ eingetragen haben. Der Umsatz pro "
-          u"Behandlungsminute ist dieser Umsatz ohne die gesondert berechenbaren Materialien, "
-          u"geteilt durch die abrechenbare Behandlungszeit aller Personen der Praxis im "
-          u"Jahr.</p>";
+          u"Behandlungsminute ist dieser Umsatz ohne die gesondert berechenbaren Materialien "
+          u"und ohne Fremdlaborkosten, geteilt durch die abrechenbare Behandlungszeit aller "
+          u"Personen der Praxis im Jahr.</p>";
   }
   return umsatz +
          u"<p>Die Tabelle stellt diesem Umsatz die Kosten eines Jahres gegenüber, in ganzen "
@@ -347,7 +385,11 @@ std::u16string Erklaerung(int art, bool mitArbeitszeile) {
          u"Kosten, die nicht als Ausgabe anfallen, aber verdient werden müssen – Ihr "
          u"Unternehmerlohn, der Lohn mithelfender Familienangehöriger, die Miete eigener Räume "
          u"und die Verzinsung Ihres Eigenkapitals. Was danach bleibt, ist die Überdeckung (grün); "
-         u"fehlt etwas, die Unterdeckung (rot).</p>" +
+         u"fehlt etwas, die Unterdeckung (rot).</p>"
+         u"<p>Die <strong>Kosten pro Behandlungsminute</strong> und <strong>pro "
+         u"Behandlungsstunde</strong> sind alle diese Kosten ohne gesondert berechenbare "
+         u"Materialien und Fremdlabor, geteilt durch die abrechenbare Behandlungszeit: so viel "
+         u"muss jede Minute bzw. Stunde einbringen, damit die Praxis ihre Kosten deckt.</p>" +
          (mitArbeitszeile ? std::u16string(arbeitszeileText)
                           : std::u16string(ohneArbeitszeileText));
 }

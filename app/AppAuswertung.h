@@ -43,6 +43,13 @@ inline constexpr std::u16string_view einzugMarkup = u"&nbsp;&nbsp;&nbsp;&nbsp;";
 inline constexpr std::u16string_view betragStil = u"text-align:right";
 inline constexpr std::u16string_view trennStil = u"padding:0; border:0;";
 
+// The numbers of the rows in table order: the lab fees (29) follow the material, the
+// cost per treatment minute and hour (30, 31) the revenue per minute.
+inline constexpr int zeilenFolge[] = {1,  2,  30, 31, 3,  4,  5,  29, 6,  7,  8,  9,  10, 11, 12,
+                                      13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28};
+// Whether row `nr` holds a rate in hundredths, written with two decimals.
+constexpr bool IstSatz(int nr) { return nr == 2 || nr == 30 || nr == 31; }
+
 // One row of the two-column table.
 struct Row {
   enum class Kind {
@@ -50,7 +57,7 @@ struct Row {
     betrag,   // label cell and amount cell
   };
   Kind kind = Kind::betrag;
-  int nr = 0;             // number of the row in the table layout, 1..28; 0 = separator
+  int nr = 0;             // number of the row (`zeilenFolge`); 0 = separator
   std::u16string label;   // plain text (no markup)
   bool einzug = false;    // detail row: `einzugMarkup` precedes the label
   std::u16string title;   // tooltip of the label cell; "" = none
@@ -64,6 +71,8 @@ struct Row {
 struct Result {
   int64_t gu = 0;                // revenue of the year under the chosen kind
   int64_t upm = 0;               // revenue per treatment minute
+  int64_t kpm = 0;               // cost per treatment minute; 0 without billable time
+  int64_t kph = 0;               // cost per treatment hour; 0 without billable time
   int64_t gk = 0;                // all costs including the imputed quantities
   int64_t std = 0;               // billable treatment hours per year
   int64_t betriebsausgaben = 0;  // operating expenses (row 18)

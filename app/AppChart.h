@@ -23,7 +23,7 @@ constexpr int breite = 720, hoehe = 330;
 
 // The rows of the evaluation that become bars, in this order: the revenue, the cost
 // groups, the operating result and the surplus or deficit.
-inline constexpr int balkenZeilen[] = {1, 4, 5, 6, 9, 10, 14, 17, 19, 27};
+inline constexpr int balkenZeilen[] = {1, 4, 5, 29, 6, 9, 10, 14, 17, 19, 27};
 
 struct Balken {
   int nr = 0;             // the row of the evaluation

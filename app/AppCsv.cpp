@@ -32,7 +32,7 @@ std::u16string Label(const AppAuswertung::Row& row) { return row.label; }
 // A figure of row `nr` in hundredths: the minute rate with two decimals, amounts in
 // whole units as the table shows them.
 std::u16string Wert(int nr, int64_t v) {
-  if (nr == 2) return RuduzedoWebValue::Amount::Plain(v, 2, sprache);
+  if (AppAuswertung::IstSatz(nr)) return RuduzedoWebValue::Amount::Plain(v, 2, sprache);
   return RuduzedoWebValue::Amount::Plain(AppAuswertung::Euro(v), 0, sprache);
 }
 

@@ -245,11 +245,12 @@ std::shared_ptr<Erweiterung> ErweiterungNew();
 // The revenue data ("AppServlet.Umsatz"): its inputs are the stored fields.
 class Umsatz : public RudorovWebElements::Container {
  public:
-  E::CurrencyPtr jahr, min;
+  E::CurrencyPtr jahr, fremdlabor, min;
 
   void ListElems(ElemMembers& m) override;
   void SetDefaultExt() override;
   void ClearExt() override;
+  int CheckExt(std::u16string_view languages) override;
 };
 std::shared_ptr<Umsatz> UmsatzNew();
 

@@ -326,12 +326,18 @@ std::shared_ptr<Erweiterung> ErweiterungNew() { return Made<Erweiterung>(); }
 
 void Umsatz::ListElems(ElemMembers& m) {
   m(u"jahr", jahr);
+  m(u"fremdlabor", fremdlabor);
   m(u"min", min);
 }
 
 void Umsatz::SetDefaultExt() { ApplyAll(*this, AppTypes::UmsatzFields()); }
 
 void Umsatz::ClearExt() { Defaults(*this, AppTypes::UmsatzFields()); }
+
+int Umsatz::CheckExt(std::u16string_view) {
+  AppTypes::Finding f = AppTypes::UmsatzCheck(CurrencyVal(jahr), CurrencyVal(fremdlabor));
+  return AppElem::Mark(Field(f.field.empty() ? u"jahr" : f.field), f.res, f.msg);
+}
 
 std::shared_ptr<Umsatz> UmsatzNew() { return Made<Umsatz>(); }
 
@@ -473,8 +479,10 @@ void Init() {
   static bool done = false;
   if (done) return;
   done = true;
-  RuduzedoWebObjC::ObjConstruct(UmsatzNew(), AppTypes::umsatzQualident, 0);
-  RuduzedoWebObjC::ObjConstruct(KostenNew(nullptr), AppTypes::kostenQualident, 0);
+  const auto optional = AppTypes::OptionalPaths(AppTypes::UmsatzFields());
+  RuduzedoWebObjC::ObjConstruct(UmsatzNew(), AppTypes::umsatzQualident, 0, optional);
+  const auto optionalKosten = AppTypes::OptionalPaths(AppTypes::KostenFields());
+  RuduzedoWebObjC::ObjConstruct(KostenNew(nullptr), AppTypes::kostenQualident, 0, optionalKosten);
 }
 
 }  // namespace AppServlet

@@ -233,6 +233,14 @@ Finding ErweiterungCheck(int64_t summe, int64_t fkSumme) {
   return {cOk, u"", u""};
 }
 
+Finding UmsatzCheck(int64_t jahr, int64_t fremdlabor) {
+  if (fremdlabor > jahr) {
+    return {cError, std::u16string(Pfad::fremdlabor),
+            u"Fremdlaborkosten dürfen die Summe der Betriebseinnahmen nicht überschreiten"};
+  }
+  return {cOk, u"", u""};
+}
+
 Finding KostenCheck(int64_t miete, int64_t eiQm) {
   if (miete > 0 && eiQm > 0) {
     return {cWarn, std::u16string(Pfad::miete), u"Nutzen Sie wirklich angemietete + eigene Räume?"};

@@ -187,6 +187,9 @@ struct FieldDef {
   std::u16string deflt = {};  // text form set when the form is cleared; "" = empty
   int width = 0;              // display width in characters; 0 = the input's default
   bool mandatory = false;
+  // Added after files were written: a file leaves the field out while it is empty, so
+  // that those files keep their bytes (the revenue and cost objects).
+  bool optional = false;
   int chars = 0;  // text and choice: capacity of the stored text, 64 or 128; 0 = unbounded
   std::span<const Category> options = {};  // choice: in the order offered
   MemberFn member = nullptr;               // record types: the member that holds the field
@@ -202,6 +205,8 @@ const std::vector<FieldDef>& KostenFields();
 const FieldDef* FieldDefOf(const std::vector<FieldDef>& defs, std::u16string_view path);
 // Whether a field of this kind is edited with a form input.
 bool HasInput(Kind kind);
+// The paths of the optional rows of `defs`.
+std::vector<std::u16string_view> OptionalPaths(const std::vector<FieldDef>& defs);
 
 // A field table with one cleared field object per row, of the kind's stored type:
 // the shape of the stored object (for `DynConstruct`).
@@ -209,7 +214,7 @@ RuduzedoObjects::Fields FieldTable(const std::vector<FieldDef>& defs);
 
 // Field paths of the revenue and cost data used by the evaluations.
 namespace Pfad {
-inline constexpr std::u16string_view jahr = u"jahr", min = u"min";
+inline constexpr std::u16string_view jahr = u"jahr", min = u"min", fremdlabor = u"fremdlabor";
 inline constexpr std::u16string_view praxis = u"material.praxis", gesAbrMat = u"material.gesAbrMat";
 inline constexpr std::u16string_view miete = u"raum.miete", mNk = u"raum.mNk",
                                      mReinigung = u"raum.mReinigung", eiQm = u"raum.eiQm",
@@ -253,6 +258,8 @@ struct Finding {
 Finding PersonalCheck(std::u16string_view typ, int64_t kosten, double woStd);
 // The loan part may not exceed the investment; no loan at all is worth a warning.
 Finding ErweiterungCheck(int64_t summe, int64_t fkSumme);
+// The lab fees are part of the revenue: more than the revenue is an error.
+Finding UmsatzCheck(int64_t jahr, int64_t fremdlabor);
 // Rented and owned premises together are worth a warning.
 Finding KostenCheck(int64_t miete, int64_t eiQm);
 

@@ -219,6 +219,12 @@ const std::vector<FieldDef>& UmsatzFields() {
        .kind = Kind::amount,
        .caption = {u"Summe Betriebseinnahmen", u"", u"Vorjahreswert"},
        .limits = {.min = 0, .softMin = Amount(100'000), .softMax = Amount(2'000'000)}},
+      {.path = std::u16string(Pfad::fremdlabor),
+       .kind = Kind::amount,
+       .caption = {u"davon Fremdlaborkosten p.a.", u"",
+                   u"an Patienten weiterberechnete Rechnungen externer Labore"},
+       .limits = {.min = 0},
+       .optional = true},
       {.path = std::u16string(Pfad::min),
        .kind = Kind::amount,
        .caption = {u"Ziel-Umsatz", u" pro Behandlungsminute", u"Vorgabe: Norvo-Wert"},
@@ -243,6 +249,14 @@ const FieldDef* FieldDefOf(const std::vector<FieldDef>& defs, std::u16string_vie
 // ---- What the rows build ----
 
 bool HasInput(Kind kind) { return kind != Kind::reference && kind != Kind::references; }
+
+std::vector<std::u16string_view> OptionalPaths(const std::vector<FieldDef>& defs) {
+  std::vector<std::u16string_view> paths;
+  for (const FieldDef& d : defs) {
+    if (d.optional) paths.push_back(d.path);
+  }
+  return paths;
+}
 
 namespace {
 

@@ -8,7 +8,6 @@ namespace AppVergleich {
 
 namespace {
 
-constexpr int ersteZeile = 1, letzteZeile = 28;
 constexpr std::u16string_view fehlt = u"–";
 
 // The evaluation table has a separator before these rows.
@@ -33,7 +32,7 @@ int64_t Arbeitsminuten(const AppAuswertung::Result& res) {
 std::vector<Zeile> Vergleichen(const std::vector<AppAuswertung::Result>& results) {
   Ruduzedo::Pre(results.size() >= 2, 20);
   std::vector<Zeile> zeilen;
-  for (int nr = ersteZeile; nr <= letzteZeile; ++nr) {
+  for (int nr : AppAuswertung::zeilenFolge) {
     std::vector<const AppAuswertung::Row*> rows;
     const AppAuswertung::Row* first = nullptr;
     bool labelsDiffer = false;
@@ -87,7 +86,7 @@ std::vector<Zeile> Vergleichen(const std::vector<AppAuswertung::Result>& results
       z.differenz = ArbeitText(*z.differenzWert);
     } else if (!a || !b) {
       z.differenz = std::u16string(fehlt);
-    } else if (nr == 2) {
+    } else if (AppAuswertung::IstSatz(nr)) {
       z.differenzWert = a->wert - b->wert;
       z.differenz = AppAuswertung::Minutensatz(*z.differenzWert);
     } else {

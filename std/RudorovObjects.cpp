@@ -349,22 +349,38 @@ void ObjWriter::Write(const ComplexPtr& obj) {
   RuduzedoObjects::Fields f = obj->Fields();
   std::string& out = bytes_;
   out.clear();
-  if (q != lastObj) {
+  leftOut_.clear();
+  const auto* dyn = dynamic_cast<const RuduzedoObjects2::Dyn*>(obj.get());
+  if (f && dyn && dyn->desc) {
+    const std::vector<bool>& optional = dyn->desc->optional;
+    if (std::find(optional.begin(), optional.end(), true) != optional.end()) {
+      for (std::size_t i = 0; i < f->size(); ++i) {
+        cell_.clear();
+        if (i < optional.size() && optional[i]) AppendCell((*f)[i].obj.get(), cell_);
+        leftOut_.push_back(i < optional.size() && optional[i] && cell_.empty());
+      }
+    }
+  }
+  auto written = [this](std::size_t i) { return i >= leftOut_.size() || !leftOut_[i]; };
+  if (q != lastObj || leftOut_ != lastLeftOut_) {
     AppendEscaped(q + u"." + RuduzedoStrings::IntToStr(obj->Version()), out);
     if (f) {
-      for (const FieldEntry& e : *f) {
+      for (std::size_t i = 0; i < f->size(); ++i) {
+        if (!written(i)) continue;
         out += '\t';
-        AppendEscaped(e.name, out);
+        AppendEscaped((*f)[i].name, out);
       }
     }
     out += "\r\n";
     lastObj = q;
+    lastLeftOut_ = leftOut_;
   }
   AppendInt(obj->id, out);
   if (f) {
-    for (const FieldEntry& e : *f) {
+    for (std::size_t i = 0; i < f->size(); ++i) {
+      if (!written(i)) continue;
       out += '\t';
-      AppendCell(e.obj.get(), out);
+      AppendCell((*f)[i].obj.get(), out);
     }
   }
   out += "\r\n";

@@ -261,7 +261,9 @@ std::u16string TypeQualident(const std::type_info& t);
 constexpr int maxLineBytes = 16 * 1024 * 1024;
 constexpr int maxVersionDigits = 31;
 
-// Writes objects as lines; a header line precedes each run of objects of one type.
+// Writes objects as lines; a header line precedes each run of objects of one type and
+// of one set of fields written: an optional field of a run-time type is left out while
+// it is empty (`RuduzedoObjects2::DynDesc::optional`).
 struct ObjWriter {
   RuduzedoFiles::WriterPtr wr;
   std::u16string lastObj;  // qualident of the last object written
@@ -278,6 +280,10 @@ struct ObjWriter {
   void AppendCell(const RuduzedoObjects::Object* f, std::string& out);
 
   std::string bytes_;  // the lines of the object being written, reused
+  std::string cell_;   // a cell looked at before it is written, reused
+  // Per field of the object being written and of the last header: left out. Empty for
+  // types without optional fields.
+  std::vector<bool> leftOut_, lastLeftOut_;
   // The kinds of the field types met so far: a file has few.
   std::vector<std::pair<const std::type_info*, CellKind>> kinds_;
 };

@@ -231,7 +231,8 @@ RuduzedoObjects::Fields Dyn::Fields() {
 int Dyn::Version() { return desc ? desc->version : 0; }
 
 std::shared_ptr<Dyn> DynConstruct(const RuduzedoObjects::Fields& fields,
-                                  std::u16string_view qualident, int version) {
+                                  std::u16string_view qualident, int version,
+                                  std::span<const std::u16string_view> optional) {
   Pre(fields != nullptr && !fields->empty(), 20);
   Pre(!qualident.empty(), 21);
   Pre(version >= 0, 22);
@@ -242,6 +243,8 @@ std::shared_ptr<Dyn> DynConstruct(const RuduzedoObjects::Fields& fields,
   for (const FieldEntry& e : *fields) {
     desc->arr.push_back(e.name.Str());
     desc->names.push_back(e.name);
+    desc->optional.push_back(std::find(optional.begin(), optional.end(), e.name.Str()) !=
+                             optional.end());
     proto->arr.push_back(e.obj ? e.obj->New() : nullptr);
     const RuduzedoObjects::Object* made = proto->arr.back().get();
     desc->types.push_back(made ? &typeid(*made) : nullptr);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -91,6 +92,9 @@ struct DynDesc {
   RuduzedoObjects::FieldBlock::Size block;
   std::vector<const std::type_info*> types;
   std::vector<MakeIn> makers;
+  // Per field (missing: false): a field added after files were written; an object file
+  // leaves it out while it is empty, so that those files keep their bytes.
+  std::vector<bool> optional;
 };
 using DynDescPtr = std::shared_ptr<const DynDesc>;
 
@@ -118,10 +122,12 @@ class Dyn : public RuduzedoObjects::Complex {
 };
 
 // Defines a complex type from a field table (names and prototype field objects) and
-// registers its prototype; returns the prototype. Pre: fields not empty (20),
-// qualident not empty (21), version >= 0 (22); registration checks as `Register`.
+// registers its prototype; returns the prototype. The fields named in `optional` are
+// optional (`DynDesc::optional`). Pre: fields not empty (20), qualident not empty (21),
+// version >= 0 (22); registration checks as `Register`.
 std::shared_ptr<Dyn> DynConstruct(const RuduzedoObjects::Fields& fields,
-                                  std::u16string_view qualident, int version);
+                                  std::u16string_view qualident, int version,
+                                  std::span<const std::u16string_view> optional = {});
 
 // ---- Captions ----
 

@@ -51,7 +51,8 @@ RuduzedoWebContainers::DynPtr ConCreate(const RuduzedoObjects::ComplexPtr& obj) 
 }
 
 std::shared_ptr<RuduzedoObjects2::Dyn> ObjConstruct(const RuduzedoWebContainers::ContainerPtr& c,
-                                                    std::u16string_view qualident, int version) {
+                                                    std::u16string_view qualident, int version,
+                                                    std::span<const std::u16string_view> optional) {
   Pre(c != nullptr, 20);
   Pre(!qualident.empty(), 21);
   Pre(version >= 0, 22);
@@ -65,7 +66,7 @@ std::shared_ptr<RuduzedoObjects2::Dyn> ObjConstruct(const RuduzedoWebContainers:
     }
   }
   Pre(!entries->empty(), 23);
-  return RuduzedoObjects2::DynConstruct(entries, qualident, version);
+  return RuduzedoObjects2::DynConstruct(entries, qualident, version, optional);
 }
 
 }  // namespace RuduzedoWebObjC

@@ -4,6 +4,7 @@
 // element of a container.
 
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "base/objects/RuduzedoObjects.h"
@@ -21,9 +22,12 @@ RuduzedoWebContainers::DynPtr ConCreate(const RuduzedoObjects::ComplexPtr& obj);
 
 // Defines and registers a run-time object type `qualident` with one simple field per
 // form element of `c` that stores a value (`ObjCreate`), named `ObjName` of the entry
-// name; returns its prototype. Pre: c (20), qualident not empty (21), version >= 0
-// (22), at least one such element (23); registration traps as `Register` does.
-std::shared_ptr<RuduzedoObjects2::Dyn> ObjConstruct(const RuduzedoWebContainers::ContainerPtr& c,
-                                                    std::u16string_view qualident, int version);
+// name; returns its prototype. The fields named in `optional` are optional
+// (`RuduzedoObjects2::DynDesc::optional`). Pre: c (20), qualident not empty (21),
+// version >= 0 (22), at least one such element (23); registration traps as `Register`
+// does.
+std::shared_ptr<RuduzedoObjects2::Dyn> ObjConstruct(
+    const RuduzedoWebContainers::ContainerPtr& c, std::u16string_view qualident, int version,
+    std::span<const std::u16string_view> optional = {});
 
 }  // namespace RuduzedoWebObjC

@@ -255,6 +255,86 @@ TEST_F(AppAuswertungSeiten, EvaluationHasSharesChartPrintHeaderAndCsvOfTheSameFi
   EXPECT_TRUE(csv3.Has("\r\nNorvo-Soll-Umsatz;308661;100,0\r\n")) << csv3.body;
 }
 
+// Lab fees entered on the revenue form: refused beyond the revenue with the message
+// beside the field; stored, they reach the actual revenue's table with their share, the
+// chart, the CSV and the comparison, and no target revenue.
+TEST_F(AppAuswertungSeiten, LabFeesReachTableChartCsvAndComparison) {
+  Browser b(port);
+  b.Get("/app");
+  b.Example("Einzelpraxis2");
+  Reply form = b.Get("/app/umsatz");
+  EXPECT_TRUE(form.Has("davon Fremdlaborkosten p.a.")) << form.body;
+  EXPECT_TRUE(form.Has("title=\"an Patienten weiterberechnete Rechnungen externer Labore\""));
+  EXPECT_LT(form.body.find("c-edit-v-c-jahr"), form.body.find("c-edit-v-c-fremdlabor"));
+  EXPECT_LT(form.body.find("c-edit-v-c-fremdlabor"), form.body.find("c-edit-v-c-min"));
+  Valid(form, "revenue form with lab fees");
+
+  const std::string before = Data();
+  Reply over = b.Post("/app/umsatz/q", {{"c-edit-v-c-jahr", "312.012"},
+                                        {"c-edit-v-c-fremdlabor", "312.012,01"},
+                                        {"c-edit-v-c-min", "3,38"},
+                                        {"c-edit-s", "x"}});
+  EXPECT_TRUE(over.Has("Fremdlaborkosten dürfen die Summe der Betriebseinnahmen nicht "
+                       "überschreiten"))
+      << over.body;
+  EXPECT_TRUE(over.Has("Bitte korrigieren Sie die Fehler"));
+  Valid(over, "revenue form with an error");
+  EXPECT_EQ(Data(), before);
+
+  Reply saved = b.Post("/app/umsatz/q", {{"c-edit-v-c-jahr", "312.012"},
+                                         {"c-edit-v-c-fremdlabor", "62.402,40"},
+                                         {"c-edit-v-c-min", "3,38"},
+                                         {"c-edit-s", "x"}});
+  EXPECT_TRUE(saved.Has("Objekt gespeichert")) << saved.body;
+
+  // 62,402.40 of 312,012.00 is 20,0 %; the expenses grow by it, and the minute rate
+  // (312,012.00 - 3,349.80 - 62,402.40) / 91,320 = 2.696 -> 2,70. The costs per minute
+  // leave the lab fees out as well: still 3,38 and 202,80 per hour.
+  Reply ev = b.Get("/app/auswertung/1");
+  Valid(ev, "evaluation with lab fees");
+  const auto rows = apptest::Rows(ev.body);
+  EXPECT_EQ(rows.at("Fremdlaborkosten"), "62.402");
+  EXPECT_EQ(rows.at("= Betriebsausgaben"), "258.848");
+  EXPECT_EQ(rows.at("Umsatz pro Behandlungsminute (ohne ges. abr. Mat)"), "2,70");
+  EXPECT_EQ(rows.at("Kosten pro Behandlungsminute"), "3,38");
+  EXPECT_EQ(rows.at("Kosten pro Behandlungsstunde"), "202,80");
+  EXPECT_EQ(Anteile(ev.body)["Fremdlaborkosten"], "20,0 %");
+  Reply svg = b.Get("/app/grafik/1/0");
+  EXPECT_TRUE(svg.Has(">Fremdlaborkosten</text>")) << svg.body;
+  EXPECT_EQ(XmlProblems(svg.body, dir), "");
+  Reply csv = b.Get("/app/csv/1/0");
+  EXPECT_TRUE(csv.Has("\r\nFremdlaborkosten;62402;20,0\r\n")) << csv.body;
+  EXPECT_TRUE(csv.Has("\r\nKosten pro Behandlungsminute;3,38;\r\n"));
+  EXPECT_TRUE(csv.Has("\r\nKosten pro Behandlungsstunde;202,80;\r\n"));
+  Reply norvo = b.Get("/app/auswertung/3");
+  EXPECT_FALSE(norvo.Has("Fremdlaborkosten")) << "no lab fees in a target revenue";
+
+  // Compared with the unchanged example: the row where it exists, "–" where not.
+  b.Example("Einzelpraxis2");
+  const auto offered = Angebot(b);
+  ASSERT_EQ(offered.at("Einzelpraxis 2 Behandlungsstühle").size(), 2u);
+  const auto& ids = offered.at("Einzelpraxis 2 Behandlungsstühle");
+  Reply cmp = Vergleiche(b, {ids[0], ids[1]});
+  Valid(cmp, "comparison with lab fees");
+  const auto lines = Vergleich(cmp.body);
+  ASSERT_TRUE(lines.count("Fremdlaborkosten")) << cmp.body;
+  const std::set<std::string> labor = {lines.at("Fremdlaborkosten")[0],
+                                       lines.at("Fremdlaborkosten")[1]};
+  EXPECT_EQ(labor, (std::set<std::string>{"62.402", "–"}));
+  EXPECT_EQ(lines.at("Fremdlaborkosten")[2], "–");
+  const std::set<std::string> rate = {
+      lines.at("Umsatz pro Behandlungsminute (ohne ges. abr. Mat)")[0],
+      lines.at("Umsatz pro Behandlungsminute (ohne ges. abr. Mat)")[1]};
+  EXPECT_EQ(rate, (std::set<std::string>{"2,70", "3,38"}));
+  EXPECT_EQ(lines.at("Kosten pro Behandlungsminute"),
+            (std::vector<std::string>{"3,38", "3,38", "0,00"}));
+  EXPECT_EQ(lines.at("Kosten pro Behandlungsstunde"),
+            (std::vector<std::string>{"202,80", "202,80", "0,00"}));
+  const std::size_t material = cmp.body.find(">Materialkosten<");
+  EXPECT_LT(material, cmp.body.find(">Fremdlaborkosten<"));
+  EXPECT_LT(cmp.body.find(">Fremdlaborkosten<"), cmp.body.find(">Raumkosten<"));
+}
+
 TEST_F(AppAuswertungSeiten, UnknownKindsAndEmptyCalculationsGetAGermanMessage) {
   Browser b(port);
   b.Get("/app");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -118,6 +119,17 @@ TEST_F(Auswertung, WorkedExampleActualRevenue) {
   EXPECT_EQ(r.gu - r.gk, 84);
   EXPECT_EQ(r.minuten, 0);
   EXPECT_EQ(r.Find(28), nullptr);
+  // No lab fees: no lab row. Costs without the separately billable material:
+  // 31,201,116 - round(1,674,900 x 20 / 100) = 30,866,136 hundredths over 1522 h:
+  // 30,866,136 / 91,320 min = 337.9997 -> 3,38, the revenue per minute (the surplus is
+  // 84 hundredths); 30,866,136 / 1522 h = 20,279.98 -> 202,80.
+  EXPECT_EQ(r.Find(29), nullptr);
+  EXPECT_EQ(r.kpm, 338);
+  EXPECT_EQ(r.kpm, r.upm);
+  EXPECT_EQ(TextOf(r, 30), u"3,38");
+  EXPECT_EQ(TextOf(r, 31), u"202,80");
+  EXPECT_EQ(r.Find(30)->label, u"Kosten pro Behandlungsminute");
+  EXPECT_EQ(r.Find(31)->label, u"Kosten pro Behandlungsstunde");
 }
 
 TEST_F(Auswertung, WorkedExampleFeeScheduleAndTargetRevenue) {
@@ -138,6 +150,10 @@ TEST_F(Auswertung, WorkedExampleFeeScheduleAndTargetRevenue) {
     EXPECT_EQ(TextOf(r, 27), u"0");
     EXPECT_EQ(r.gu - r.gk, 24);
     EXPECT_EQ(r.Find(28), nullptr);
+    // gk = 30,866,160 - 24 = 30,866,136: the same costs per minute and hour as under
+    // the actual revenue.
+    EXPECT_EQ(TextOf(r, 30), u"3,38");
+    EXPECT_EQ(TextOf(r, 31), u"202,80");
   }
   EXPECT_EQ(Auswerten(*k, umsatzNorvo, typOhne).Find(1)->label, u"Norvo-Soll-Umsatz");
   EXPECT_EQ(Auswerten(*k, umsatzZiel, typOhne).Find(1)->label, u"Ziel-Umsatz");
@@ -173,6 +189,19 @@ TEST_F(Auswertung, LargerExampleWithInvestments) {
   EXPECT_EQ(mit.Find(20)->wert - mit.Find(19)->wert, afa + k->ErwAbschreibung());
   EXPECT_EQ(mit.Find(21)->wert, ohne.Find(21)->wert + mit.Find(26)->wert);
   EXPECT_EQ(mit.gk, ohne.gk + mit.Find(14)->wert + mit.Find(26)->wert);
+
+  // Billable: 215 x 34 / 5 + 212 x 30 / 5 = 2734 h = 164,040 min. Costs: staff 226,400,
+  // material 29,800, premises 45,550, other 46,550, equipment 46,300, further 8,140,
+  // imputed 120,000 + 9,600 + 1,440: 53,378,000 hundredths, less the billable material
+  // 745,000 (25 % of 29,800.00): 52,633,000 / 164,040 = 320.85 -> 3,21;
+  // / 2734 = 19,251.28 -> 192,51. The target revenues take the material out of the
+  // costs, which leaves the same figure.
+  for (int art : {umsatzIst, umsatzZiel, umsatzNorvo}) {
+    Result r = Auswerten(*k, art, typOhne);
+    EXPECT_EQ(TextOf(r, 30), u"3,21") << art;
+    EXPECT_EQ(TextOf(r, 31), u"192,51") << art;
+  }
+  EXPECT_EQ(TextOf(ohne, 2), u"3,52");  // 57,755,000 / 164,040 = 352.08
 }
 
 TEST_F(Auswertung, RowsSeparatorsAndStyles) {
@@ -187,12 +216,13 @@ TEST_F(Auswertung, RowsSeparatorsAndStyles) {
 
   Result without = Auswerten(*k, umsatzZiel, typOhne);
   EXPECT_EQ(Layout(without),
-            (std::vector<int>{1,  2, 0,  3, 4,  5, 6,  7,  8,  9,  10, 11, 12, 13, 17,
-                              18, 0, 19, 0, 20, 0, 21, 22, 23, 24, 25, 0,  27, 0,  28}));
+            (std::vector<int>{1,  2,  30, 31, 0,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                              17, 18, 0,  19, 0,  20, 0,  21, 22, 23, 24, 25, 0,  27, 0,  28}));
   Result r = Auswerten(*k, umsatzZiel, typMit);
   ASSERT_EQ(Layout(r),
-            (std::vector<int>{1,  2,  0, 3,  4, 5,  6, 7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
-                              17, 18, 0, 19, 0, 20, 0, 21, 22, 23, 24, 25, 26, 0,  27, 0,  28}));
+            (std::vector<int>{1,  2,  30, 31, 0,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
+                              15, 16, 17, 18, 0,  19, 0,  20, 0,  21, 22, 23, 24, 25, 26, 0,  27,
+                              0,  28}));
 
   const std::u16string bold = u"font-weight:bold;";
   const std::u16string blue = u"background-color:#99CCFF; font-weight:bold;";
@@ -375,6 +405,8 @@ TEST_F(Auswertung, MissingRevenueAndCostsCountZero) {
   EXPECT_EQ(r.Find(27)->label, u"Unterdeckung (rechnerischer Verlust)");
   EXPECT_EQ(TextOf(r, 27), u"-1.000");
   EXPECT_EQ(r.Find(28), nullptr);
+  EXPECT_EQ(r.Find(30), nullptr);  // no billable minutes, no cost per minute
+  EXPECT_EQ(r.Find(31), nullptr);
 
   // Nothing selected counts as the first option.
   EXPECT_EQ(Layout(Auswerten(*k, nichtsGewaehlt, nichtsGewaehlt)), Layout(r));
@@ -404,6 +436,69 @@ TEST_F(Auswertung, ActualRevenueRateLeavesOutBillableMaterial) {
   EXPECT_EQ(TextOf(r, 25), u"900");
   EXPECT_EQ(r.Find(21)->wert, 600000 + 1380000 + 90000);
 }
+
+// One owner billing 200 days x 40 h = 1600 h = 96,000 min, wage 100,000.00; revenue
+// 300,000.00, target rate 3.00; material 10,000.00 of which 20 % billable (m = 2,000.00).
+// Lab fees pass through the actual revenue only: a cost row after the material, left
+// out of the minute rate and of the cost per minute. The target revenues contain none.
+//   Ist, fl = 60,000: upm = (300,000 - 2,000 - 60,000) / 96,000 = 2.479 -> 2,48;
+//     expenses 10,000 + 60,000 = 70,000; gk = 170,000; surplus 130,000.
+//   Ist, fl = 0: upm = 298,000 / 96,000 = 3.104 -> 3,10; expenses 10,000; surplus 190,000.
+//   Ziel (either): gu = 3.00 x 96,000 = 288,000; material 8,000; surplus 180,000.
+//   Norvo (either): gu = 3.38 x 96,000 = 324,480; surplus 216,480.
+// Costs per minute in every case: (gk - m - fl) or, for the targets, gk =
+// 108,000.00 / 96,000 = 1.125 -> 1,13; per hour 108,000.00 / 1600 = 67,50.
+struct Labor {
+  int art;
+  std::u16string_view fremdlabor;
+  std::u16string_view upm, laborRow, ausgaben, ueberdeckung;
+};
+
+class Fremdlabor : public Auswertung, public ::testing::WithParamInterface<Labor> {};
+
+TEST_P(Fremdlabor, OnlyTheActualRevenuePassesLabFeesOn) {
+  const Labor& c = GetParam();
+  auto umsatz = Stored(AppTypes::umsatzQualident, {{u"jahr", u"300000"},
+                                                   {u"fremdlabor", std::u16string(c.fremdlabor)},
+                                                   {u"min", u"3.00"}});
+  auto kosten = Stored(AppTypes::kostenQualident,
+                       {{u"material.praxis", u"10000"}, {u"material.gesAbrMat", u"20"}});
+  auto k = Calc({Person(u"ZA", u"100000", u"200", u"40")}, umsatz, kosten);
+  Result r = Auswerten(*k, c.art, typOhne);
+  EXPECT_EQ(r.std, 1600);
+  EXPECT_EQ(TextOf(r, 2), c.upm);
+  if (c.laborRow.empty()) {
+    EXPECT_EQ(r.Find(29), nullptr);
+  } else {
+    ASSERT_NE(r.Find(29), nullptr);
+    EXPECT_EQ(r.Find(29)->label, u"Fremdlaborkosten");
+    EXPECT_EQ(r.Find(29)->title, u"in den Einnahmen enthalten und an das Labor weitergegeben");
+    EXPECT_EQ(r.Find(29)->stil, u"font-weight:bold;");
+    EXPECT_EQ(r.Find(29)->text, c.laborRow);
+    EXPECT_EQ(r.Find(29)->anteil, u"20,0 %");
+    const std::vector<int> layout = Layout(r);
+    auto at = std::find(layout.begin(), layout.end(), 5);
+    ASSERT_NE(at, layout.end());
+    EXPECT_EQ(*(at + 1), 29);  // right after the material
+  }
+  EXPECT_EQ(TextOf(r, 18), c.ausgaben);
+  EXPECT_EQ(TextOf(r, 27), c.ueberdeckung);
+  EXPECT_EQ(TextOf(r, 30), u"1,13");
+  EXPECT_EQ(TextOf(r, 31), u"67,50");
+  EXPECT_EQ(r.Find(30)->title,
+            u"Betriebsausgaben und kalkulatorische Größen je abrechenbarer Zeit, ohne gesondert "
+            u"berechenbare Materialien und Fremdlabor");
+  EXPECT_EQ(r.Find(31)->title, r.Find(30)->title);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, Fremdlabor,
+    ::testing::Values(Labor{umsatzIst, u"60000", u"2,48", u"60.000", u"70.000", u"130.000"},
+                      Labor{umsatzIst, u"", u"3,10", u"", u"10.000", u"190.000"},
+                      Labor{umsatzZiel, u"60000", u"3,00", u"", u"8.000", u"180.000"},
+                      Labor{umsatzZiel, u"", u"3,00", u"", u"8.000", u"180.000"},
+                      Labor{umsatzNorvo, u"60000", u"3,38", u"", u"8.000", u"216.480"},
+                      Labor{umsatzNorvo, u"", u"3,38", u"", u"8.000", u"216.480"}));
 
 TEST_F(Auswertung, InvalidChoicesAreProgrammingErrors) {
   auto k = Calc({}, nullptr, nullptr);

@@ -45,6 +45,12 @@ std::string Bundle(const std::string& umsatz = "50\t1000.00\t3.38",
          kalk + "\n";
 }
 
+// The same file with revenue lines that name the lab fees between "jahr" and "min".
+std::string WithLabor(std::string file) {
+  const std::string old = "AppServlet.Umsatz.0\tjahr\tmin\n";
+  return file.replace(file.find(old), old.size(), "AppServlet.Umsatz.0\tjahr\tfremdlabor\tmin\n");
+}
+
 class ImportChecks : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { AppModulesInitOnce(); }
@@ -176,6 +182,13 @@ TEST_F(ImportChecks, ValuesAreHeldToTheFormsRules) {
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tInhaber\t1000.00\t200\t30.000",
               "70\tStuhl" + investTail, "52\t" + std::string(128, 'x') + "\t50\t60\t51\t70"),
        "Zeile 10, Feld „name“: Text zu lang (höchstens 127 Zeichen)"},
+      // The lab fees are part of the revenue, as in the form; a file may name them.
+      {WithLabor(Bundle("50\t1000.00\t1000.01\t3.38")),
+       "Zeile 2, Feld „fremdlabor“: Wert „1000.01“: Fremdlaborkosten dürfen die Summe der "
+       "Betriebseinnahmen nicht überschreiten"},
+      {WithLabor(Bundle("50\t1000.00\t-1.00\t3.38")),
+       "Zeile 2, Feld „fremdlabor“: Wert „-1.00“: &gt;= 0"},
+      {WithLabor(Bundle("50\t1000.00\t1000.00\t3.38")), ""},
       // Warnings (an assistant costing more than usual, an investment without a loan)
       // pass, and so does an interest rate left empty, as in the form.
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZFA\tA\t50000.00\t200\t",

@@ -321,12 +321,23 @@ TEST_F(AppTypesTest, InvestmentAndCostChecks) {
   EXPECT_EQ(both.msg, u"Nutzen Sie wirklich angemietete + eigene Räume?");
   EXPECT_EQ(KostenCheck(0, 80).res, 0);
   EXPECT_EQ(KostenCheck(120000, 0).res, 0);
+
+  Finding labor = UmsatzCheck(100, 101);
+  EXPECT_EQ(labor.res, 2);
+  EXPECT_EQ(labor.field, u"fremdlabor");
+  EXPECT_EQ(labor.msg,
+            u"Fremdlaborkosten dürfen die Summe der Betriebseinnahmen nicht überschreiten");
+  EXPECT_EQ(UmsatzCheck(100, 100).res, 0);
+  EXPECT_EQ(UmsatzCheck(0, 0).res, 0);
 }
 
 TEST_F(AppTypesTest, StoredShapeOfRevenueAndCosts) {
   std::vector<std::u16string> paths;
   for (const auto& f : UmsatzFields()) paths.push_back(f.path);
-  EXPECT_EQ(paths, (std::vector<std::u16string>{u"jahr", u"min"}));
+  EXPECT_EQ(paths, (std::vector<std::u16string>{u"jahr", u"fremdlabor", u"min"}));
+  // Only the lab fees came later: files leave them out while they are empty.
+  EXPECT_EQ(OptionalPaths(UmsatzFields()), (std::vector<std::u16string_view>{u"fremdlabor"}));
+  EXPECT_TRUE(OptionalPaths(KostenFields()).empty());
 
   paths.clear();
   for (const auto& f : KostenFields()) paths.push_back(f.path);

@@ -423,6 +423,48 @@ TEST_F(ObjectFiles, WriterHeadersOnlyOnTypeChange) {
             "247\tEinzelpraxis 2 Behandlungsst\xC3\xBChle\t248\t0\t250,251,252\t\r\n");
 }
 
+// A field added after files were written is left out while it is empty, so those
+// files keep their bytes; a line that has it gets a header naming it, and the next
+// line without it a header without it again. Every line reads back.
+TEST_F(ObjectFiles, AnOptionalFieldIsWrittenOnlyWhereItHasAValue) {
+  if (!RuduzedoObjects::Registered(u"ObjTest.DynUmsatz")) {
+    auto fields = std::make_shared<std::vector<RuduzedoObjects::FieldEntry>>();
+    fields->emplace_back(u"jahr", std::make_shared<RuduzedoObjects2::Currency>());
+    fields->emplace_back(u"neu", std::make_shared<RuduzedoObjects2::Currency>());
+    fields->emplace_back(u"min", std::make_shared<RuduzedoObjects2::Currency>());
+    const std::u16string_view optional[] = {u"neu"};
+    RuduzedoObjects2::DynConstruct(fields, u"ObjTest.DynUmsatz", 0, optional);
+  }
+  auto made = [](int32_t id, std::u16string_view jahr, std::u16string_view neu) {
+    auto o = std::static_pointer_cast<RuduzedoObjects::Complex>(
+        RuduzedoObjects::New(u"ObjTest.DynUmsatz"));
+    o->IdSet(id);
+    std::static_pointer_cast<RuduzedoObjects2::Currency>(o->Field(u"jahr"))->StrSet(jahr);
+    std::static_pointer_cast<RuduzedoObjects2::Currency>(o->Field(u"neu"))->StrSet(neu);
+    return o;
+  };
+  const std::string text = WriteText({made(1, u"100", u""), made(2, u"200", u""),
+                                      made(3, u"300", u"0"), made(4, u"400", u"")});
+  EXPECT_EQ(text,
+            "ObjTest.DynUmsatz.0\tjahr\tmin\r\n"
+            "1\t100.00\t\r\n"
+            "2\t200.00\t\r\n"
+            "ObjTest.DynUmsatz.0\tjahr\tneu\tmin\r\n"
+            "3\t300.00\t0.00\t\r\n"
+            "ObjTest.DynUmsatz.0\tjahr\tmin\r\n"
+            "4\t400.00\t\r\n");
+  ComplexArr back = ReadText(text);
+  ASSERT_EQ(back.size(), 4u);
+  auto neu = [&](int i) {
+    return std::static_pointer_cast<RuduzedoObjects2::Currency>(back[i]->Field(u"neu"));
+  };
+  EXPECT_TRUE(neu(0)->null);
+  EXPECT_FALSE(neu(2)->null);
+  EXPECT_EQ(neu(2)->val, 0);
+  EXPECT_TRUE(neu(3)->null);
+  EXPECT_EQ(WriteText(back), text);
+}
+
 // The writer forms cells without asking for the text forms; each cell must still be
 // the escaped text form of its value.
 TEST_F(ObjectFiles, WrittenCellsAreTheEscapedTextFormsOfTheValues) {

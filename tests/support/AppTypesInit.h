@@ -18,7 +18,8 @@ inline void AppTypesInitOnce() {
   RuduzedoObjects2::Init();
   AppTypes::Init();
   RuduzedoObjects2::DynConstruct(AppTypes::FieldTable(AppTypes::UmsatzFields()),
-                                 AppTypes::umsatzQualident, 0);
+                                 AppTypes::umsatzQualident, 0,
+                                 AppTypes::OptionalPaths(AppTypes::UmsatzFields()));
   RuduzedoObjects2::DynConstruct(AppTypes::FieldTable(AppTypes::KostenFields()),
                                  AppTypes::kostenQualident, 0);
 }
