@@ -456,6 +456,11 @@ struct Labor {
 
 class Fremdlabor : public Auswertung, public ::testing::WithParamInterface<Labor> {};
 
+std::string LaborName(const ::testing::TestParamInfo<Labor>& info) {
+  static const char* const art[] = {"Ist", "Ziel", "Norvo"};
+  return std::string(art[info.param.art]) + (info.param.fremdlabor.empty() ? "Ohne" : "Mit");
+}
+
 TEST_P(Fremdlabor, OnlyTheActualRevenuePassesLabFeesOn) {
   const Labor& c = GetParam();
   auto umsatz = Stored(AppTypes::umsatzQualident, {{u"jahr", u"300000"},
@@ -498,7 +503,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Labor{umsatzZiel, u"60000", u"3,00", u"", u"8.000", u"180.000"},
                       Labor{umsatzZiel, u"", u"3,00", u"", u"8.000", u"180.000"},
                       Labor{umsatzNorvo, u"60000", u"3,38", u"", u"8.000", u"216.480"},
-                      Labor{umsatzNorvo, u"", u"3,38", u"", u"8.000", u"216.480"}));
+                      Labor{umsatzNorvo, u"", u"3,38", u"", u"8.000", u"216.480"}),
+    LaborName);
 
 TEST_F(Auswertung, InvalidChoicesAreProgrammingErrors) {
   auto k = Calc({}, nullptr, nullptr);
