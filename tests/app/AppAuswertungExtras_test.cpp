@@ -72,9 +72,13 @@ TEST_F(Extras, EveryAmountRowCarriesItsShareOfTheRevenue) {
   EXPECT_EQ(r.Find(19)->anteil, u"37,0 %");  // 115.566
   EXPECT_EQ(r.Find(27)->anteil, u"0,0 %");
   EXPECT_EQ(r.Find(2)->anteil, u"");  // a rate, not an amount
+  EXPECT_EQ(r.Find(30)->anteil, u"");
+  EXPECT_EQ(r.Find(31)->anteil, u"");
   EXPECT_EQ(r.Find(3)->anteil, u"");
   for (const Row& row : r.rows) {
-    if (row.kind == Row::Kind::trenner || row.nr <= 3 || row.nr == 28) continue;
+    if (row.kind == Row::Kind::trenner || row.nr <= 3 || row.nr == 28 ||
+        AppAuswertung::IstSatz(row.nr))
+      continue;
     EXPECT_EQ(row.anteil, AppAuswertung::Anteil(row.wert, r.gu)) << row.nr;
   }
 }
@@ -232,7 +236,7 @@ TEST_F(Extras, ComparisonSubtractsTheSecondFromTheFirstLineByLine) {
       EXPECT_EQ(z.texte[0], x->text);
       EXPECT_EQ(z.texte[1], y->text);
       EXPECT_EQ(z.texte[2], x->text);
-      if (z.nr == 2) {
+      if (AppAuswertung::IstSatz(z.nr)) {  // the rates per minute and hour
         EXPECT_EQ(z.differenz, AppAuswertung::Minutensatz(x->wert - y->wert));
       } else {
         // As shown: the difference of the whole units of the two columns.

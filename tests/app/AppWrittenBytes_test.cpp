@@ -41,4 +41,45 @@ TEST_F(AppWrittenBytes, TheCompactedDataFileIsByteIdenticalToTheOneWrittenBefore
   }
 }
 
+// The lab fees came after these files: a revenue saved without them keeps the old
+// columns, and only one saved with them names the new column, in its own lines; after
+// the next start the rest of the file is still as before.
+TEST_F(AppWrittenBytes, OnlyARevenueWithLabFeesNamesTheNewColumn) {
+  const fs::path written = fs::path(PRAXORIA_SOURCE_DIR) / "tests/app/data/written";
+  const std::string old = apptest::FileText(written / "Einzelpraxis2.txt");
+  ASSERT_FALSE(old.empty());
+  std::ofstream(dir / "Kalkulationen.txt", std::ios::binary) << old;
+  int port = Start();
+  ASSERT_GT(port, 0) << apptest::FileText(dir / "err.txt");
+  apptest::Browser b(port);
+  b.Get("/app");
+  b.Get("/app/kalkulation/select/247");
+  const apptest::Fields same = {{"c-edit-v-c-jahr", "312.012"},
+                                {"c-edit-v-c-fremdlabor", ""},
+                                {"c-edit-v-c-min", "3,38"},
+                                {"c-edit-s", "x"}};
+  ASSERT_TRUE(b.Post("/app/umsatz/q", same).Has("Objekt gespeichert"));
+  EXPECT_EQ(Data(), old + "AppServlet.Umsatz.0\tjahr\tmin\r\n248\t312012.00\t3.38\r\n");
+  apptest::Fields labor = same;
+  labor[1].second = "1.000,50";
+  ASSERT_TRUE(b.Post("/app/umsatz/q", labor).Has("Objekt gespeichert"));
+  EXPECT_EQ(Data(), old +
+                        "AppServlet.Umsatz.0\tjahr\tmin\r\n248\t312012.00\t3.38\r\n"
+                        "AppServlet.Umsatz.0\tjahr\tfremdlabor\tmin\r\n"
+                        "248\t312012.00\t1000.50\t3.38\r\n");
+  EXPECT_EQ(Stop(), 0);
+
+  port = Start();
+  ASSERT_GT(port, 0) << apptest::FileText(dir / "err.txt");
+  EXPECT_EQ(Stop(), 0);
+  std::string expected = old;
+  const std::string umsatz = "AppServlet.Umsatz.0\tjahr\tmin\r\n248\t312012.00\t3.38\r\n";
+  const std::size_t at = expected.find(umsatz);
+  ASSERT_NE(at, std::string::npos);
+  expected.replace(at, umsatz.size(),
+                   "AppServlet.Umsatz.0\tjahr\tfremdlabor\tmin\r\n"
+                   "248\t312012.00\t1000.50\t3.38\r\n");
+  EXPECT_EQ(Data(), expected);
+}
+
 }  // namespace

@@ -199,6 +199,13 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
       assert.equal(await page.inputValue('#c-edit-v-c-min'), '3,38',
         'the preset per-minute target, in German notation');
       await page.fill('#c-edit-v-c-jahr', '280000');
+      // Lab fees beyond the revenue are refused beside the field.
+      await page.fill('#c-edit-v-c-fremdlabor', '280001');
+      await go(page, () => page.click('#c-edit-s'),
+        { status: 'Bitte korrigieren Sie die Fehler' });
+      assert.match(await page.locator('#form').innerText(),
+        /Fremdlaborkosten dürfen die Summe der Betriebseinnahmen nicht überschreiten/);
+      await page.fill('#c-edit-v-c-fremdlabor', '56000');
       await shot(page, '03-umsatz');
       await go(page, () => page.click('#c-edit-s'), { heading: staffList });
       assert.equal(await statusText(page), 'Objekt gespeichert');
@@ -270,12 +277,16 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
       assert.equal(rows.get('Unternehmerlohn'), '110.000');
       assert.equal(rows.get('Verzinsung Eigenkapital'), '800');
       assert.match(rows.get('Betriebsergebnis') ?? '', /^-?[\d.]+$/);
+      assert.equal(rows.get('Fremdlaborkosten'), '56.000', 'the lab fees are a cost of the actual revenue');
+      assert.match(rows.get('Kosten pro Behandlungsminute') ?? '', /^\d+,\d{2}$/);
+      assert.match(rows.get('Kosten pro Behandlungsstunde') ?? '', /^[\d.]+,\d{2}$/);
       await shot(page, '08-auswertung-ist');
 
       await navTo(page, 'Ziel-Umsatz', { url: /\/app\/auswertung\/2/ });
       rows = await evaluationRows(page);
       assert.ok(rows.has('Ziel-Umsatz'), [...rows.keys()].join(' | '));
       assert.match(rows.get('Ziel-Umsatz'), /^[\d.]+$/);
+      assert.ok(!rows.has('Fremdlaborkosten'), 'a target revenue holds no lab fees');
       assert.equal(await page.locator('#c-umsatz option:checked').innerText(), 'Ziel-Umsatz');
       await shot(page, '09-auswertung-ziel');
 
