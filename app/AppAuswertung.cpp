@@ -194,8 +194,7 @@ Result Auswerten(AppTypes::Kalkulation& k, const ComplexPtr& umsatz, const Compl
       n = u"(ohne ges. abr. Mat)";
       res.gu = AmountOf(umsatz, Pfad::jahr);
       if (res.std > 0) {
-        res.upm =
-            Round(static_cast<double>(res.gu - m - fl) / static_cast<double>(minutesPerYear));
+        res.upm = Round(static_cast<double>(res.gu - m - fl) / static_cast<double>(minutesPerYear));
       }
       break;
     case umsatzZiel:

@@ -45,8 +45,9 @@ inline constexpr std::u16string_view trennStil = u"padding:0; border:0;";
 
 // The numbers of the rows in table order: the lab fees (29) follow the material, the
 // cost per treatment minute and hour (30, 31) the revenue per minute.
-inline constexpr int zeilenFolge[] = {1,  2,  30, 31, 3,  4,  5,  29, 6,  7,  8,  9,  10, 11, 12,
-                                      13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28};
+inline constexpr int zeilenFolge[] = {1,  2,  30, 31, 3,  4,  5,  29, 6,  7,  8,
+                                      9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                                      20, 21, 22, 23, 24, 25, 26, 27, 28};
 // Whether row `nr` holds a rate in hundredths, written with two decimals.
 constexpr bool IstSatz(int nr) { return nr == 2 || nr == 30 || nr == 31; }
 

@@ -274,8 +274,9 @@ TEST_F(AppAuswertungSeiten, LabFeesReachTableChartCsvAndComparison) {
                                         {"c-edit-v-c-fremdlabor", "312.012,01"},
                                         {"c-edit-v-c-min", "3,38"},
                                         {"c-edit-s", "x"}});
-  EXPECT_TRUE(over.Has("Fremdlaborkosten dürfen die Summe der Betriebseinnahmen nicht "
-                       "überschreiten"))
+  EXPECT_TRUE(
+      over.Has("Fremdlaborkosten dürfen die Summe der Betriebseinnahmen nicht "
+               "überschreiten"))
       << over.body;
   EXPECT_TRUE(over.Has("Bitte korrigieren Sie die Fehler"));
   Valid(over, "revenue form with an error");

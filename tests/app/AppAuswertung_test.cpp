@@ -216,13 +216,12 @@ TEST_F(Auswertung, RowsSeparatorsAndStyles) {
 
   Result without = Auswerten(*k, umsatzZiel, typOhne);
   EXPECT_EQ(Layout(without),
-            (std::vector<int>{1,  2,  30, 31, 0,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
-                              17, 18, 0,  19, 0,  20, 0,  21, 22, 23, 24, 25, 0,  27, 0,  28}));
+            (std::vector<int>{1,  2,  30, 31, 0, 3,  4, 5,  6,  7,  8,  9,  10, 11, 12, 13,
+                              17, 18, 0,  19, 0, 20, 0, 21, 22, 23, 24, 25, 0,  27, 0,  28}));
   Result r = Auswerten(*k, umsatzZiel, typMit);
-  ASSERT_EQ(Layout(r),
-            (std::vector<int>{1,  2,  30, 31, 0,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
-                              15, 16, 17, 18, 0,  19, 0,  20, 0,  21, 22, 23, 24, 25, 26, 0,  27,
-                              0,  28}));
+  ASSERT_EQ(Layout(r), (std::vector<int>{1,  2,  30, 31, 0,  3,  4,  5,  6,  7,  8,  9,
+                                         10, 11, 12, 13, 14, 15, 16, 17, 18, 0,  19, 0,
+                                         20, 0,  21, 22, 23, 24, 25, 26, 0,  27, 0,  28}));
 
   const std::u16string bold = u"font-weight:bold;";
   const std::u16string blue = u"background-color:#99CCFF; font-weight:bold;";
@@ -463,9 +462,9 @@ std::string LaborName(const ::testing::TestParamInfo<Labor>& info) {
 
 TEST_P(Fremdlabor, OnlyTheActualRevenuePassesLabFeesOn) {
   const Labor& c = GetParam();
-  auto umsatz = Stored(AppTypes::umsatzQualident, {{u"jahr", u"300000"},
-                                                   {u"fremdlabor", std::u16string(c.fremdlabor)},
-                                                   {u"min", u"3.00"}});
+  auto umsatz = Stored(
+      AppTypes::umsatzQualident,
+      {{u"jahr", u"300000"}, {u"fremdlabor", std::u16string(c.fremdlabor)}, {u"min", u"3.00"}});
   auto kosten = Stored(AppTypes::kostenQualident,
                        {{u"material.praxis", u"10000"}, {u"material.gesAbrMat", u"20"}});
   auto k = Calc({Person(u"ZA", u"100000", u"200", u"40")}, umsatz, kosten);

@@ -443,8 +443,8 @@ TEST_F(ObjectFiles, AnOptionalFieldIsWrittenOnlyWhereItHasAValue) {
     std::static_pointer_cast<RuduzedoObjects2::Currency>(o->Field(u"neu"))->StrSet(neu);
     return o;
   };
-  const std::string text = WriteText({made(1, u"100", u""), made(2, u"200", u""),
-                                      made(3, u"300", u"0"), made(4, u"400", u"")});
+  const std::string text = WriteText(
+      {made(1, u"100", u""), made(2, u"200", u""), made(3, u"300", u"0"), made(4, u"400", u"")});
   EXPECT_EQ(text,
             "ObjTest.DynUmsatz.0\tjahr\tmin\r\n"
             "1\t100.00\t\r\n"
