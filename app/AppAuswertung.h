@@ -1,8 +1,9 @@
 #pragma once
 // The figures of the evaluation page, computed afresh from a calculation at each
-// request: the revenue under one of three revenue kinds, the cost structure, the
-// operating result, the cash flow, the imputed quantities, the surplus or deficit and
-// the weekly treatment time that would balance it. Pure computation: the result is a
+// request: the revenue under one of three revenue kinds, the costs per treatment
+// minute and hour, the cost structure, the operating result, the cash flow, the imputed
+// quantities, the surplus or deficit and the weekly treatment time that would balance
+// it. Pure computation: the result is a
 // list of table rows with their texts and styles, which the page writer renders.
 //
 // Amount cells show whole currency units, floor(value / 100), with "." grouping; a

@@ -28,7 +28,8 @@ std::u16string Feld(std::u16string_view s);
 std::string Datei(const Tabelle& t);
 
 // The number of a row as the spreadsheet should read it: whole currency units
-// ("312012"), the minute rate with two decimals ("3,38"), texts as they stand.
+// ("312012"), the rates per minute and hour with two decimals ("3,38"), texts as they
+// stand.
 std::u16string Zahl(const AppAuswertung::Row& row);
 // A share of the revenue without the percent sign ("35,4"); "" for none.
 std::u16string AnteilZahl(const AppAuswertung::Row& row);
