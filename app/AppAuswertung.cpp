@@ -118,6 +118,36 @@ void KostenSaetze(Result& res, int64_t kk, std::size_t at) {
                   {std::move(proMinute), std::move(proStunde)});
 }
 
+// What is left of the cash flow `cashFlow` after repaying loans, taxes and provisions:
+// rows 32 to 36, shown only when one of them is due (or, with the investments, any of
+// them is financed). Liquidity, no costs: no share of the revenue.
+void FreiVerfuegbar(Rows& rows, Result& res, AppTypes::Kalkulation& k, const ComplexPtr& kosten,
+                    bool mitErw, int64_t cashFlow) {
+  int64_t tilgung = AmountOf(kosten, Pfad::tilgung);
+  const int64_t steuern = AmountOf(kosten, Pfad::steuern);
+  const int64_t vorsorge = AmountOf(kosten, Pfad::vorsorge);
+  const bool finanziert = mitErw && k.ErwFremdfinanziert();
+  if (tilgung <= 0 && steuern <= 0 && vorsorge <= 0 && !finanziert) return;
+  if (mitErw) tilgung += k.ErwTilgung();
+  res.frei = cashFlow - tilgung - steuern - vorsorge;
+  const int64_t proMonat = Round(static_cast<double>(res.frei) / monthsPerYear);
+  const std::u16string farbe = Farbstil(res.frei >= 0 ? farbeGewinn : farbeVerlust);
+  auto row = [&rows](int nr, std::u16string_view label, int64_t wert,
+                     std::u16string_view stil) -> Row& {
+    Row& r = rows.Betrag(nr, label, wert, stil);
+    r.anteil.clear();
+    return r;
+  };
+  Row& t = row(32, u"− Tilgung", tilgung, u"");
+  if (mitErw) {
+    t.title = u"Erweiterungsinvestitionen: Tilgung in gleichen Raten über die Abschreibungsdauer";
+  }
+  row(33, u"− Steuern", steuern, u"");
+  row(34, u"− Vorsorge und Versicherungen", vorsorge, u"");
+  row(35, u"= Frei verfügbar p.a.", res.frei, farbe);
+  row(36, u"= Frei verfügbar pro Monat", proMonat, farbe);
+}
+
 int64_t EkZinsen(int64_t ek, double satz) {
   return Round(static_cast<double>(ek) * satz / percent);
 }
@@ -279,9 +309,11 @@ Result Auswerten(AppTypes::Kalkulation& k, const ComplexPtr& umsatz, const Compl
   rows.Trenner();
   rows.Betrag(19, u"Betriebsergebnis", res.gu - gk, stilSumme);
   rows.Trenner();
-  rows.Betrag(20, u"Brutto-Cash-Flow", res.gu - gk + abschreibung + erwAfa, stilKalk).title =
+  const int64_t cashFlow = res.gu - gk + abschreibung + erwAfa;
+  rows.Betrag(20, u"Brutto-Cash-Flow", cashFlow, stilKalk).title =
       u"verfügbare Liquidität für Privatentnahme, soziale Sicherung, Reinvestition, Tilgung, "
       u"Steuern";
+  FreiVerfuegbar(rows, res, k, kosten, mitErw, cashFlow);
   rows.Trenner();
 
   int64_t uLohn = k.PersULohn();

@@ -45,10 +45,11 @@ inline constexpr std::u16string_view betragStil = u"text-align:right";
 inline constexpr std::u16string_view trennStil = u"padding:0; border:0;";
 
 // The numbers of the rows in table order: the lab fees (29) follow the material, the
-// cost per treatment minute and hour (30, 31) the revenue per minute.
-inline constexpr int zeilenFolge[] = {1,  2,  30, 31, 3,  4,  5,  29, 6,  7,  8,
-                                      9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
-                                      20, 21, 22, 23, 24, 25, 26, 27, 28};
+// cost per treatment minute and hour (30, 31) the revenue per minute, the private
+// payments and the free cash (32 to 36) the cash flow.
+inline constexpr int zeilenFolge[] = {1,  2,  30, 31, 3,  4,  5,  29, 6,  7,  8,  9,
+                                      10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 32,
+                                      33, 34, 35, 36, 21, 22, 23, 24, 25, 26, 27, 28};
 // Whether row `nr` holds a rate in hundredths, written with two decimals.
 constexpr bool IstSatz(int nr) { return nr == 2 || nr == 30 || nr == 31; }
 
@@ -68,6 +69,7 @@ struct Row {
   std::u16string stil;    // style of the row; "" = none
   int64_t wert = 0;       // the amount in hundredths (minutes per week in row 28)
   std::u16string anteil;  // share of the revenue ("35,4 %"); "" for rows without one
+                          // (the rates and the liquidity after the cash flow)
 };
 
 struct Result {
@@ -79,6 +81,7 @@ struct Result {
   int64_t std = 0;               // billable treatment hours per year
   int64_t betriebsausgaben = 0;  // operating expenses (row 18)
   int64_t minuten = 0;           // treatment minutes per week that balance; 0 when not shown
+  int64_t frei = 0;              // free cash per year (row 35); 0 when not shown
   std::vector<Row> rows;
 
   // The row with that number, or none.

@@ -292,6 +292,11 @@ class Kosten : public RudorovWebElements::Container {
     void ListElems(ElemMembers& m);
   };
   std::array<Sonstige, AppTypes::Pfad::sonstigeCount> sonstige;
+  struct Privat {  // only for the free cash, no operating costs
+    E::GenericPtr head;
+    E::CurrencyPtr tilgung, steuern, vorsorge;
+    void ListElems(ElemMembers& m);
+  } privat;
 
   // The info texts by key; nil: none (the file is read when a page is built).
   std::shared_ptr<const RudorovFiles::Config> info;

@@ -383,6 +383,13 @@ void Kosten::Sonstige::ListElems(ElemMembers& m) {
   m(u"wert", wert);
 }
 
+void Kosten::Privat::ListElems(ElemMembers& m) {
+  m(u"head", head);
+  m(u"tilgung", tilgung);
+  m(u"steuern", steuern);
+  m(u"vorsorge", vorsorge);
+}
+
 void Kosten::ListElems(ElemMembers& m) {
   m(u"material", material);
   m(u"raum", raum);
@@ -390,6 +397,7 @@ void Kosten::ListElems(ElemMembers& m) {
   m(u"kapital", kapital);
   m(u"sonstigeHead", sonstigeHead);
   m(u"sonstige", sonstige);
+  m(u"privat", privat);
 }
 
 void Kosten::SetDefaultExt() {
@@ -401,6 +409,7 @@ void Kosten::SetDefaultExt() {
   Heading(*betrieb.head, u"Übrige Betriebskosten", InfoMarkup(info.get(), u"betriebskosten"));
   Heading(*kapital.head, u"Gerätekosten");
   Heading(*sonstigeHead, u"Sonstige Kosten");
+  Heading(*privat.head, u"Privat und Finanzierung (nur für die Liquidität)");
   for (Sonstige& s : sonstige) {
     s.name->class_.Add(u"label");
     // A name and its amount share one line.

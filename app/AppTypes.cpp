@@ -53,6 +53,12 @@ int64_t Erweiterung::Ek() {
   return summe->val - fkSumme->val;
 }
 
+int64_t Erweiterung::Tilgung() {
+  Fields();
+  if (fkSumme->val <= 0 || afa->val <= 0) return 0;
+  return Round(static_cast<double>(fkSumme->val) / afa->val);
+}
+
 // ---- Kalkulation ----
 
 OmPtr Kalkulation::Manager() const {
@@ -141,6 +147,20 @@ int64_t Kalkulation::ErwFkZinsen() {
   int64_t sum = 0;
   for (const auto& e : ErweiterungAll()) sum += e->FkZinsen();
   return sum;
+}
+
+int64_t Kalkulation::ErwTilgung() {
+  int64_t sum = 0;
+  for (const auto& e : ErweiterungAll()) sum += e->Tilgung();
+  return sum;
+}
+
+bool Kalkulation::ErwFremdfinanziert() {
+  for (const auto& e : ErweiterungAll()) {
+    e->Fields();
+    if (e->fkSumme->val > 0) return true;
+  }
+  return false;
 }
 
 int64_t Kalkulation::ErwEk() {

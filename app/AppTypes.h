@@ -91,6 +91,9 @@ class Erweiterung : public RudorovObjects::ComplexOf<Erweiterung> {
   int64_t FkZinsen();
   // Equity part: summe - fkSumme.
   int64_t Ek();
+  // Yearly repayment of the loan in equal parts over the depreciation period:
+  // round(fkSumme / afa), 0 unless fkSumme > 0 and afa > 0.
+  int64_t Tilgung();
 };
 
 // A calculation. Its figures resolve the references through the calculation's manager
@@ -123,6 +126,9 @@ class Kalkulation : public RudorovObjects::ComplexOf<Kalkulation> {
   int64_t ErwAbschreibung();
   int64_t ErwFkZinsen();
   int64_t ErwEk();
+  int64_t ErwTilgung();
+  // Whether any investment is partly financed by loans.
+  bool ErwFremdfinanziert();
   // Revenue and costs are referenced and at least one person is.
   bool AuswertungSinnvoll();
 
@@ -229,6 +235,9 @@ inline constexpr std::u16string_view ekWert = u"kapital.ekWert", ekZinsen = u"ka
 inline constexpr int sonstigeCount = 10;
 std::u16string SonstigeName(int i);  // "sonstige[i].name"
 std::u16string SonstigeWert(int i);  // "sonstige[i].wert"
+// Private payments: only the free cash after the cash flow, no operating costs.
+inline constexpr std::u16string_view tilgung = u"privat.tilgung", steuern = u"privat.steuern",
+                                     vorsorge = u"privat.vorsorge";
 }  // namespace Pfad
 
 // Values read by field path from a revenue or cost object (any complex object). A

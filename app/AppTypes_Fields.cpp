@@ -103,6 +103,16 @@ std::vector<FieldDef> MakeKostenFields() {
                  .width = 40});
     f.push_back(Cost(Pfad::SonstigeWert(i), {.info = i == 0 ? u"sonstige" : u""}));
   }
+  // Came after files were written; no operating costs, only the free cash.
+  for (FieldDef d : {Cost(std::u16string(Pfad::tilgung), {u"Tilgung bestehender Darlehen p.a."}),
+                     Cost(std::u16string(Pfad::steuern),
+                          {u"Einkommensteuer, Solidaritätszuschlag, Kirchensteuer p.a.", u"",
+                           u"Schätzung, z. B. Vorauszahlungen laut Steuerbescheid"}),
+                     Cost(std::u16string(Pfad::vorsorge),
+                          {u"Altersvorsorge, Kranken- und Pflegeversicherung p.a."})}) {
+    d.optional = true;
+    f.push_back(std::move(d));
+  }
   return f;
 }
 

@@ -232,7 +232,16 @@ TEST_F(Extras, ComparisonSubtractsTheSecondFromTheFirstLineByLine) {
         EXPECT_EQ(*z.differenzWert, d);
         continue;
       }
-      ASSERT_TRUE(x && y) << z.nr;
+      ASSERT_TRUE(x || y) << z.nr;
+      if (!x || !y) {
+        // The free cash of the second example's financed investments: "–" where absent.
+        EXPECT_EQ(typ, AppAuswertung::typMit);
+        EXPECT_TRUE(x == nullptr && z.nr >= 32 && z.nr <= 36) << z.nr;
+        EXPECT_EQ(z.texte[0], u"–");
+        EXPECT_EQ(z.texte[1], y->text);
+        EXPECT_EQ(z.differenz, u"–");
+        continue;
+      }
       EXPECT_EQ(z.texte[0], x->text);
       EXPECT_EQ(z.texte[1], y->text);
       EXPECT_EQ(z.texte[2], x->text);

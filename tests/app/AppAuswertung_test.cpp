@@ -218,15 +218,18 @@ TEST_F(Auswertung, RowsSeparatorsAndStyles) {
   EXPECT_EQ(Layout(without),
             (std::vector<int>{1,  2,  30, 31, 0, 3,  4, 5,  6,  7,  8,  9,  10, 11, 12, 13,
                               17, 18, 0,  19, 0, 20, 0, 21, 22, 23, 24, 25, 0,  27, 0,  28}));
+  // The investment is financed: its repayment brings the free cash rows after the cash flow.
   Result r = Auswerten(*k, umsatzZiel, typMit);
   ASSERT_EQ(Layout(r), (std::vector<int>{1,  2,  30, 31, 0,  3,  4,  5,  6,  7,  8,  9,
                                          10, 11, 12, 13, 14, 15, 16, 17, 18, 0,  19, 0,
-                                         20, 0,  21, 22, 23, 24, 25, 26, 0,  27, 0,  28}));
+                                         20, 32, 33, 34, 35, 36, 0,  21, 22, 23, 24, 25,
+                                         26, 0,  27, 0,  28}));
 
   const std::u16string bold = u"font-weight:bold;";
   const std::u16string blue = u"background-color:#99CCFF; font-weight:bold;";
   const std::u16string yellow = u"background-color:#FFFF99; font-weight:bold;";
   const std::u16string red = u"background-color:#FF4B4B; font-weight:bold;";
+  const std::u16string green = u"background-color:#31FF31; font-weight:bold;";
   struct {
     int nr;
     std::u16string_view label;
@@ -258,6 +261,12 @@ TEST_F(Auswertung, RowsSeparatorsAndStyles) {
        u"verfügbare Liquidität für Privatentnahme, soziale Sicherung, Reinvestition, Tilgung, "
        u"Steuern",
        yellow},
+      {32, u"− Tilgung", false,
+       u"Erweiterungsinvestitionen: Tilgung in gleichen Raten über die Abschreibungsdauer", u""},
+      {33, u"− Steuern", false, u"", u""},
+      {34, u"− Vorsorge und Versicherungen", false, u"", u""},
+      {35, u"= Frei verfügbar p.a.", false, u"", green},
+      {36, u"= Frei verfügbar pro Monat", false, u"", green},
       {21, u"Kalkulatorische Größen", false, u"", yellow},
       {22, u"Unternehmerlohn", true, u"", u""},
       {23, u"Kalkulatorische Lohnkosten", true, u"", u""},
@@ -504,6 +513,116 @@ INSTANTIATE_TEST_SUITE_P(
                       Labor{umsatzNorvo, u"60000", u"3,38", u"", u"8.000", u"216.480"},
                       Labor{umsatzNorvo, u"", u"3,38", u"", u"8.000", u"216.480"}),
     LaborName);
+
+// One owner billing 1600 h, wage 100,000.00; actual revenue 300,000.00; material
+// 10,000.00, depreciation 20,000.00. One investment of 30,000.00 over 5 years, 20,000.00
+// of it on loan at 5 % (or none): 6,000.00 depreciation, 1,000.00 interest (or 0).
+//   without it: expenses 30,000; cash flow 300,000 - 30,000 + 20,000 = 290,000.
+//   with it: expenses 37,000 (36,000 without loan); cash flow 300,000 - 37,000 + 20,000
+//     + 6,000 = 289,000 (290,000 without loan); repayment 20,000 / 5 = 4,000.
+// Free cash = cash flow - repayment - taxes - provisions; per month / 12, rounded.
+struct Frei {
+  int typ;
+  std::u16string_view fkSumme, tilgung, steuern, vorsorge;
+  // Texts of rows 32 to 36, none when the rows are absent.
+  std::vector<std::u16string_view> texte;
+  bool gruen;
+};
+
+class FreiVerfuegbar : public Auswertung, public ::testing::WithParamInterface<Frei> {};
+
+TEST_P(FreiVerfuegbar, WhatIsLeftAfterRepaymentTaxesAndProvisions) {
+  const Frei& c = GetParam();
+  auto umsatz = Stored(AppTypes::umsatzQualident, {{u"jahr", u"300000"}});
+  std::map<std::u16string, std::u16string> betrieb = {{u"material.praxis", u"10000"},
+                                                      {u"kapital.abschreibung", u"20000"}};
+  std::map<std::u16string, std::u16string> privat = betrieb;
+  privat[u"privat.tilgung"] = c.tilgung;
+  privat[u"privat.steuern"] = c.steuern;
+  privat[u"privat.vorsorge"] = c.vorsorge;
+  auto invest = Stored(u"AppTypes.Erweiterung", {{u"name", u"Scanner"},
+                                                 {u"summe", u"30000"},
+                                                 {u"afa", u"5"},
+                                                 {u"fkSumme", std::u16string(c.fkSumme)},
+                                                 {u"fkZins", u"5"}});
+  auto owner = Person(u"ZA", u"100000", u"200", u"40");
+  auto k = Calc({owner}, umsatz, Stored(AppTypes::kostenQualident, privat), {invest});
+  Result r = Auswerten(*k, umsatzIst, c.typ);
+
+  const int nrs[] = {32, 33, 34, 35, 36};
+  if (c.texte.empty()) {
+    for (int nr : nrs) EXPECT_EQ(r.Find(nr), nullptr) << nr;
+    EXPECT_EQ(r.frei, 0);
+  } else {
+    const std::vector<int> layout = Layout(r);
+    auto at = std::find(layout.begin(), layout.end(), 20);
+    ASSERT_GT(layout.end() - at, 6);
+    // Right after the cash flow, then the separator before the imputed quantities.
+    EXPECT_EQ(std::vector<int>(at + 1, at + 8), (std::vector<int>{32, 33, 34, 35, 36, 0, 21}));
+    const std::u16string farbe =
+        c.gruen ? u"background-color:#31FF31; font-weight:bold;"
+                : u"background-color:#FF4B4B; font-weight:bold;";
+    const std::u16string_view labels[] = {u"− Tilgung", u"− Steuern",
+                                          u"− Vorsorge und Versicherungen",
+                                          u"= Frei verfügbar p.a.", u"= Frei verfügbar pro Monat"};
+    for (std::size_t i = 0; i < std::size(nrs); ++i) {
+      SCOPED_TRACE(nrs[i]);
+      const Row* row = r.Find(nrs[i]);
+      ASSERT_NE(row, nullptr);
+      EXPECT_EQ(row->label, labels[i]);
+      EXPECT_EQ(row->text, c.texte[i]);
+      EXPECT_EQ(row->anteil, u"") << "liquidity, no share of the revenue";
+      EXPECT_EQ(row->zelle, betragStil);
+      EXPECT_EQ(row->stil, i < 3 ? u"" : farbe);
+    }
+    EXPECT_EQ(r.Find(32)->title,
+              c.typ == typMit ? u"Erweiterungsinvestitionen: Tilgung in gleichen Raten über "
+                                u"die Abschreibungsdauer"
+                              : u"");
+    EXPECT_EQ(r.frei, r.Find(35)->wert);
+  }
+
+  // Not operating costs: every other row is the one of the same calculation without them.
+  auto ohne = Calc({owner}, umsatz, Stored(AppTypes::kostenQualident, betrieb), {invest});
+  Result base = Auswerten(*ohne, umsatzIst, c.typ);
+  auto rest = [](const Result& res) {
+    std::vector<std::pair<int, std::u16string>> v;
+    for (const Row& row : res.rows) {
+      if (row.nr < 32 || row.nr > 36) v.emplace_back(row.nr, row.text + u"|" + row.anteil);
+    }
+    return v;
+  };
+  EXPECT_EQ(rest(r), rest(base));
+  EXPECT_EQ(r.gk, base.gk);
+  EXPECT_EQ(r.betriebsausgaben, base.betriebsausgaben);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, FreiVerfuegbar,
+    ::testing::Values(
+        // Nothing to pay: no rows, with or without an investment paid from own funds.
+        Frei{typOhne, u"20000", u"", u"", u"", {}, true},
+        Frei{typMit, u"0", u"", u"", u"", {}, true},
+        // A financed investment alone brings the rows, but only when it is chosen:
+        // 289,000 - 4,000 = 285,000; / 12 = 23,750.
+        Frei{typOhne, u"20000", u"", u"0", u"", {}, true},
+        Frei{typMit, u"20000", u"", u"", u"", {u"4.000", u"0", u"0", u"285.000", u"23.750"}, true},
+        // Repayment of existing loans: 290,000 - 12,000 = 278,000; / 12 = 23,166.67.
+        Frei{typOhne, u"20000", u"12000", u"", u"",
+             {u"12.000", u"0", u"0", u"278.000", u"23.166"}, true},
+        // ... plus the investment's: 12,000 + 4,000 = 16,000; 289,000 - 16,000 = 273,000;
+        // / 12 = 22,750.
+        Frei{typMit, u"20000", u"12000", u"", u"",
+             {u"16.000", u"0", u"0", u"273.000", u"22.750"}, true},
+        // Taxes and provisions: 290,000 - 90,000 - 30,000 = 170,000; / 12 = 14,166.67.
+        Frei{typOhne, u"20000", u"", u"90000", u"30000",
+             {u"0", u"90.000", u"30.000", u"170.000", u"14.166"}, true},
+        // Exactly nothing left is still green: 290,000 - 290,000 = 0.
+        Frei{typOhne, u"20000", u"", u"290000", u"", {u"0", u"290.000", u"0", u"0", u"0"}, true},
+        // More paid out than comes in: 290,000 - 100,000 - 150,000 - 50,000.01 = -10,000.01
+        // (shown -10.001, the floor); / 12 = -83,333.4167 hundredths -> -83,333 -> -834.
+        Frei{typOhne, u"20000", u"100000", u"150000", u"50000.01",
+             {u"100.000", u"150.000", u"50.000", u"-10.001", u"-834"}, false}));
 
 TEST_F(Auswertung, InvalidChoicesAreProgrammingErrors) {
   auto k = Calc({}, nullptr, nullptr);

@@ -119,25 +119,29 @@ TEST_F(AppTypesTest, TypesAreRegisteredInOrderWithTheirFields) {
 }
 
 TEST_F(AppTypesTest, InvestmentFigures) {
+  // The repayment is the loan in equal parts over the depreciation period.
   struct Row {
     std::u16string_view summe, afa, fkSumme, fkZins;
-    int64_t abschreibung, fkZinsen, ek;
+    int64_t abschreibung, fkZinsen, ek, tilgung;
   } rows[] = {
-      {u"10000.00", u"3", u"0", u"4.5", 333333, 0, 1000000},
-      {u"10000.00", u"0", u"", u"", 0, 0, 1000000},
-      {u"10000.00", u"", u"5000.00", u"4.5", 0, 22500, 500000},
-      {u"0", u"5", u"", u"", 0, 0, 0},
-      {u"-100.00", u"5", u"", u"", 0, 0, -10000},
-      {u"0.05", u"2", u"", u"", 3, 0, 5},           // 2.5 rounds up
-      {u"0.07", u"2", u"1.00", u"0.5", 4, 1, -93},  // 3.5 up; 0.5 up
-      {u"62000.00", u"10", u"50000.00", u"4.5", 620000, 225000, 1200000},
+      {u"10000.00", u"3", u"0", u"4.5", 333333, 0, 1000000, 0},
+      {u"10000.00", u"0", u"", u"", 0, 0, 1000000, 0},
+      {u"10000.00", u"", u"5000.00", u"4.5", 0, 22500, 500000, 0},  // no period, no repayment
+      {u"0", u"5", u"", u"", 0, 0, 0, 0},
+      {u"-100.00", u"5", u"", u"", 0, 0, -10000, 0},
+      {u"0.05", u"2", u"", u"", 3, 0, 5, 0},            // 2.5 rounds up
+      {u"0.07", u"2", u"1.00", u"0.5", 4, 1, -93, 50},  // 3.5 up; 0.5 up
+      {u"0.05", u"2", u"0.05", u"1", 3, 0, 0, 3},       // 5 / 2 = 2.5 up; 0.05 down
+      {u"10000.00", u"3", u"1.00", u"4.5", 333333, 5, 999900, 33},  // 100 / 3 = 33.3
+      {u"62000.00", u"10", u"50000.00", u"4.5", 620000, 225000, 1200000, 500000},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(U8(r.summe) + " / " + U8(r.afa));
+    SCOPED_TRACE(U8(r.summe) + " / " + U8(r.afa) + " / " + U8(r.fkSumme));
     auto e = Investment(r.summe, r.afa, r.fkSumme, r.fkZins);
     EXPECT_EQ(e->Abschreibung(), r.abschreibung);
     EXPECT_EQ(e->FkZinsen(), r.fkZinsen);
     EXPECT_EQ(e->Ek(), r.ek);
+    EXPECT_EQ(e->Tilgung(), r.tilgung);
   }
 }
 
@@ -174,6 +178,8 @@ TEST_F(AppTypesTest, CalculationWithoutStaff) {
   EXPECT_EQ(k->PersStd(), 0);
   EXPECT_EQ(k->PersTageD(), 0.0);
   EXPECT_EQ(k->ErwAbschreibung(), 0);
+  EXPECT_EQ(k->ErwTilgung(), 0);
+  EXPECT_FALSE(k->ErwFremdfinanziert());
   EXPECT_FALSE(k->AuswertungSinnvoll());
 }
 
@@ -186,6 +192,12 @@ TEST_F(AppTypesTest, InvestmentSums) {
   EXPECT_EQ(k->ErwAbschreibung(), 333333 + 620000);
   EXPECT_EQ(k->ErwFkZinsen(), 22500 + 225000);
   EXPECT_EQ(k->ErwEk(), 500000 + 1200000);
+  // round(500,000 / 3) = 166,667 and 5,000,000 / 10 = 500,000 hundredths.
+  EXPECT_EQ(k->ErwTilgung(), 166667 + 500000);
+  EXPECT_TRUE(k->ErwFremdfinanziert());
+  auto eigen = Investment(u"1000.00", u"2", u"0", u"1");
+  om->Add(eigen);
+  EXPECT_FALSE(Calc({}, {eigen->id})->ErwFremdfinanziert());
 }
 
 TEST_F(AppTypesTest, EvaluationIsMeaningfulWithRevenueCostsAndStaff) {
@@ -337,7 +349,10 @@ TEST_F(AppTypesTest, StoredShapeOfRevenueAndCosts) {
   EXPECT_EQ(paths, (std::vector<std::u16string>{u"jahr", u"fremdlabor", u"min"}));
   // Only the lab fees came later: files leave them out while they are empty.
   EXPECT_EQ(OptionalPaths(UmsatzFields()), (std::vector<std::u16string_view>{u"fremdlabor"}));
-  EXPECT_TRUE(OptionalPaths(KostenFields()).empty());
+  // So are the private payments that only reduce the free cash.
+  EXPECT_EQ(OptionalPaths(KostenFields()),
+            (std::vector<std::u16string_view>{u"privat.tilgung", u"privat.steuern",
+                                              u"privat.vorsorge"}));
 
   paths.clear();
   for (const auto& f : KostenFields()) paths.push_back(f.path);
@@ -352,6 +367,7 @@ TEST_F(AppTypesTest, StoredShapeOfRevenueAndCosts) {
     expected.push_back(n + u".name");
     expected.push_back(n + u".wert");
   }
+  expected.insert(expected.end(), {u"privat.tilgung", u"privat.steuern", u"privat.vorsorge"});
   EXPECT_EQ(paths, expected);
 
   // Objects of the stored shape keep every value through their text form.
@@ -361,6 +377,8 @@ TEST_F(AppTypesTest, StoredShapeOfRevenueAndCosts) {
   EXPECT_TRUE(std::dynamic_pointer_cast<RuduzedoObjects::Real>(kosten->Field(u"kapital.ekZinsen")));
   EXPECT_TRUE(
       std::dynamic_pointer_cast<RuduzedoObjects::String>(kosten->Field(u"sonstige[9].name")));
+  EXPECT_TRUE(
+      std::dynamic_pointer_cast<RuduzedoObjects2::Currency>(kosten->Field(u"privat.vorsorge")));
 }
 
 // ---- The field descriptions and what they build ----

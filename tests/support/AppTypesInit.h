@@ -21,5 +21,6 @@ inline void AppTypesInitOnce() {
                                  AppTypes::umsatzQualident, 0,
                                  AppTypes::OptionalPaths(AppTypes::UmsatzFields()));
   RuduzedoObjects2::DynConstruct(AppTypes::FieldTable(AppTypes::KostenFields()),
-                                 AppTypes::kostenQualident, 0);
+                                 AppTypes::kostenQualident, 0,
+                                 AppTypes::OptionalPaths(AppTypes::KostenFields()));
 }
