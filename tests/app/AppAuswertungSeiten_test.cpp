@@ -336,6 +336,104 @@ TEST_F(AppAuswertungSeiten, LabFeesReachTableChartCsvAndComparison) {
   EXPECT_LT(cmp.body.find(">Fremdlaborkosten<"), cmp.body.find(">Raumkosten<"));
 }
 
+// The private payments entered on the cost page: the free cash after the cash flow, green
+// or red, without a share and without a bar, in the CSV and the comparison as amounts.
+// No other figure of the example changes.
+TEST_F(AppAuswertungSeiten, PrivatePaymentsLeaveTheFreeCashPerYearAndMonth) {
+  Browser b(port);
+  b.Get("/app");
+  b.Example("Einzelpraxis2");
+  Reply before = b.Get("/app/auswertung/1");
+  Reply form = b.Get("/app/kosten");
+  Valid(form, "cost form with private payments");
+  EXPECT_TRUE(form.Has(">Privat und Finanzierung (nur für die Liquidität)<")) << form.body;
+  EXPECT_TRUE(form.Has("Tilgung bestehender Darlehen p.a."));
+  EXPECT_TRUE(form.Has("Einkommensteuer, Solidaritätszuschlag, Kirchensteuer p.a."));
+  EXPECT_TRUE(form.Has("title=\"Schätzung, z. B. Vorauszahlungen laut Steuerbescheid\""));
+  EXPECT_TRUE(form.Has("Altersvorsorge, Kranken- und Pflegeversicherung p.a."));
+  const std::size_t sonstige = form.body.find("c-edit-v-c-sonstige-9-wert");
+  ASSERT_NE(sonstige, std::string::npos);
+  EXPECT_LT(sonstige, form.body.find("c-edit-v-c-privat-tilgung"));
+  EXPECT_LT(form.body.find("c-edit-v-c-privat-tilgung"),
+            form.body.find("c-edit-v-c-privat-steuern"));
+  EXPECT_LT(form.body.find("c-edit-v-c-privat-steuern"),
+            form.body.find("c-edit-v-c-privat-vorsorge"));
+
+  Reply negative = b.Post("/app/kosten/q", apptest::Submission(form.body,
+                                                               {{"c-edit-v-c-privat-tilgung", "-1"}},
+                                                               "c-edit-s"));
+  EXPECT_FALSE(negative.Has("Objekt gespeichert")) << negative.body;
+  Valid(negative, "cost form with an error");
+
+  Reply saved = b.Post("/app/kosten/q",
+                       apptest::Submission(form.body,
+                                           {{"c-edit-v-c-privat-tilgung", "18.000"},
+                                            {"c-edit-v-c-privat-steuern", "36.500,50"},
+                                            {"c-edit-v-c-privat-vorsorge", "24.000"}},
+                                           "c-edit-s"));
+  EXPECT_TRUE(saved.Has("Objekt gespeichert")) << saved.body;
+
+  // Cash flow 312,012.00 - 196,446.00 + 24,094.00 = 139,660.00; less 18,000.00,
+  // 36,500.50 and 24,000.00 leaves 61,159.50, per month 5,096.625 -> 5,096.63.
+  Reply ev = b.Get("/app/auswertung/1");
+  Valid(ev, "evaluation with the free cash");
+  auto rows = apptest::Rows(ev.body);
+  EXPECT_EQ(rows.at("Brutto-Cash-Flow"), "139.660");
+  EXPECT_EQ(rows.at("− Tilgung"), "18.000");
+  EXPECT_EQ(rows.at("− Steuern"), "36.500");
+  EXPECT_EQ(rows.at("− Vorsorge und Versicherungen"), "24.000");
+  EXPECT_EQ(rows.at("= Frei verfügbar p.a."), "61.159");
+  EXPECT_EQ(rows.at("= Frei verfügbar pro Monat"), "5.096");
+  const std::regex gruen(
+      "<tr style=\"background-color:#31FF31; font-weight:bold;\">\\s*<td>= Frei verfügbar p.a.</td>");
+  EXPECT_TRUE(std::regex_search(ev.body, gruen)) << ev.body;
+  EXPECT_LT(ev.body.find(">Brutto-Cash-Flow<"), ev.body.find(">− Tilgung<"));
+  EXPECT_LT(ev.body.find(">= Frei verfügbar pro Monat<"), ev.body.find(">Kalkulatorische Größen<"));
+  // Every row of the example is as before.
+  auto old = apptest::Rows(before.body);
+  for (const auto& [label, amount] : old) EXPECT_EQ(rows.at(label), amount) << label;
+  EXPECT_EQ(rows.size(), old.size() + 5);
+  auto shares = Anteile(ev.body);
+  EXPECT_EQ(shares.at("− Tilgung"), "");
+  EXPECT_EQ(shares.at("= Frei verfügbar p.a."), "");
+  Reply svg = b.Get("/app/grafik/1/0");
+  EXPECT_FALSE(svg.Has("Frei verfügbar")) << svg.body;
+  EXPECT_FALSE(svg.Has("Tilgung"));
+  Reply csv = b.Get("/app/csv/1/0");
+  EXPECT_TRUE(csv.Has("\r\n− Tilgung;18000;\r\n− Steuern;36500;\r\n"
+                      "− Vorsorge und Versicherungen;24000;\r\n'= Frei verfügbar p.a.;61159;\r\n"
+                      "'= Frei verfügbar pro Monat;5096;\r\n"))
+      << csv.body;
+
+  // More paid out than comes in: 139,660.00 - 18,000.00 - 100,000.00 - 24,000.00 =
+  // -2,340.00, per month -195.00; red.
+  saved = b.Post("/app/kosten/q",
+                 apptest::Submission(b.Get("/app/kosten").body,
+                                     {{"c-edit-v-c-privat-steuern", "100.000"}}, "c-edit-s"));
+  EXPECT_TRUE(saved.Has("Objekt gespeichert")) << saved.body;
+  ev = b.Get("/app/auswertung/1");
+  rows = apptest::Rows(ev.body);
+  EXPECT_EQ(rows.at("= Frei verfügbar p.a."), "-2.340");
+  EXPECT_EQ(rows.at("= Frei verfügbar pro Monat"), "-195");
+  const std::regex rot("<tr style=\"background-color:#FF4B4B; font-weight:bold;\">\\s*<td>= Frei "
+                       "verfügbar pro Monat</td>");
+  EXPECT_TRUE(std::regex_search(ev.body, rot)) << ev.body;
+
+  // Compared with the unchanged example: the rows where they exist, "–" where not.
+  b.Example("Einzelpraxis2");
+  const std::vector<std::string> ids = Angebot(b).at("Einzelpraxis 2 Behandlungsstühle");
+  ASSERT_EQ(ids.size(), 2u);
+  Reply cmp = Vergleiche(b, {ids[0], ids[1]});
+  Valid(cmp, "comparison with the free cash");
+  const auto lines = Vergleich(cmp.body);
+  ASSERT_TRUE(lines.count("= Frei verfügbar p.a.")) << cmp.body;
+  EXPECT_EQ((std::set<std::string>{lines.at("= Frei verfügbar p.a.")[0],
+                                   lines.at("= Frei verfügbar p.a.")[1]}),
+            (std::set<std::string>{"-2.340", "–"}));
+  EXPECT_EQ(lines.at("= Frei verfügbar p.a.")[2], "–");
+  EXPECT_EQ(lines.at("Brutto-Cash-Flow"), (std::vector<std::string>{"139.660", "139.660", "0"}));
+}
+
 TEST_F(AppAuswertungSeiten, UnknownKindsAndEmptyCalculationsGetAGermanMessage) {
   Browser b(port);
   b.Get("/app");

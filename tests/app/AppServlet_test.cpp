@@ -16,6 +16,7 @@ using apptest::Browser;
 using apptest::Fields;
 using apptest::Reply;
 using apptest::Rows;
+using apptest::Submission;
 
 class AppServletHttp : public apptest::RunningProgram {};
 
@@ -72,45 +73,6 @@ TEST_F(AppServletHttp, WorkedExampleReproducesEveryFigureForActualAndNorvoRevenu
   EXPECT_TRUE(rows.count("Erweiterungsinvestitionen")) << mit.body;
   EXPECT_TRUE(rows.count("Verzinsung EK Erweiterungsinvestitionen"));
   EXPECT_TRUE(rows.count("Ziel-Umsatz"));
-}
-
-std::string Unescaped(const std::string& s) {
-  static const std::pair<std::string, char> entities[] = {
-      {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}, {"&amp;", '&'}};
-  std::string out;
-  for (std::size_t i = 0; i < s.size();) {
-    bool done = false;
-    for (const auto& [entity, c] : entities) {
-      if (s.compare(i, entity.size(), entity) != 0) continue;
-      out += c;
-      i += entity.size();
-      done = true;
-      break;
-    }
-    if (!done) out += s[i++];
-  }
-  return out;
-}
-
-// What a browser submits from the page's form: every named input that is not a button,
-// with its value as shown; `changes` replace values by name, and `button` is pressed.
-Fields Submission(const std::string& page, const std::map<std::string, std::string>& changes,
-                  const std::string& button) {
-  Fields f;
-  static const std::regex input("<input ([^>]*)/>");
-  static const std::regex name("\\bname=\"([^\"]*)\""), value("\\bvalue=\"([^\"]*)\""),
-      type("\\btype=\"([^\"]*)\"");
-  for (std::sregex_iterator it(page.begin(), page.end(), input), end; it != end; ++it) {
-    const std::string attrs = (*it)[1].str();
-    std::smatch n, v, t;
-    if (!std::regex_search(attrs, n, name)) continue;
-    if (std::regex_search(attrs, t, type) && t[1].str() == "submit") continue;
-    const auto change = changes.find(n[1].str());
-    std::string shown = std::regex_search(attrs, v, value) ? Unescaped(v[1].str()) : "";
-    f.push_back({n[1].str(), change != changes.end() ? change->second : shown});
-  }
-  f.push_back({button, "x"});
-  return f;
 }
 
 // Defaults are for new objects: a field with a default that the user empties is stored

@@ -82,4 +82,43 @@ TEST_F(AppWrittenBytes, OnlyARevenueWithLabFeesNamesTheNewColumn) {
   EXPECT_EQ(Data(), expected);
 }
 
+// The private payments came after these files too: costs saved without them keep the
+// old columns; saved with some of them, the filled ones follow the old columns in lines
+// of their own (the empty taxes stay out), and after the next start the rest of the
+// file is still as before.
+TEST_F(AppWrittenBytes, OnlyCostsWithPrivatePaymentsNameTheNewColumns) {
+  const fs::path written = fs::path(PRAXORIA_SOURCE_DIR) / "tests/app/data/written";
+  const std::string old = apptest::FileText(written / "Einzelpraxis2.txt");
+  ASSERT_EQ(old.rfind("AppServlet.Kosten.0\t", 0), 0u);
+  const std::size_t headEnd = old.find("\r\n") + 2;
+  const std::size_t lineEnd = old.find("\r\n", headEnd) + 2;
+  const std::string head = old.substr(0, headEnd), line = old.substr(headEnd, lineEnd - headEnd);
+  ASSERT_EQ(line.rfind("249\t", 0), 0u);
+  std::ofstream(dir / "Kalkulationen.txt", std::ios::binary) << old;
+  int port = Start();
+  ASSERT_GT(port, 0) << apptest::FileText(dir / "err.txt");
+  apptest::Browser b(port);
+  b.Get("/app");
+  b.Get("/app/kalkulation/select/247");
+  const std::string form = b.Get("/app/kosten").body;
+  ASSERT_TRUE(b.Post("/app/kosten/q", apptest::Submission(form, {}, "c-edit-s"))
+                  .Has("Objekt gespeichert"));
+  EXPECT_EQ(Data(), old + head + line);
+  ASSERT_TRUE(b.Post("/app/kosten/q", apptest::Submission(form,
+                                                          {{"c-edit-v-c-privat-tilgung", "1.000"},
+                                                           {"c-edit-v-c-privat-vorsorge", "0,50"}},
+                                                          "c-edit-s"))
+                  .Has("Objekt gespeichert"));
+  const std::string newHead =
+      head.substr(0, head.size() - 2) + "\tprivat.tilgung\tprivat.vorsorge\r\n";
+  const std::string newLine = line.substr(0, line.size() - 2) + "\t1000.00\t0.50\r\n";
+  EXPECT_EQ(Data(), old + head + line + newHead + newLine);
+  EXPECT_EQ(Stop(), 0);
+
+  port = Start();
+  ASSERT_GT(port, 0) << apptest::FileText(dir / "err.txt");
+  EXPECT_EQ(Stop(), 0);
+  EXPECT_EQ(Data(), newHead + newLine + old.substr(lineEnd));
+}
+
 }  // namespace
