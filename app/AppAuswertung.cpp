@@ -144,7 +144,7 @@ void FreiVerfuegbar(Rows& rows, Result& res, AppTypes::Kalkulation& k, const Com
   }
   row(33, u"− Steuern", steuern, u"");
   row(34, u"− Vorsorge und Versicherungen", vorsorge, u"");
-  row(35, u"= Frei verfügbar p.a.", res.frei, farbe);
+  row(zeileFrei, u"= Frei verfügbar p.a.", res.frei, farbe);
   row(36, u"= Frei verfügbar pro Monat", proMonat, farbe);
 }
 
@@ -371,6 +371,13 @@ constexpr std::u16string_view arbeitszeileText =
     u"Kosten ausgeglichen wären. Gerechnet wird mit dem Umsatz pro Behandlungsminute "
     u"dieser Auswertung und den durchschnittlichen Arbeitstagen der behandelnden "
     u"Personen.</p>";
+constexpr std::u16string_view freiText =
+    u"<p><strong>Frei verfügbar</strong> ist, was vom Brutto-Cash-Flow nach der Tilgung Ihrer "
+    u"Darlehen, den Steuern und Ihrer Vorsorge und Versicherung übrig bleibt, im Jahr und im "
+    u"Monat: grün, solange es reicht, rot, wenn mehr abfließt als hereinkommt. Diese Zahlungen "
+    u"sind keine Betriebsausgaben und ändern keine andere Zahl der Auswertung. Mit "
+    u"Erweiterungsinvestitionen wird deren fremdfinanzierter Betrag in gleichen Raten über "
+    u"die Abschreibungsdauer getilgt.</p>";
 // Names neither row label: the page has no such row.
 constexpr std::u16string_view ohneArbeitszeileText =
     u"<p>Eine Umrechnung der Über- bzw. Unterdeckung in Behandlungszeit pro Woche – für die "
@@ -380,7 +387,7 @@ constexpr std::u16string_view ohneArbeitszeileText =
 
 }  // namespace
 
-std::u16string Erklaerung(int art, bool mitArbeitszeile) {
+std::u16string Erklaerung(int art, bool mitArbeitszeile, bool mitFrei) {
   std::u16string umsatz;
   switch (art) {
     case umsatzZiel:
@@ -421,6 +428,7 @@ std::u16string Erklaerung(int art, bool mitArbeitszeile) {
          u"Behandlungsstunde</strong> sind alle diese Kosten ohne gesondert berechenbare "
          u"Materialien und Fremdlabor, geteilt durch die abrechenbare Behandlungszeit: so viel "
          u"muss jede Minute bzw. Stunde einbringen, damit die Praxis ihre Kosten deckt.</p>" +
+         (mitFrei ? std::u16string(freiText) : std::u16string()) +
          (mitArbeitszeile ? std::u16string(arbeitszeileText)
                           : std::u16string(ohneArbeitszeileText));
 }

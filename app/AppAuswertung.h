@@ -50,6 +50,8 @@ inline constexpr std::u16string_view trennStil = u"padding:0; border:0;";
 inline constexpr int zeilenFolge[] = {1,  2,  30, 31, 3,  4,  5,  29, 6,  7,  8,  9,
                                       10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 32,
                                       33, 34, 35, 36, 21, 22, 23, 24, 25, 26, 27, 28};
+// The free cash per year; the rows of the private payments precede it.
+constexpr int zeileFrei = 35;
 // Whether row `nr` holds a rate in hundredths, written with two decimals.
 constexpr bool IstSatz(int nr) { return nr == 2 || nr == 30 || nr == 31; }
 
@@ -119,7 +121,7 @@ int64_t Ausgleichsminuten(int64_t gu, int64_t gk, int64_t upm, double d);
 // What the page of revenue kind `art` shows and how to read it: XHTML paragraphs.
 // Nothing selected (or anything else) explains the actual revenue. `mitArbeitszeile`:
 // the page shows the balancing time row, which is then explained; otherwise the text
-// says why it is missing.
-std::u16string Erklaerung(int art, bool mitArbeitszeile);
+// says why it is missing. `mitFrei`: the page shows the free cash, which is explained.
+std::u16string Erklaerung(int art, bool mitArbeitszeile, bool mitFrei);
 
 }  // namespace AppAuswertung

@@ -35,15 +35,17 @@ std::vector<Zeile> Vergleichen(const std::vector<AppAuswertung::Result>& results
   for (int nr : AppAuswertung::zeilenFolge) {
     std::vector<const AppAuswertung::Row*> rows;
     const AppAuswertung::Row* first = nullptr;
-    bool labelsDiffer = false;
+    bool labelsDiffer = false, stileDiffer = false;
     for (const AppAuswertung::Result& res : results) {
       const AppAuswertung::Row* row = res.Find(nr);
       rows.push_back(row);
       if (!row) continue;
-      if (!first)
+      if (!first) {
         first = row;
-      else if (row->label != first->label)
-        labelsDiffer = true;
+        continue;
+      }
+      labelsDiffer = labelsDiffer || row->label != first->label;
+      stileDiffer = stileDiffer || row->stil != first->stil;
     }
     if (!first) continue;
     if (TrennerVor(nr) && !zeilen.empty()) {
@@ -57,6 +59,8 @@ std::vector<Zeile> Vergleichen(const std::vector<AppAuswertung::Result>& results
     z.label = first->label;
     z.einzug = first->einzug;
     z.stil = first->stil;
+    // A colour that holds for one column only (the free cash) would mislead.
+    if (stileDiffer) z.stil = u"font-weight:bold;";
     if (nr == 27 && labelsDiffer) {
       z.label = u"Über-/Unterdeckung";
       z.stil = u"font-weight:bold;";

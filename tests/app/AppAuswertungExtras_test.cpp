@@ -299,4 +299,28 @@ TEST(Vergleich, WorkRowCountsMoreWorkAsPlusAndUnlikeResultsGetOneLabel) {
   EXPECT_EQ(*zeilen[2].differenzWert, 155);
 }
 
+// The free cash is green in one column and red in another: the line keeps neither colour.
+TEST(Vergleich, UnlikeColoursOfTheFreeCashGiveAPlainLine) {
+  auto result = [](int64_t frei) {
+    Result r;
+    Row row;
+    row.nr = AppAuswertung::zeileFrei;
+    row.label = u"= Frei verfügbar p.a.";
+    row.wert = frei;
+    row.text = AppAuswertung::Betrag(frei);
+    row.stil = frei >= 0 ? u"background-color:#31FF31; font-weight:bold;"
+                         : u"background-color:#FF4B4B; font-weight:bold;";
+    r.rows.push_back(row);
+    return r;
+  };
+  auto z = AppVergleich::Vergleichen({result(500000), result(-100)});
+  ASSERT_EQ(z.size(), 1u);
+  EXPECT_EQ(z[0].stil, u"font-weight:bold;");
+  EXPECT_EQ(z[0].texte, (std::vector<std::u16string>{u"5.000", u"-1"}));
+  EXPECT_EQ(z[0].differenz, u"5.001");
+  z = AppVergleich::Vergleichen({result(500000), result(0)});
+  ASSERT_EQ(z.size(), 1u);
+  EXPECT_EQ(z[0].stil, u"background-color:#31FF31; font-weight:bold;");
+}
+
 }  // namespace

@@ -388,6 +388,8 @@ TEST_F(AppAuswertungSeiten, PrivatePaymentsLeaveTheFreeCashPerYearAndMonth) {
       "<tr style=\"background-color:#31FF31; font-weight:bold;\">\\s*<td>= Frei verfügbar p.a.</td>");
   EXPECT_TRUE(std::regex_search(ev.body, gruen)) << ev.body;
   EXPECT_LT(ev.body.find(">Brutto-Cash-Flow<"), ev.body.find(">− Tilgung<"));
+  EXPECT_TRUE(ev.Has("<p><strong>Frei verfügbar</strong> ist, was vom Brutto-Cash-Flow"));
+  EXPECT_FALSE(before.Has("Frei verfügbar")) << "explained only where shown";
   EXPECT_LT(ev.body.find(">= Frei verfügbar pro Monat<"), ev.body.find(">Kalkulatorische Größen<"));
   // Every row of the example is as before.
   auto old = apptest::Rows(before.body);
