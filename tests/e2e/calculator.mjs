@@ -247,6 +247,8 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
         'c-edit-v-c-betrieb-beitraege': '6000',
         'c-edit-v-c-kapital-ekWert': '20000',
         'c-edit-v-c-kapital-abschreibung': '15000',
+        'c-edit-v-c-privat-tilgung': '12000',
+        'c-edit-v-c-privat-steuern': '30000',
       });
       await shot(page, '06-kosten');
       await go(page, () => page.click('#c-edit-s'), { heading: 'Auswertungen' });
@@ -254,6 +256,14 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
       const rows = await evaluationRows(page);
       assert.equal(rows.get('Raumkosten'), '30.000');
       assert.equal(rows.get('Materialkosten'), '18.000');
+      // Repayment and taxes are no costs: what is left of the cash flow, in whole euros.
+      assert.equal(rows.get('− Tilgung'), '12.000');
+      assert.equal(rows.get('− Steuern'), '30.000');
+      assert.equal(rows.get('− Vorsorge und Versicherungen'), '0');
+      const cashFlow = whole(rows.get('Brutto-Cash-Flow'));
+      assert.equal(whole(rows.get('= Frei verfügbar p.a.')), cashFlow - 42000);
+      assert.equal(whole(rows.get('= Frei verfügbar pro Monat')),
+        Math.floor(Math.floor((cashFlow - 42000) * 100 / 12 + 0.5) / 100));
     });
 
     await step('an investment is planned', async () => {
