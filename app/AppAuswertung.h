@@ -1,10 +1,10 @@
 #pragma once
 // The figures of the evaluation page, computed afresh from a calculation at each
 // request: the revenue under one of three revenue kinds, the costs per treatment
-// minute and hour, the cost structure, the operating result, the cash flow, the imputed
-// quantities, the surplus or deficit and the weekly treatment time that would balance
-// it. Pure computation: the result is a
-// list of table rows with their texts and styles, which the page writer renders.
+// minute and hour, the cost structure, the operating result, the cash flow and what is
+// left of it after the private payments, the imputed quantities, the surplus or deficit
+// and the weekly treatment time that would balance it. Pure computation: the result is
+// a list of table rows with their texts and styles, which the page writer renders.
 //
 // Amount cells show whole currency units, floor(value / 100), with "." grouping; a
 // deficit of a few hundredths therefore shows as "-1".

@@ -441,9 +441,8 @@ void DoAuswertung(Rq& r) {
   const AppAuswertung::Result res =
       AppAuswertung::Auswerten(*r.d.ka, a->umsatz->FirstSelected(), a->typ->FirstSelected());
   TableFill(*a->tab, res.rows);
-  a->erklaerung->string.Set(
-      AppAuswertung::Erklaerung(a->umsatz->FirstSelected(), res.minuten != 0,
-                                res.Find(AppAuswertung::zeileFrei) != nullptr));
+  a->erklaerung->string.Set(AppAuswertung::Erklaerung(
+      a->umsatz->FirstSelected(), res.minuten != 0, res.Find(AppAuswertung::zeileFrei) != nullptr));
   AuswertungErgaenzen(r, *a, res, a->umsatz->FirstSelected(), a->typ->FirstSelected());
   Frame(r, u"Auswertungen", u"/auswertung/q", u"post");
   Answer(r, a);

@@ -359,18 +359,18 @@ TEST_F(AppAuswertungSeiten, PrivatePaymentsLeaveTheFreeCashPerYearAndMonth) {
   EXPECT_LT(form.body.find("c-edit-v-c-privat-steuern"),
             form.body.find("c-edit-v-c-privat-vorsorge"));
 
-  Reply negative = b.Post("/app/kosten/q", apptest::Submission(form.body,
-                                                               {{"c-edit-v-c-privat-tilgung", "-1"}},
-                                                               "c-edit-s"));
+  Reply negative =
+      b.Post("/app/kosten/q",
+             apptest::Submission(form.body, {{"c-edit-v-c-privat-tilgung", "-1"}}, "c-edit-s"));
   EXPECT_FALSE(negative.Has("Objekt gespeichert")) << negative.body;
   Valid(negative, "cost form with an error");
 
-  Reply saved = b.Post("/app/kosten/q",
-                       apptest::Submission(form.body,
-                                           {{"c-edit-v-c-privat-tilgung", "18.000"},
-                                            {"c-edit-v-c-privat-steuern", "36.500,50"},
-                                            {"c-edit-v-c-privat-vorsorge", "24.000"}},
-                                           "c-edit-s"));
+  Reply saved =
+      b.Post("/app/kosten/q", apptest::Submission(form.body,
+                                                  {{"c-edit-v-c-privat-tilgung", "18.000"},
+                                                   {"c-edit-v-c-privat-steuern", "36.500,50"},
+                                                   {"c-edit-v-c-privat-vorsorge", "24.000"}},
+                                                  "c-edit-s"));
   EXPECT_TRUE(saved.Has("Objekt gespeichert")) << saved.body;
 
   // Cash flow 312,012.00 - 196,446.00 + 24,094.00 = 139,660.00; less 18,000.00,
@@ -385,7 +385,8 @@ TEST_F(AppAuswertungSeiten, PrivatePaymentsLeaveTheFreeCashPerYearAndMonth) {
   EXPECT_EQ(rows.at("= Frei verfügbar p.a."), "61.159");
   EXPECT_EQ(rows.at("= Frei verfügbar pro Monat"), "5.096");
   const std::regex gruen(
-      "<tr style=\"background-color:#31FF31; font-weight:bold;\">\\s*<td>= Frei verfügbar p.a.</td>");
+      "<tr style=\"background-color:#31FF31; font-weight:bold;\">\\s*<td>= Frei verfügbar "
+      "p.a.</td>");
   EXPECT_TRUE(std::regex_search(ev.body, gruen)) << ev.body;
   EXPECT_LT(ev.body.find(">Brutto-Cash-Flow<"), ev.body.find(">− Tilgung<"));
   EXPECT_TRUE(ev.Has("<p><strong>Frei verfügbar</strong> ist, was vom Brutto-Cash-Flow"));
@@ -402,9 +403,10 @@ TEST_F(AppAuswertungSeiten, PrivatePaymentsLeaveTheFreeCashPerYearAndMonth) {
   EXPECT_FALSE(svg.Has("Frei verfügbar")) << svg.body;
   EXPECT_FALSE(svg.Has("Tilgung"));
   Reply csv = b.Get("/app/csv/1/0");
-  EXPECT_TRUE(csv.Has("\r\n− Tilgung;18000;\r\n− Steuern;36500;\r\n"
-                      "− Vorsorge und Versicherungen;24000;\r\n'= Frei verfügbar p.a.;61159;\r\n"
-                      "'= Frei verfügbar pro Monat;5096;\r\n"))
+  EXPECT_TRUE(
+      csv.Has("\r\n− Tilgung;18000;\r\n− Steuern;36500;\r\n"
+              "− Vorsorge und Versicherungen;24000;\r\n'= Frei verfügbar p.a.;61159;\r\n"
+              "'= Frei verfügbar pro Monat;5096;\r\n"))
       << csv.body;
 
   // More paid out than comes in: 139,660.00 - 18,000.00 - 100,000.00 - 24,000.00 =
@@ -417,8 +419,9 @@ TEST_F(AppAuswertungSeiten, PrivatePaymentsLeaveTheFreeCashPerYearAndMonth) {
   rows = apptest::Rows(ev.body);
   EXPECT_EQ(rows.at("= Frei verfügbar p.a."), "-2.340");
   EXPECT_EQ(rows.at("= Frei verfügbar pro Monat"), "-195");
-  const std::regex rot("<tr style=\"background-color:#FF4B4B; font-weight:bold;\">\\s*<td>= Frei "
-                       "verfügbar pro Monat</td>");
+  const std::regex rot(
+      "<tr style=\"background-color:#FF4B4B; font-weight:bold;\">\\s*<td>= Frei "
+      "verfügbar pro Monat</td>");
   EXPECT_TRUE(std::regex_search(ev.body, rot)) << ev.body;
 
   // Compared with the unchanged example: the rows where they exist, "–" where not.

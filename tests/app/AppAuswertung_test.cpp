@@ -220,10 +220,9 @@ TEST_F(Auswertung, RowsSeparatorsAndStyles) {
                               17, 18, 0,  19, 0, 20, 0, 21, 22, 23, 24, 25, 0,  27, 0,  28}));
   // The investment is financed: its repayment brings the free cash rows after the cash flow.
   Result r = Auswerten(*k, umsatzZiel, typMit);
-  ASSERT_EQ(Layout(r), (std::vector<int>{1,  2,  30, 31, 0,  3,  4,  5,  6,  7,  8,  9,
-                                         10, 11, 12, 13, 14, 15, 16, 17, 18, 0,  19, 0,
-                                         20, 32, 33, 34, 35, 36, 0,  21, 22, 23, 24, 25,
-                                         26, 0,  27, 0,  28}));
+  ASSERT_EQ(Layout(r), (std::vector<int>{1,  2,  30, 31, 0,  3,  4,  5,  6,  7, 8,  9,  10, 11,
+                                         12, 13, 14, 15, 16, 17, 18, 0,  19, 0, 20, 32, 33, 34,
+                                         35, 36, 0,  21, 22, 23, 24, 25, 26, 0, 27, 0,  28}));
 
   const std::u16string bold = u"font-weight:bold;";
   const std::u16string blue = u"background-color:#99CCFF; font-weight:bold;";
@@ -559,9 +558,8 @@ TEST_P(FreiVerfuegbar, WhatIsLeftAfterRepaymentTaxesAndProvisions) {
     ASSERT_GT(layout.end() - at, 6);
     // Right after the cash flow, then the separator before the imputed quantities.
     EXPECT_EQ(std::vector<int>(at + 1, at + 8), (std::vector<int>{32, 33, 34, 35, 36, 0, 21}));
-    const std::u16string farbe =
-        c.gruen ? u"background-color:#31FF31; font-weight:bold;"
-                : u"background-color:#FF4B4B; font-weight:bold;";
+    const std::u16string farbe = c.gruen ? u"background-color:#31FF31; font-weight:bold;"
+                                         : u"background-color:#FF4B4B; font-weight:bold;";
     const std::u16string_view labels[] = {u"− Tilgung", u"− Steuern",
                                           u"− Vorsorge und Versicherungen",
                                           u"= Frei verfügbar p.a.", u"= Frei verfügbar pro Monat"};
@@ -575,10 +573,10 @@ TEST_P(FreiVerfuegbar, WhatIsLeftAfterRepaymentTaxesAndProvisions) {
       EXPECT_EQ(row->zelle, betragStil);
       EXPECT_EQ(row->stil, i < 3 ? u"" : farbe);
     }
-    EXPECT_EQ(r.Find(32)->title,
-              c.typ == typMit ? u"Erweiterungsinvestitionen: Tilgung in gleichen Raten über "
-                                u"die Abschreibungsdauer"
-                              : u"");
+    EXPECT_EQ(r.Find(32)->title, c.typ == typMit
+                                     ? u"Erweiterungsinvestitionen: Tilgung in gleichen Raten über "
+                                       u"die Abschreibungsdauer"
+                                     : u"");
     EXPECT_EQ(r.frei, r.Find(35)->wert);
   }
 
@@ -608,21 +606,41 @@ INSTANTIATE_TEST_SUITE_P(
         Frei{typOhne, u"20000", u"", u"0", u"", {}, true},
         Frei{typMit, u"20000", u"", u"", u"", {u"4.000", u"0", u"0", u"285.000", u"23.750"}, true},
         // Repayment of existing loans: 290,000 - 12,000 = 278,000; / 12 = 23,166.67.
-        Frei{typOhne, u"20000", u"12000", u"", u"",
-             {u"12.000", u"0", u"0", u"278.000", u"23.166"}, true},
+        Frei{typOhne,
+             u"20000",
+             u"12000",
+             u"",
+             u"",
+             {u"12.000", u"0", u"0", u"278.000", u"23.166"},
+             true},
         // ... plus the investment's: 12,000 + 4,000 = 16,000; 289,000 - 16,000 = 273,000;
         // / 12 = 22,750.
-        Frei{typMit, u"20000", u"12000", u"", u"",
-             {u"16.000", u"0", u"0", u"273.000", u"22.750"}, true},
+        Frei{typMit,
+             u"20000",
+             u"12000",
+             u"",
+             u"",
+             {u"16.000", u"0", u"0", u"273.000", u"22.750"},
+             true},
         // Taxes and provisions: 290,000 - 90,000 - 30,000 = 170,000; / 12 = 14,166.67.
-        Frei{typOhne, u"20000", u"", u"90000", u"30000",
-             {u"0", u"90.000", u"30.000", u"170.000", u"14.166"}, true},
+        Frei{typOhne,
+             u"20000",
+             u"",
+             u"90000",
+             u"30000",
+             {u"0", u"90.000", u"30.000", u"170.000", u"14.166"},
+             true},
         // Exactly nothing left is still green: 290,000 - 290,000 = 0.
         Frei{typOhne, u"20000", u"", u"290000", u"", {u"0", u"290.000", u"0", u"0", u"0"}, true},
         // More paid out than comes in: 290,000 - 100,000 - 150,000 - 50,000.01 = -10,000.01
         // (shown -10.001, the floor); / 12 = -83,333.4167 hundredths -> -83,333 -> -834.
-        Frei{typOhne, u"20000", u"100000", u"150000", u"50000.01",
-             {u"100.000", u"150.000", u"50.000", u"-10.001", u"-834"}, false}));
+        Frei{typOhne,
+             u"20000",
+             u"100000",
+             u"150000",
+             u"50000.01",
+             {u"100.000", u"150.000", u"50.000", u"-10.001", u"-834"},
+             false}));
 
 TEST_F(Auswertung, InvalidChoicesAreProgrammingErrors) {
   auto k = Calc({}, nullptr, nullptr);

@@ -270,7 +270,7 @@ inline std::string Unescaped(const std::string& s) {
 // What a browser submits from the page's form: every named input that is not a button,
 // with its value as shown; `changes` replace values by name, and `button` is pressed.
 inline Fields Submission(const std::string& page, const std::map<std::string, std::string>& changes,
-                  const std::string& button) {
+                         const std::string& button) {
   Fields f;
   static const std::regex input("<input ([^>]*)/>");
   static const std::regex name("\\bname=\"([^\"]*)\""), value("\\bvalue=\"([^\"]*)\""),

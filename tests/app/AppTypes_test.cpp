@@ -129,9 +129,9 @@ TEST_F(AppTypesTest, InvestmentFigures) {
       {u"10000.00", u"", u"5000.00", u"4.5", 0, 22500, 500000, 0},  // no period, no repayment
       {u"0", u"5", u"", u"", 0, 0, 0, 0},
       {u"-100.00", u"5", u"", u"", 0, 0, -10000, 0},
-      {u"0.05", u"2", u"", u"", 3, 0, 5, 0},            // 2.5 rounds up
-      {u"0.07", u"2", u"1.00", u"0.5", 4, 1, -93, 50},  // 3.5 up; 0.5 up
-      {u"0.05", u"2", u"0.05", u"1", 3, 0, 0, 3},       // 5 / 2 = 2.5 up; 0.05 down
+      {u"0.05", u"2", u"", u"", 3, 0, 5, 0},                        // 2.5 rounds up
+      {u"0.07", u"2", u"1.00", u"0.5", 4, 1, -93, 50},              // 3.5 up; 0.5 up
+      {u"0.05", u"2", u"0.05", u"1", 3, 0, 0, 3},                   // 5 / 2 = 2.5 up; 0.05 down
       {u"10000.00", u"3", u"1.00", u"4.5", 333333, 5, 999900, 33},  // 100 / 3 = 33.3
       {u"62000.00", u"10", u"50000.00", u"4.5", 620000, 225000, 1200000, 500000},
   };
@@ -350,9 +350,9 @@ TEST_F(AppTypesTest, StoredShapeOfRevenueAndCosts) {
   // Only the lab fees came later: files leave them out while they are empty.
   EXPECT_EQ(OptionalPaths(UmsatzFields()), (std::vector<std::u16string_view>{u"fremdlabor"}));
   // So are the private payments that only reduce the free cash.
-  EXPECT_EQ(OptionalPaths(KostenFields()),
-            (std::vector<std::u16string_view>{u"privat.tilgung", u"privat.steuern",
-                                              u"privat.vorsorge"}));
+  EXPECT_EQ(
+      OptionalPaths(KostenFields()),
+      (std::vector<std::u16string_view>{u"privat.tilgung", u"privat.steuern", u"privat.vorsorge"}));
 
   paths.clear();
   for (const auto& f : KostenFields()) paths.push_back(f.path);

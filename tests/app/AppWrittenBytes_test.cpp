@@ -101,8 +101,8 @@ TEST_F(AppWrittenBytes, OnlyCostsWithPrivatePaymentsNameTheNewColumns) {
   b.Get("/app");
   b.Get("/app/kalkulation/select/247");
   const std::string form = b.Get("/app/kosten").body;
-  ASSERT_TRUE(b.Post("/app/kosten/q", apptest::Submission(form, {}, "c-edit-s"))
-                  .Has("Objekt gespeichert"));
+  ASSERT_TRUE(
+      b.Post("/app/kosten/q", apptest::Submission(form, {}, "c-edit-s")).Has("Objekt gespeichert"));
   EXPECT_EQ(Data(), old + head + line);
   ASSERT_TRUE(b.Post("/app/kosten/q", apptest::Submission(form,
                                                           {{"c-edit-v-c-privat-tilgung", "1.000"},
