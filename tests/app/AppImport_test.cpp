@@ -51,6 +51,14 @@ std::string WithLabor(std::string file) {
   return file.replace(file.find(old), old.size(), "AppServlet.Umsatz.0\tjahr\tfremdlabor\tmin\n");
 }
 
+// The same file with cost lines that name the private payments after the old columns.
+std::string WithPrivat(std::string file) {
+  const std::string old = "AppServlet.Kosten.0\tmaterial.praxis\tmaterial.gesAbrMat\n";
+  return file.replace(file.find(old), old.size(),
+                      "AppServlet.Kosten.0\tmaterial.praxis\tmaterial.gesAbrMat\tprivat.tilgung\t"
+                      "privat.steuern\tprivat.vorsorge\n");
+}
+
 class ImportChecks : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { AppModulesInitOnce(); }
@@ -189,6 +197,10 @@ TEST_F(ImportChecks, ValuesAreHeldToTheFormsRules) {
       {WithLabor(Bundle("50\t1000.00\t-1.00\t3.38")),
        "Zeile 2, Feld „fremdlabor“: Wert „-1.00“: &gt;= 0"},
       {WithLabor(Bundle("50\t1000.00\t1000.00\t3.38")), ""},
+      // So may the private payments, no negative amounts among them.
+      {WithPrivat(Bundle("50\t1000.00\t3.38", "60\t1.00\t20\t12000.00\t\t-0.01")),
+       "Zeile 4, Feld „privat.vorsorge“: Wert „-0.01“: &gt;= 0"},
+      {WithPrivat(Bundle("50\t1000.00\t3.38", "60\t1.00\t20\t12000.00\t30000.00\t")), ""},
       // Warnings (an assistant costing more than usual, an investment without a loan)
       // pass, and so does an interest rate left empty, as in the form.
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZFA\tA\t50000.00\t200\t",
