@@ -12,7 +12,29 @@ namespace {
 
 namespace fs = apptest::fs;
 
-class AppWrittenBytes : public apptest::Program {};
+class AppWrittenBytes : public apptest::Program {
+ protected:
+  // Starts the program on the example's file as the previous version wrote it (`old`).
+  void StartOnOldExample() {
+    old = apptest::FileText(fs::path(PRAXORIA_SOURCE_DIR) /
+                            "tests/app/data/written/Einzelpraxis2.txt");
+    ASSERT_FALSE(old.empty());
+    std::ofstream(dir / "Kalkulationen.txt", std::ios::binary) << old;
+    port = Start();
+    ASSERT_GT(port, 0) << apptest::FileText(dir / "err.txt");
+  }
+
+  // A browser whose session has the example's calculation selected.
+  apptest::Browser ExampleSelected() const {
+    apptest::Browser b(port);
+    b.Get("/app");
+    b.Get("/app/kalkulation/select/247");
+    return b;
+  }
+
+  std::string old;
+  int port = 0;
+};
 
 TEST_F(AppWrittenBytes, TheCompactedDataFileIsByteIdenticalToTheOneWrittenBefore) {
   const fs::path src(PRAXORIA_SOURCE_DIR);
@@ -32,7 +54,7 @@ TEST_F(AppWrittenBytes, TheCompactedDataFileIsByteIdenticalToTheOneWrittenBefore
     const std::string input = apptest::FileText(c.input);
     ASSERT_FALSE(input.empty());
     std::ofstream(dir / "Kalkulationen.txt", std::ios::binary) << input;
-    int port = Start();
+    port = Start();
     ASSERT_GT(port, 0) << apptest::FileText(dir / "err.txt");
     EXPECT_EQ(Stop(), 0);
     const std::string expected = apptest::FileText(c.expected);
@@ -45,15 +67,8 @@ TEST_F(AppWrittenBytes, TheCompactedDataFileIsByteIdenticalToTheOneWrittenBefore
 // columns, and only one saved with them names the new column, in its own lines; after
 // the next start the rest of the file is still as before.
 TEST_F(AppWrittenBytes, OnlyARevenueWithLabFeesNamesTheNewColumn) {
-  const fs::path written = fs::path(PRAXORIA_SOURCE_DIR) / "tests/app/data/written";
-  const std::string old = apptest::FileText(written / "Einzelpraxis2.txt");
-  ASSERT_FALSE(old.empty());
-  std::ofstream(dir / "Kalkulationen.txt", std::ios::binary) << old;
-  int port = Start();
-  ASSERT_GT(port, 0) << apptest::FileText(dir / "err.txt");
-  apptest::Browser b(port);
-  b.Get("/app");
-  b.Get("/app/kalkulation/select/247");
+  ASSERT_NO_FATAL_FAILURE(StartOnOldExample());
+  apptest::Browser b = ExampleSelected();
   const apptest::Fields same = {{"c-edit-v-c-jahr", "312.012"},
                                 {"c-edit-v-c-fremdlabor", ""},
                                 {"c-edit-v-c-min", "3,38"},
@@ -87,19 +102,13 @@ TEST_F(AppWrittenBytes, OnlyARevenueWithLabFeesNamesTheNewColumn) {
 // of their own (the empty taxes stay out), and after the next start the rest of the
 // file is still as before.
 TEST_F(AppWrittenBytes, OnlyCostsWithPrivatePaymentsNameTheNewColumns) {
-  const fs::path written = fs::path(PRAXORIA_SOURCE_DIR) / "tests/app/data/written";
-  const std::string old = apptest::FileText(written / "Einzelpraxis2.txt");
+  ASSERT_NO_FATAL_FAILURE(StartOnOldExample());
   ASSERT_EQ(old.rfind("AppServlet.Kosten.0\t", 0), 0u);
   const std::size_t headEnd = old.find("\r\n") + 2;
   const std::size_t lineEnd = old.find("\r\n", headEnd) + 2;
   const std::string head = old.substr(0, headEnd), line = old.substr(headEnd, lineEnd - headEnd);
   ASSERT_EQ(line.rfind("249\t", 0), 0u);
-  std::ofstream(dir / "Kalkulationen.txt", std::ios::binary) << old;
-  int port = Start();
-  ASSERT_GT(port, 0) << apptest::FileText(dir / "err.txt");
-  apptest::Browser b(port);
-  b.Get("/app");
-  b.Get("/app/kalkulation/select/247");
+  apptest::Browser b = ExampleSelected();
   const std::string form = b.Get("/app/kosten").body;
   ASSERT_TRUE(
       b.Post("/app/kosten/q", apptest::Submission(form, {}, "c-edit-s")).Has("Objekt gespeichert"));
