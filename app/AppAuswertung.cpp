@@ -93,10 +93,12 @@ int64_t GesondertesMaterial(const ComplexPtr& kosten) {
 }
 
 // The rows of the cost per treatment minute and hour of the costs `kk` (without what
-// the revenue passes on), put in at `at`. Pre: res.std > 0.
+// the revenue passes on), put in at `at`; the treatment and the prophylaxis time bear
+// them alike. Pre: the practice has billable time.
 void KostenSaetze(Result& res, int64_t kk, std::size_t at) {
-  res.kpm = Round(static_cast<double>(kk) / static_cast<double>(res.std * minutesPerHour));
-  res.kph = Round(static_cast<double>(kk) / static_cast<double>(res.std));
+  const int64_t hours = res.std + res.stdProphylaxe;
+  res.kpm = Round(static_cast<double>(kk) / static_cast<double>(hours * minutesPerHour));
+  res.kph = Round(static_cast<double>(kk) / static_cast<double>(hours));
   const std::u16string_view title =
       u"Betriebsausgaben und kalkulatorische Größen je abrechenbarer Zeit, ohne gesondert "
       u"berechenbare Materialien und Fremdlabor";
@@ -213,32 +215,45 @@ Result Auswerten(AppTypes::Kalkulation& k, const ComplexPtr& umsatz, const Compl
 
   Result res;
   res.std = k.PersStd();
-  int64_t minutesPerYear = res.std * minutesPerHour;
+  res.stdProphylaxe = k.PersStdProphylaxe();
+  const int64_t minutesPerYear = res.std * minutesPerHour;
+  const int64_t prophylaxisMinutes = res.stdProphylaxe * minutesPerHour;
+  const bool billable = minutesPerYear + prophylaxisMinutes > 0;
   int64_t m = GesondertesMaterial(kosten);
   // Lab fees pass through the actual revenue; the target revenues contain none.
   int64_t fl = art == umsatzIst ? AmountOf(umsatz, Pfad::fremdlabor) : 0;
+  // The target revenues value prophylaxis time at its own rate; the actual revenue
+  // contains it already.
+  int64_t prophylaxe = 0;
   std::u16string h(umsatzOptionen[art]);
   std::u16string n;
   switch (art) {
     case umsatzIst:
       n = u"(ohne ges. abr. Mat)";
       res.gu = AmountOf(umsatz, Pfad::jahr);
-      if (res.std > 0) {
-        res.upm = Round(static_cast<double>(res.gu - m - fl) / static_cast<double>(minutesPerYear));
+      if (billable) {
+        res.upm = Round(static_cast<double>(res.gu - m - fl) /
+                        static_cast<double>(minutesPerYear + prophylaxisMinutes));
       }
       break;
     case umsatzZiel:
       res.upm = AmountOf(umsatz, Pfad::min);
-      res.gu = res.upm * minutesPerYear;
+      prophylaxe = AmountOf(umsatz, Pfad::prophylaxe) * prophylaxisMinutes;
+      res.gu = res.upm * minutesPerYear + prophylaxe;
       break;
     default:
       res.upm = norvoMinute;
-      res.gu = norvoMinute * minutesPerYear;
+      prophylaxe = AmountOf(umsatz, Pfad::prophylaxe) * prophylaxisMinutes;
+      res.gu = norvoMinute * minutesPerYear + prophylaxe;
       break;
   }
 
   Rows rows(res.rows, res.gu);
   rows.Betrag(1, h, res.gu, stilUmsatz);
+  if (prophylaxe > 0) {
+    rows.Detail(37, u"davon Prophylaxe", prophylaxe).title =
+        u"Prophylaxe-Minuten der ZMP und DH zum Ziel-Umsatz Prophylaxe pro Minute";
+  }
   Row& rate = rows.Text(2, u"Umsatz pro Behandlungsminute " + n, Minutensatz(res.upm), stilMinute);
   rate.wert = res.upm;
   rate.zelle = betragStil;
@@ -340,7 +355,7 @@ Result Auswerten(AppTypes::Kalkulation& k, const ComplexPtr& umsatz, const Compl
       27, gewinn ? u"Überdeckung (rechnerischer Gewinn)" : u"Unterdeckung (rechnerischer Verlust)",
       res.gu - gk, Farbstil(farbe));
 
-  if (res.std > 0) KostenSaetze(res, gk - (art == umsatzIst ? m + fl : 0), kostenSatzAt);
+  if (billable) KostenSaetze(res, gk - (art == umsatzIst ? m + fl : 0), kostenSatzAt);
 
   res.minuten = Ausgleichsminuten(res.gu, gk, res.upm, k.PersTageD());
   if (res.minuten == 0) return res;
@@ -371,6 +386,11 @@ constexpr std::u16string_view arbeitszeileText =
     u"Kosten ausgeglichen wären. Gerechnet wird mit dem Umsatz pro Behandlungsminute "
     u"dieser Auswertung und den durchschnittlichen Arbeitstagen der behandelnden "
     u"Personen.</p>";
+constexpr std::u16string_view kostensatzText =
+    u"<p>Die <strong>Kosten pro Behandlungsminute</strong> und <strong>pro "
+    u"Behandlungsstunde</strong> sind alle diese Kosten ohne gesondert berechenbare "
+    u"Materialien und Fremdlabor, geteilt durch die abrechenbare Behandlungszeit: so viel "
+    u"muss jede Minute bzw. Stunde einbringen, damit die Praxis ihre Kosten deckt.</p>";
 constexpr std::u16string_view freiText =
     u"<p><strong>Frei verfügbar</strong> ist, was vom Brutto-Cash-Flow nach der Tilgung Ihrer "
     u"Darlehen, den Steuern und Ihrer Vorsorge und Versicherung übrig bleibt, im Jahr und im "
@@ -387,7 +407,7 @@ constexpr std::u16string_view ohneArbeitszeileText =
 
 }  // namespace
 
-std::u16string Erklaerung(int art, bool mitArbeitszeile, bool mitFrei) {
+std::u16string Erklaerung(int art, const Result& res) {
   std::u16string umsatz;
   switch (art) {
     case umsatzZiel:
@@ -395,8 +415,10 @@ std::u16string Erklaerung(int art, bool mitArbeitszeile, bool mitFrei) {
           u"<p><strong>Ziel-Umsatz</strong> ist der Umsatz, den die Praxis erzielte, wenn jede "
           u"Minute abrechenbarer Behandlungszeit den Betrag einbrächte, den Sie auf der Seite "
           u"„Betriebseinnahmen“ als Ziel-Umsatz pro Behandlungsminute vorgeben: dieser Betrag "
-          u"mal die Behandlungsminuten aller Personen der Praxis im Jahr. Gesondert berechenbare "
-          u"Materialien sind darin nicht enthalten; sie werden deshalb von den Materialkosten "
+          u"mal die Behandlungsminuten aller Personen der Praxis im Jahr. Die Minuten der "
+          u"Prophylaxekräfte (ZMP, DH) zählen mit dem Ziel-Umsatz Prophylaxe pro Minute "
+          u"(„davon Prophylaxe“). Gesondert berechenbare Materialien sind darin nicht enthalten; "
+          u"sie werden deshalb von den Materialkosten "
           u"abgezogen.</p>";
       break;
     case umsatzNorvo:
@@ -404,7 +426,9 @@ std::u16string Erklaerung(int art, bool mitArbeitszeile, bool mitFrei) {
           u"<p><strong>Norvo-Soll-Umsatz</strong> rechnet wie der Ziel-Umsatz, aber mit dem "
           u"Norvo-Satz: 3,38 € pro Minute abrechenbarer Behandlungszeit, dem festen Richtwert "
           u"der Gebührenordnung (Norvo) für eine Behandlungsminute. Er zeigt, ob die Praxis mit "
-          u"ihrer Behandlungszeit zu diesem Satz ihre Kosten deckt. Gesondert berechenbare "
+          u"ihrer Behandlungszeit zu diesem Satz ihre Kosten deckt. Die Minuten der "
+          u"Prophylaxekräfte zählen auch hier mit dem Ziel-Umsatz Prophylaxe pro Minute. Gesondert "
+          u"berechenbare "
           u"Materialien sind darin nicht enthalten; sie werden deshalb von den Materialkosten "
           u"abgezogen.</p>";
       break;
@@ -414,7 +438,7 @@ std::u16string Erklaerung(int art, bool mitArbeitszeile, bool mitFrei) {
           u"wie Sie sie auf der Seite „Betriebseinnahmen“ eingetragen haben. Der Umsatz pro "
           u"Behandlungsminute ist dieser Umsatz ohne die gesondert berechenbaren Materialien "
           u"und ohne Fremdlaborkosten, geteilt durch die abrechenbare Behandlungszeit aller "
-          u"Personen der Praxis im Jahr.</p>";
+          u"Personen der Praxis im Jahr, die Prophylaxezeit eingeschlossen.</p>";
   }
   return umsatz +
          u"<p>Die Tabelle stellt diesem Umsatz die Kosten eines Jahres gegenüber, in ganzen "
@@ -423,14 +447,11 @@ std::u16string Erklaerung(int art, bool mitArbeitszeile, bool mitFrei) {
          u"Kosten, die nicht als Ausgabe anfallen, aber verdient werden müssen – Ihr "
          u"Unternehmerlohn, der Lohn mithelfender Familienangehöriger, die Miete eigener Räume "
          u"und die Verzinsung Ihres Eigenkapitals. Was danach bleibt, ist die Überdeckung (grün); "
-         u"fehlt etwas, die Unterdeckung (rot).</p>"
-         u"<p>Die <strong>Kosten pro Behandlungsminute</strong> und <strong>pro "
-         u"Behandlungsstunde</strong> sind alle diese Kosten ohne gesondert berechenbare "
-         u"Materialien und Fremdlabor, geteilt durch die abrechenbare Behandlungszeit: so viel "
-         u"muss jede Minute bzw. Stunde einbringen, damit die Praxis ihre Kosten deckt.</p>" +
-         (mitFrei ? std::u16string(freiText) : std::u16string()) +
-         (mitArbeitszeile ? std::u16string(arbeitszeileText)
-                          : std::u16string(ohneArbeitszeileText));
+         u"fehlt etwas, die Unterdeckung (rot).</p>" +
+         (res.Find(30) ? std::u16string(kostensatzText) : std::u16string()) +
+         (res.Find(zeileFrei) ? std::u16string(freiText) : std::u16string()) +
+         (res.minuten != 0 ? std::u16string(arbeitszeileText)
+                           : std::u16string(ohneArbeitszeileText));
 }
 
 }  // namespace AppAuswertung

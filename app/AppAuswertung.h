@@ -44,12 +44,13 @@ inline constexpr std::u16string_view einzugMarkup = u"&nbsp;&nbsp;&nbsp;&nbsp;";
 inline constexpr std::u16string_view betragStil = u"text-align:right";
 inline constexpr std::u16string_view trennStil = u"padding:0; border:0;";
 
-// The numbers of the rows in table order: the lab fees (29) follow the material, the
-// cost per treatment minute and hour (30, 31) the revenue per minute, the private
-// payments and the free cash (32 to 36) the cash flow.
-inline constexpr int zeilenFolge[] = {1,  2,  30, 31, 3,  4,  5,  29, 6,  7,  8,  9,
-                                      10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 32,
-                                      33, 34, 35, 36, 21, 22, 23, 24, 25, 26, 27, 28};
+// The numbers of the rows in table order: the prophylaxis revenue (37) follows the
+// revenue, the lab fees (29) the material, the cost per treatment minute and hour (30,
+// 31) the revenue per minute, the private payments and the free cash (32 to 36) the cash
+// flow.
+inline constexpr int zeilenFolge[] = {1,  37, 2,  30, 31, 3,  4,  5,  29, 6,  7,  8,  9,
+                                      10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 32, 33,
+                                      34, 35, 36, 21, 22, 23, 24, 25, 26, 27, 28};
 // The free cash per year; the rows of the private payments precede it.
 constexpr int zeileFrei = 35;
 // Whether row `nr` holds a rate in hundredths, written with two decimals.
@@ -80,7 +81,8 @@ struct Result {
   int64_t kpm = 0;               // cost per treatment minute; 0 without billable time
   int64_t kph = 0;               // cost per treatment hour; 0 without billable time
   int64_t gk = 0;                // all costs including the imputed quantities
-  int64_t std = 0;               // billable treatment hours per year
+  int64_t std = 0;               // billable treatment hours per year (`PersStd`)
+  int64_t stdProphylaxe = 0;     // billable prophylaxis hours per year
   int64_t betriebsausgaben = 0;  // operating expenses (row 18)
   int64_t minuten = 0;           // treatment minutes per week that balance; 0 when not shown
   int64_t frei = 0;              // free cash per year (row 35); 0 when not shown
@@ -118,10 +120,10 @@ std::u16string WochenText(int64_t minutes);
 // upm and d are positive, 0.5 <= gu / gk <= 2.0 and x > 1. Returns 0 when not shown.
 int64_t Ausgleichsminuten(int64_t gu, int64_t gk, int64_t upm, double d);
 
-// What the page of revenue kind `art` shows and how to read it: XHTML paragraphs.
-// Nothing selected (or anything else) explains the actual revenue. `mitArbeitszeile`:
-// the page shows the balancing time row, which is then explained; otherwise the text
-// says why it is missing. `mitFrei`: the page shows the free cash, which is explained.
-std::u16string Erklaerung(int art, bool mitArbeitszeile, bool mitFrei);
+// What the page of revenue kind `art` with the figures `res` shows and how to read it:
+// XHTML paragraphs. Nothing selected (or anything else) explains the actual revenue.
+// The cost rates, the free cash and the balancing time row are explained where `res`
+// has them; for a missing balancing time row the text says why it is missing.
+std::u16string Erklaerung(int art, const Result& res);
 
 }  // namespace AppAuswertung

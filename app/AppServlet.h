@@ -245,7 +245,7 @@ std::shared_ptr<Erweiterung> ErweiterungNew();
 // The revenue data ("AppServlet.Umsatz"): its inputs are the stored fields.
 class Umsatz : public RudorovWebElements::Container {
  public:
-  E::CurrencyPtr jahr, fremdlabor, min;
+  E::CurrencyPtr jahr, fremdlabor, min, prophylaxe;
 
   void ListElems(ElemMembers& m) override;
   void SetDefaultExt() override;

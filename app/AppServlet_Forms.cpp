@@ -328,6 +328,7 @@ void Umsatz::ListElems(ElemMembers& m) {
   m(u"jahr", jahr);
   m(u"fremdlabor", fremdlabor);
   m(u"min", min);
+  m(u"prophylaxe", prophylaxe);
 }
 
 void Umsatz::SetDefaultExt() { ApplyAll(*this, AppTypes::UmsatzFields()); }

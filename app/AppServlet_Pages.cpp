@@ -10,6 +10,7 @@
 #include "base/http/RuduzedoWebHttp.h"
 #include "base/objects/RuduzedoObjects2.h"
 #include "base/web/RuduzedoWebContainers.h"
+#include "base/web/RuduzedoWebValueAmount.h"
 #include "host/VexohostFiles.h"
 #include "std/RudorovObjects.h"
 
@@ -294,7 +295,8 @@ void EditPage(Rq& r, const std::shared_ptr<Form>& c, const EditKind& k) {
 // ---- Lists ----
 
 void ObjList(Rq& r, std::u16string_view heading, std::u16string_view path,
-             std::u16string_view addText, std::u16string_view fields, Kind kind) {
+             std::u16string_view addText, std::u16string_view fields, Kind kind,
+             E::ElementPtr foot = nullptr) {
   const std::u16string app = u"/" + std::u16string(servletName) + u"/" + std::u16string(path);
   auto page = C::DynNew();
   page->Add(u"add", C::IncStringNew(u"<a style=\"font-size:larger\" href=\"" + app +
@@ -305,6 +307,7 @@ void ObjList(Rq& r, std::u16string_view heading, std::u16string_view path,
   tab->link = app.substr(1) + u"/edit";
   tab->fields.Set(fields);
   tab->style.Set(u"margin-top:1em");
+  if (tab->Rows() > 0) tab->foot = std::move(foot);
   page->Add(u"tab", tab);
   Frame(r, heading, u"/" + std::u16string(path), u"get");
   Answer(r, page);
@@ -363,8 +366,17 @@ void PersonalEditPage(Rq& r) { EditPage(r, PersonalNew(), personalKind); }
 void ErweiterungEditPage(Rq& r) { EditPage(r, ErweiterungNew(), erweiterungKind); }
 
 void PersonalList(Rq& r) {
+  AppTypes::Kalkulation& k = *r.d.ka;
+  const std::u16string_view de = u"de";
+  auto hours = [de](int64_t h) { return RuduzedoWebValue::Amount::Fixed(h, 0, de); };
+  const RuduzedoWebValue::Amount euro{true};
+  const std::u16string totals =
+      u"<tr class=\"summe\"><th>Summe</th><td colspan=\"4\">Personalkosten " +
+      euro.Format(k.PersKosten(), de) + u" € · Unternehmerlohn " + euro.Format(k.PersULohn(), de) +
+      u" € · abrechenbare Behandlungsstunden " + hours(k.PersStd()) +
+      u" pro Jahr · Prophylaxestunden " + hours(k.PersStdProphylaxe()) + u" pro Jahr</td></tr>";
   ObjList(r, u"In der Praxis beschäftigte Personen", u"personal", u"weitere Person aufnehmen",
-          u"name,typ,kosten,tage,woStd", Kind::personal);
+          u"name,typ,kosten,tage,woStd", Kind::personal, C::IncStringNew(totals));
 }
 
 void ErweiterungList(Rq& r) {
@@ -441,8 +453,7 @@ void DoAuswertung(Rq& r) {
   const AppAuswertung::Result res =
       AppAuswertung::Auswerten(*r.d.ka, a->umsatz->FirstSelected(), a->typ->FirstSelected());
   TableFill(*a->tab, res.rows);
-  a->erklaerung->string.Set(AppAuswertung::Erklaerung(
-      a->umsatz->FirstSelected(), res.minuten != 0, res.Find(AppAuswertung::zeileFrei) != nullptr));
+  a->erklaerung->string.Set(AppAuswertung::Erklaerung(a->umsatz->FirstSelected(), res));
   AuswertungErgaenzen(r, *a, res, a->umsatz->FirstSelected(), a->typ->FirstSelected());
   Frame(r, u"Auswertungen", u"/auswertung/q", u"post");
   Answer(r, a);

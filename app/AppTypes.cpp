@@ -28,6 +28,15 @@ constexpr int64_t usualStaffCost = 40'000 * cents;
 
 int64_t Round(double x) { return static_cast<int64_t>(std::floor(x + 0.5)); }
 
+namespace {
+
+bool Prophylaxe(Personal& p) { return RuduzedoSets::StrIn(prophylaxis, p.typ->StrGet(), u','); }
+
+// Billable hours per year.
+int64_t Stunden(Personal& p) { return Round(p.tage->val * p.woStd->val / workDaysPerWeek); }
+
+}  // namespace
+
 int CategoryIndex(std::u16string_view code) {
   for (std::size_t i = 0; i < categories.size(); ++i) {
     if (categories[i].code == code) return static_cast<int>(i);
@@ -122,7 +131,17 @@ int64_t Kalkulation::PersULohn() {
 
 int64_t Kalkulation::PersStd() {
   int64_t sum = 0;
-  for (const auto& p : PersonalAll()) sum += Round(p->tage->val * p->woStd->val / workDaysPerWeek);
+  for (const auto& p : PersonalAll()) {
+    if (!Prophylaxe(*p)) sum += Stunden(*p);
+  }
+  return sum;
+}
+
+int64_t Kalkulation::PersStdProphylaxe() {
+  int64_t sum = 0;
+  for (const auto& p : PersonalAll()) {
+    if (Prophylaxe(*p)) sum += Stunden(*p);
+  }
   return sum;
 }
 

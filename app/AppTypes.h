@@ -38,11 +38,13 @@ struct Category {
   std::u16string_view text;  // option text of the edit form
 };
 // In the order the edit form offers them.
-inline constexpr std::array<Category, 7> categories{{
+inline constexpr std::array<Category, 9> categories{{
     {u"ZA", u"Zahnärztin/-arzt (Mit-)Inhaber(in)"},
     {u"AZA", u"Zahnärztin/-arzt angestellt"},
     {u"ZFA", u"Zahnmedizinische/r Fachangestellte/r"},
     {u"ZMF", u"Zahnmedizinische/r Fachassistent/in"},
+    {u"ZMP", u"Zahnmedizinische/r Prophylaxeassistent/in"},
+    {u"DH", u"Dentalhygieniker/in"},
     {u"ZMV", u"Zahnmedizinische/r Verwaltungs-Assistent/in"},
     {u"Azubi", u"Auszubildende/r"},
     {u"Fam", u"mithelfende(r) Familienangehörige(r)"},
@@ -50,6 +52,9 @@ inline constexpr std::array<Category, 7> categories{{
 // Owners and helping family members are not employees: their `kosten` is an imputed
 // wage, kept out of the staff costs.
 inline constexpr std::u16string_view notEmployed = u"ZA,Fam";
+// Prophylaxis staff: employees whose billable hours are prophylaxis time, valued at the
+// prophylaxis rate and kept apart from the treatment time.
+inline constexpr std::u16string_view prophylaxis = u"ZMP,DH";
 
 // Position of a code in `categories`, -1 for an unknown code.
 int CategoryIndex(std::u16string_view code);
@@ -119,8 +124,11 @@ class Kalkulation : public RudorovObjects::ComplexOf<Kalkulation> {
   int64_t PersKLohn();
   // Entrepreneur's wage of the owners ("ZA").
   int64_t PersULohn();
-  // Billable treatment hours per year: sum of round(tage * woStd / 5).
+  // Billable treatment hours per year of everyone but the prophylaxis staff: sum of
+  // round(tage * woStd / 5).
   int64_t PersStd();
+  // The same of the prophylaxis staff.
+  int64_t PersStdProphylaxe();
   // Average working days of the persons with tage > 0 and woStd > 0; 0.0 without any.
   double PersTageD();
   int64_t ErwAbschreibung();
@@ -220,7 +228,8 @@ RuduzedoObjects::Fields FieldTable(const std::vector<FieldDef>& defs);
 
 // Field paths of the revenue and cost data used by the evaluations.
 namespace Pfad {
-inline constexpr std::u16string_view jahr = u"jahr", min = u"min", fremdlabor = u"fremdlabor";
+inline constexpr std::u16string_view jahr = u"jahr", min = u"min", fremdlabor = u"fremdlabor",
+                                     prophylaxe = u"prophylaxe";
 inline constexpr std::u16string_view praxis = u"material.praxis", gesAbrMat = u"material.gesAbrMat";
 inline constexpr std::u16string_view miete = u"raum.miete", mNk = u"raum.mNk",
                                      mReinigung = u"raum.mReinigung", eiQm = u"raum.eiQm",
@@ -261,9 +270,9 @@ struct Finding {
   std::u16string msg;
 };
 
-// Billable time is for dentists: a warning for assistants and family, an error for
-// administration staff and apprentices; otherwise a warning for non-dentists costing
-// more than 40,000.00.
+// Billable time is for dentists and prophylaxis staff: a warning for assistants and
+// family, an error for administration staff and apprentices; otherwise a warning for
+// non-dentists costing more than 40,000.00.
 Finding PersonalCheck(std::u16string_view typ, int64_t kosten, double woStd);
 // The loan part may not exceed the investment; no loan at all is worth a warning.
 Finding ErweiterungCheck(int64_t summe, int64_t fkSumme);

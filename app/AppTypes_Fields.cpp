@@ -240,6 +240,12 @@ const std::vector<FieldDef>& UmsatzFields() {
        .caption = {u"Ziel-Umsatz", u" pro Behandlungsminute", u"Vorgabe: Norvo-Wert"},
        .limits = {.min = 0, .softMin = Amount(1), .softMax = Amount(10)},
        .deflt = u"3.38"},
+      {.path = std::u16string(Pfad::prophylaxe),
+       .kind = Kind::amount,
+       .caption = {u"Ziel-Umsatz Prophylaxe", u" pro Minute",
+                   u"Honorar je Prophylaxe-Minute, z. B. aus der PZR"},
+       .limits = {.min = 0, .softMax = Amount(5)},
+       .optional = true},
   };
   return f;
 }

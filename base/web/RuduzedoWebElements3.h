@@ -176,6 +176,9 @@ class ObjTable : public RuduzedoWebElements::ElemForm {
   Ruduzedo::Chars<menuTextCap> link;  // path that makes the first column a link
   int trMod = 0;                      // row class cycle; 0: none
   ElementPtr prefix, suffix;
+  // Rows of the table's foot, e.g. totals ("-foot"): whole <tr> elements, written after
+  // the navigation row of a paged table.
+  ElementPtr foot;
 
   void Write(Param& p, std::u16string_view idPrefix) override;
   void Clear() override { start = 0; }

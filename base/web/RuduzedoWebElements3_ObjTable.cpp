@@ -282,10 +282,13 @@ void ObjTable::Write(Param& p, std::u16string_view idPrefix) {
     f.WriteLn();
     f.WriteStr(u"</thead>");
     f.WriteLn();
-    if (controls && paged) {
+    const bool navFoot = controls && paged;
+    const bool hasFoot = foot && !foot->skipWrite;
+    if (navFoot || hasFoot) {
       f.WriteStr(u"<tfoot>");
       f.WriteLn();
-      NavRow(f, idPrefix, false, cols, first, pageLen, rows);
+      if (navFoot) NavRow(f, idPrefix, false, cols, first, pageLen, rows);
+      E::WriteSub(p, foot, idPrefix, u"-foot");
       f.WriteStr(u"</tfoot>");
       f.WriteLn();
     }

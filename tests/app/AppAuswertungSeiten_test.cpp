@@ -336,6 +336,68 @@ TEST_F(AppAuswertungSeiten, LabFeesReachTableChartCsvAndComparison) {
   EXPECT_LT(cmp.body.find(">Fremdlaborkosten<"), cmp.body.find(">Raumkosten<"));
 }
 
+// A hygienist on the staff page: offered after the ZMF, billable hours without a warning,
+// counted apart in the list's totals; the revenue form's prophylaxis rate values her time
+// in the target revenues only.
+TEST_F(AppAuswertungSeiten, ProphylaxisStaffBillAtTheirOwnRate) {
+  Browser b(port);
+  b.Get("/app");
+  b.Example("Einzelpraxis2");
+  Reply form = b.Get("/app/personal/edit/0");
+  const std::size_t zmf = form.body.find(">Zahnmedizinische/r Fachassistent/in<");
+  const std::size_t zmp = form.body.find(
+      "<option value=\"ZMP\">Zahnmedizinische/r "
+      "Prophylaxeassistent/in</option>");
+  const std::size_t dh = form.body.find("<option value=\"DH\">Dentalhygieniker/in</option>");
+  ASSERT_NE(zmp, std::string::npos) << form.body;
+  ASSERT_NE(dh, std::string::npos);
+  EXPECT_LT(zmf, zmp);
+  EXPECT_LT(zmp, dh);
+  Fields dhFields = apptest::Submission(form.body,
+                                        {{"c-name", "Dentalhygienikerin"},
+                                         {"c-kosten", "40.000"},
+                                         {"c-tage", "200"},
+                                         {"c-woStd", "30"}},
+                                        "c-save");
+  dhFields.push_back({"c-typ", "DH"});
+  Reply list = b.Post("/app/personal/edit/q", dhFields);
+  EXPECT_TRUE(list.Has("Objekt gespeichert")) << "no warning for her hours: " << list.body;
+  Valid(list, "staff list with totals");
+  // 87,732 + 40,000 staff costs; the owner's 1522 hours; 200 x 30 / 5 = 1200 hours.
+  EXPECT_TRUE(
+      list.Has("<tr class=\"summe\"><th>Summe</th><td colspan=\"4\">Personalkosten 127.732,00 € "
+               "· Unternehmerlohn 115.000,00 € · abrechenbare Behandlungsstunden 1.522 pro Jahr "
+               "· Prophylaxestunden 1.200 pro Jahr</td></tr>"))
+      << list.body;
+
+  Reply umsatz = b.Get("/app/umsatz");
+  EXPECT_TRUE(umsatz.Has("Ziel-Umsatz Prophylaxe")) << umsatz.body;
+  EXPECT_TRUE(umsatz.Has("title=\"Honorar je Prophylaxe-Minute, z. B. aus der PZR\""));
+  EXPECT_LT(umsatz.body.find("c-edit-v-c-min"), umsatz.body.find("c-edit-v-c-prophylaxe"));
+  Reply high =
+      b.Post("/app/umsatz/q",
+             apptest::Submission(umsatz.body, {{"c-edit-v-c-prophylaxe", "6,00"}}, "c-edit-s"));
+  EXPECT_FALSE(high.Has("Objekt gespeichert")) << "above 5,00 asks first";
+  Reply saved =
+      b.Post("/app/umsatz/q",
+             apptest::Submission(umsatz.body, {{"c-edit-v-c-prophylaxe", "1,50"}}, "c-edit-s"));
+  EXPECT_TRUE(saved.Has("Objekt gespeichert")) << saved.body;
+
+  // Target: 3.38 x 91,320 min + 1.50 x 72,000 min = 308,661.60 + 108,000.00.
+  Reply ziel = b.Get("/app/auswertung/2");
+  Valid(ziel, "target revenue with prophylaxis");
+  auto rows = apptest::Rows(ziel.body);
+  EXPECT_EQ(rows.at("Ziel-Umsatz"), "416.661");
+  EXPECT_EQ(rows.at("davon Prophylaxe"), "108.000");
+  EXPECT_LT(ziel.body.find(">Ziel-Umsatz<"), ziel.body.find("davon Prophylaxe<"));
+  // Actual: (312,012.00 - 3,349.80) / (91,320 + 72,000) min = 1.8899 -> 1,89.
+  Reply ist = b.Get("/app/auswertung/1");
+  rows = apptest::Rows(ist.body);
+  EXPECT_EQ(rows.at("Umsatz pro Behandlungsminute (ohne ges. abr. Mat)"), "1,89");
+  EXPECT_EQ(rows.count("davon Prophylaxe"), 0u);
+  EXPECT_EQ(rows.at("Personalkosten"), "127.732");
+}
+
 // The private payments entered on the cost page: the free cash after the cash flow, green
 // or red, without a share and without a bar, in the CSV and the comparison as amounts.
 // No other figure of the example changes.

@@ -414,6 +414,12 @@ TEST_F(Auswertung, MissingRevenueAndCostsCountZero) {
   EXPECT_EQ(r.Find(28), nullptr);
   EXPECT_EQ(r.Find(30), nullptr);  // no billable minutes, no cost per minute
   EXPECT_EQ(r.Find(31), nullptr);
+  // ... and no explanation of it, which a practice with billable time gets.
+  const std::u16string_view kostensatz = u"<strong>Kosten pro Behandlungsminute</strong>";
+  EXPECT_EQ(Erklaerung(umsatzIst, r).find(kostensatz), std::u16string::npos);
+  auto billing = Calc({Person(u"ZA", u"1000.00", u"200", u"10")}, nullptr, nullptr);
+  EXPECT_NE(Erklaerung(umsatzIst, Auswerten(*billing, umsatzIst, typOhne)).find(kostensatz),
+            std::u16string::npos);
 
   // Nothing selected counts as the first option.
   EXPECT_EQ(Layout(Auswerten(*k, nichtsGewaehlt, nichtsGewaehlt)), Layout(r));
@@ -641,6 +647,129 @@ INSTANTIATE_TEST_SUITE_P(
              u"50000.01",
              {u"100.000", u"150.000", u"50.000", u"-10.001", u"-834"},
              false}));
+
+// One owner billing 1600 h (96,000 min), wage 100,000.00; a DH (60,000.00, 200 days x
+// 30 h = 1200 h) and a ZMP (40,000.00, 200 days x 10 h = 400 h): 1600 prophylaxis hours,
+// 96,000 min. Revenue 400,000.00, target rate 3.00, prophylaxis rate 1.50 (or none);
+// material 10,000.00, 20 % billable (m = 2,000.00). Staff costs 100,000.00.
+//   Ist: upm = (400,000 - 2,000) / 192,000 = 2.0729 -> 2,07; expenses 110,000;
+//     gk 210,000; surplus 190,000. The prophylaxis rate changes nothing.
+//   Ziel: gu = 3.00 x 96,000 (+ 1.50 x 96,000 = 144,000) = 288,000 (432,000); material
+//     8,000, expenses 108,000, gk 208,000; surplus 80,000 (224,000).
+//   Norvo: gu = 3.38 x 96,000 = 324,480 (468,480); surplus 116,480 (260,480).
+// Costs per minute always over both times: 208,000 / 192,000 = 1.083 -> 1,08; per hour
+// 208,000 / 3200 = 65,00.
+struct Prophylaxe {
+  int art;
+  std::u16string_view satz;
+  std::u16string_view umsatz, upm, prophylaxeRow, anteil, ueberdeckung;
+};
+
+class ProphylaxeZeit : public Auswertung, public ::testing::WithParamInterface<Prophylaxe> {};
+
+std::string ProphylaxeName(const ::testing::TestParamInfo<Prophylaxe>& info) {
+  static const char* const art[] = {"Ist", "Ziel", "Norvo"};
+  return std::string(art[info.param.art]) + (info.param.satz.empty() ? "Ohne" : "Mit");
+}
+
+TEST_P(ProphylaxeZeit, HoursOfZmpAndDhCountAtTheirOwnRate) {
+  const Prophylaxe& c = GetParam();
+  auto umsatz =
+      Stored(AppTypes::umsatzQualident,
+             {{u"jahr", u"400000"}, {u"min", u"3.00"}, {u"prophylaxe", std::u16string(c.satz)}});
+  auto kosten = Stored(AppTypes::kostenQualident,
+                       {{u"material.praxis", u"10000"}, {u"material.gesAbrMat", u"20"}});
+  auto k = Calc({Person(u"ZA", u"100000", u"200", u"40"), Person(u"DH", u"60000", u"200", u"30"),
+                 Person(u"ZMP", u"40000", u"200", u"10")},
+                umsatz, kosten);
+  Result r = Auswerten(*k, c.art, typOhne);
+  EXPECT_EQ(r.std, 1600);
+  EXPECT_EQ(r.stdProphylaxe, 1600);
+  EXPECT_EQ(TextOf(r, 1), c.umsatz);
+  EXPECT_EQ(TextOf(r, 2), c.upm);
+  if (c.prophylaxeRow.empty()) {
+    EXPECT_EQ(r.Find(37), nullptr);
+  } else {
+    ASSERT_NE(r.Find(37), nullptr);
+    EXPECT_EQ(r.Find(37)->label, u"davon Prophylaxe");
+    EXPECT_TRUE(r.Find(37)->einzug);
+    EXPECT_EQ(r.Find(37)->text, c.prophylaxeRow);
+    EXPECT_EQ(r.Find(37)->anteil, c.anteil);
+    EXPECT_EQ(Layout(r)[1], 37) << "right under the revenue";
+  }
+  EXPECT_EQ(TextOf(r, 4), u"100.000");  // both are employees
+  EXPECT_EQ(TextOf(r, 27), c.ueberdeckung);
+  EXPECT_EQ(TextOf(r, 30), u"1,08");
+  EXPECT_EQ(TextOf(r, 31), u"65,00");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, ProphylaxeZeit,
+    // The prophylaxis share: 144,000 / 432,000 = 33,3 %; 144,000 / 468,480 = 30,7 %.
+    ::testing::Values(
+        Prophylaxe{umsatzIst, u"1.50", u"400.000", u"2,07", u"", u"", u"190.000"},
+        Prophylaxe{umsatzIst, u"", u"400.000", u"2,07", u"", u"", u"190.000"},
+        Prophylaxe{umsatzZiel, u"1.50", u"432.000", u"3,00", u"144.000", u"33,3 %", u"224.000"},
+        Prophylaxe{umsatzZiel, u"", u"288.000", u"3,00", u"", u"", u"80.000"},
+        Prophylaxe{umsatzNorvo, u"1.50", u"468.480", u"3,38", u"144.000", u"30,7 %", u"260.480"},
+        Prophylaxe{umsatzNorvo, u"", u"324.480", u"3,38", u"", u"", u"116.480"}),
+    ProphylaxeName);
+
+// The practice above with lab fees 48,000.00 and private payments: repayment 12,000.00,
+// taxes 30,000.00, provisions 18,000.00.
+//   Ist: upm = (400,000 - 2,000 - 48,000) / 192,000 = 1.8229 -> 1,82; expenses 158,000;
+//     gk 258,000; surplus 142,000; cash flow 242,000; free 182,000, a month 15,166.67.
+//   Ziel with the prophylaxis rate: no lab fees; expenses 108,000; surplus 224,000; cash
+//     flow 324,000; free 264,000, a month 22,000.
+// The cost per minute leaves the lab fees out: 1,08 and 65,00 in both.
+TEST_F(Auswertung, AllNewInputsTogether) {
+  auto umsatz = Stored(AppTypes::umsatzQualident, {{u"jahr", u"400000"},
+                                                   {u"fremdlabor", u"48000"},
+                                                   {u"min", u"3.00"},
+                                                   {u"prophylaxe", u"1.50"}});
+  auto kosten = Stored(AppTypes::kostenQualident, {{u"material.praxis", u"10000"},
+                                                   {u"material.gesAbrMat", u"20"},
+                                                   {u"privat.tilgung", u"12000"},
+                                                   {u"privat.steuern", u"30000"},
+                                                   {u"privat.vorsorge", u"18000"}});
+  auto k = Calc({Person(u"ZA", u"100000", u"200", u"40"), Person(u"DH", u"60000", u"200", u"30"),
+                 Person(u"ZMP", u"40000", u"200", u"10")},
+                umsatz, kosten);
+  struct {
+    int art;
+    std::vector<std::pair<int, std::u16string_view>> texte;
+  } faelle[] = {
+      {umsatzIst,
+       {{1, u"400.000"},
+        {37, u"(no row)"},
+        {2, u"1,82"},
+        {29, u"48.000"},
+        {18, u"158.000"},
+        {27, u"142.000"},
+        {20, u"242.000"},
+        {32, u"12.000"},
+        {35, u"182.000"},
+        {36, u"15.166"},
+        {30, u"1,08"},
+        {31, u"65,00"}}},
+      {umsatzZiel,
+       {{1, u"432.000"},
+        {37, u"144.000"},
+        {2, u"3,00"},
+        {29, u"(no row)"},
+        {18, u"108.000"},
+        {27, u"224.000"},
+        {20, u"324.000"},
+        {35, u"264.000"},
+        {36, u"22.000"},
+        {30, u"1,08"},
+        {31, u"65,00"}}},
+  };
+  for (const auto& f : faelle) {
+    Result r = Auswerten(*k, f.art, typOhne);
+    for (const auto& [nr, text] : f.texte) EXPECT_EQ(TextOf(r, nr), text) << f.art << " " << nr;
+  }
+}
 
 TEST_F(Auswertung, InvalidChoicesAreProgrammingErrors) {
   auto k = Calc({}, nullptr, nullptr);

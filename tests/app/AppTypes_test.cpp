@@ -161,6 +161,24 @@ TEST_F(AppTypesTest, StaffFiguresSplitCostsAndCountBillableTime) {
   EXPECT_DOUBLE_EQ(k->PersTageD(), 163.5);
 }
 
+// Prophylaxis staff are employees whose hours are counted apart from the treatment time;
+// the average working days still take everyone with billable time.
+TEST_F(AppTypesTest, ProphylaxisHoursAreKeptApart) {
+  int32_t owner = Person(u"ZA", u"100000.00", u"200", u"40");
+  int32_t zmp = Person(u"ZMP", u"38000.00", u"210", u"10");
+  int32_t dh = Person(u"DH", u"52000.00", u"190", u"32.5");
+  int32_t zmf = Person(u"ZMF", u"36000.00", u"220", u"5");
+  auto k = Calc({owner, zmp, dh, zmf});
+  // 200 * 40 / 5 = 1600 and 220 * 5 / 5 = 220
+  EXPECT_EQ(k->PersStd(), 1820);
+  // 210 * 10 / 5 = 420 and 190 * 32.5 / 5 = 1235
+  EXPECT_EQ(k->PersStdProphylaxe(), 1655);
+  EXPECT_EQ(k->PersKosten(), 12600000);
+  EXPECT_EQ(k->PersULohn(), 10000000);
+  EXPECT_DOUBLE_EQ(k->PersTageD(), 205.0);  // (200 + 210 + 190 + 220) / 4
+  EXPECT_EQ(Calc({owner, zmf})->PersStdProphylaxe(), 0);
+}
+
 TEST_F(AppTypesTest, OwnerAloneBills1522Hours) {
   auto k = Calc({Person(u"ZA", u"115000.00", u"217", u"35.08")});
   EXPECT_EQ(k->PersStd(), 1522);
@@ -306,6 +324,10 @@ TEST_F(AppTypesTest, StaffCheck) {
       {u"ZFA", 4000000, 0.0, 0, u"", nullptr},
       {u"ZA", 20000000, 40.0, 0, u"", nullptr},
       {u"AZA", 9000000, 30.0, 0, u"", nullptr},
+      // prophylaxis staff bill their own time; their cost is checked like any assistant's
+      {u"ZMP", 3800000, 30.0, 0, u"", nullptr},
+      {u"DH", 4000000, 38.5, 0, u"", nullptr},
+      {u"DH", 5500000, 38.5, 1, u"kosten", &costly},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(U8(r.typ) + " " + std::to_string(r.kosten) + " " + std::to_string(r.woStd));
@@ -346,9 +368,10 @@ TEST_F(AppTypesTest, InvestmentAndCostChecks) {
 TEST_F(AppTypesTest, StoredShapeOfRevenueAndCosts) {
   std::vector<std::u16string> paths;
   for (const auto& f : UmsatzFields()) paths.push_back(f.path);
-  EXPECT_EQ(paths, (std::vector<std::u16string>{u"jahr", u"fremdlabor", u"min"}));
-  // Only the lab fees came later: files leave them out while they are empty.
-  EXPECT_EQ(OptionalPaths(UmsatzFields()), (std::vector<std::u16string_view>{u"fremdlabor"}));
+  EXPECT_EQ(paths, (std::vector<std::u16string>{u"jahr", u"fremdlabor", u"min", u"prophylaxe"}));
+  // The lab fees and the prophylaxis rate came later: files leave them out while empty.
+  EXPECT_EQ(OptionalPaths(UmsatzFields()),
+            (std::vector<std::u16string_view>{u"fremdlabor", u"prophylaxe"}));
   // So are the private payments that only reduce the free cash.
   EXPECT_EQ(
       OptionalPaths(KostenFields()),
