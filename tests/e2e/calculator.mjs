@@ -25,6 +25,8 @@ const owner = {
 };
 // Billable time for an assistant is unusual: the form warns once, a second save confirms.
 const assistant = { typ: 'ZFA', name: 'Berta Helfer', kosten: '36000', tage: '220', woStd: '4' };
+// A hygienist bills prophylaxis time of her own, without a warning: 200 x 30 / 5 = 1200 h.
+const hygienist = { typ: 'DH', name: 'Dora Zahnfee', kosten: '38000', tage: '200', woStd: '30' };
 const investment = {
   name: 'Dritter Behandlungsstuhl', summe: '60000', afa: '10', fkSumme: '40000', fkZins: '4,5',
 };
@@ -127,6 +129,18 @@ async function addPerson(page, p) {
     { 'c-name': p.name, 'c-kosten': p.kosten, 'c-tage': p.tage, 'c-woStd': p.woStd });
 }
 
+// Prints the page as the browser's print dialog would and checks it is one A4 sheet.
+async function printsOnOneA4Sheet(page, pdfName) {
+  const pdf = await page.pdf({ path: path.join(outDir, pdfName),
+    preferCSSPageSize: true, printBackground: true });
+  const pages = pdf.toString('latin1').match(/\/Type\s*\/Page(?!s)/g) ?? [];
+  assert.equal(pages.length, 1, 'one sheet');
+  // A4 portrait is 595 x 842 points.
+  const box = /\/MediaBox\s*\[\s*0 0 ([\d.]+) ([\d.]+)\s*\]/.exec(pdf.toString('latin1'));
+  assert.ok(box && Math.abs(box[1] - 595) < 2 && Math.abs(box[2] - 842) < 2,
+    `A4 portrait: ${box?.[0]}`);
+}
+
 // ---- the flow ----
 
 const flow = 'a person works out a practice\'s numbers in the browser';
@@ -206,6 +220,7 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
       assert.match(await page.locator('#form').innerText(),
         /Fremdlaborkosten dürfen die Summe der Betriebseinnahmen nicht überschreiten/);
       await page.fill('#c-edit-v-c-fremdlabor', '56000');
+      await page.fill('#c-edit-v-c-prophylaxe', '1,20');
       await shot(page, '03-umsatz');
       await go(page, () => page.click('#c-edit-s'), { heading: staffList });
       assert.equal(await statusText(page), 'Objekt gespeichert');
@@ -233,6 +248,14 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
       assert.equal(await statusText(page), 'Objekt gespeichert');
       assert.deepEqual((await listedNames(page)).sort(), [assistant.name, owner.name].sort());
       assert.match(await page.locator('#form table').innerText(), /36\.000,00/);
+
+      await addPerson(page, hygienist);
+      await go(page, () => page.click('#c-save'), { heading: staffList });
+      assert.equal(await statusText(page), 'Objekt gespeichert', 'her hours need no confirmation');
+      // 215 x 32 / 5 = 1376 and 220 x 5 / 5 = 220 treatment hours.
+      assert.equal(await page.locator('#form table tr.summe').innerText(),
+        'Summe\tPersonalkosten 74.000,00 € · Unternehmerlohn 110.000,00 € · abrechenbare '
+        + 'Behandlungsstunden 1.596 pro Jahr · Prophylaxestunden 1.200 pro Jahr');
       await shot(page, '05-personal-liste');
     });
 
@@ -283,7 +306,7 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
       await navTo(page, 'Ist-Umsatz', { url: /\/app\/auswertung\/1/ });
       let rows = await evaluationRows(page);
       assert.equal(rows.get('Ist-Umsatz / Betriebseinnahmen'), '280.000');
-      assert.equal(rows.get('Personalkosten'), '36.000', 'the owner is not staff cost');
+      assert.equal(rows.get('Personalkosten'), '74.000', 'the owner is not staff cost');
       assert.equal(rows.get('Unternehmerlohn'), '110.000');
       assert.equal(rows.get('Verzinsung Eigenkapital'), '800');
       assert.match(rows.get('Betriebsergebnis') ?? '', /^-?[\d.]+$/);
@@ -295,8 +318,11 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
       await navTo(page, 'Ziel-Umsatz', { url: /\/app\/auswertung\/2/ });
       rows = await evaluationRows(page);
       assert.ok(rows.has('Ziel-Umsatz'), [...rows.keys()].join(' | '));
-      assert.match(rows.get('Ziel-Umsatz'), /^[\d.]+$/);
+      // 3,38 x (1376 + 220) x 60 min = 323.668,80, plus the prophylaxis.
+      assert.equal(rows.get('Ziel-Umsatz'), '410.068');
       assert.ok(!rows.has('Fremdlaborkosten'), 'a target revenue holds no lab fees');
+      // The hygienist's 72,000 minutes at 1,20.
+      assert.equal(rows.get('davon Prophylaxe'), '86.400');
       assert.equal(await page.locator('#c-umsatz option:checked').innerText(), 'Ziel-Umsatz');
       await shot(page, '09-auswertung-ziel');
 
@@ -316,6 +342,21 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
       assert.ok(rows.has('Erweiterungsinvestitionen'), [...rows.keys()].join(' | '));
       assert.ok(rows.has('Verzinsung EK Erweiterungsinvestitionen'));
       await shot(page, '11-auswertung-mit-erweiterung');
+    });
+
+    await step('the practice\'s longest evaluation still prints on one A4 page', async () => {
+      await navTo(page, 'Ist-Umsatz', { url: /\/app\/auswertung\/1/ });
+      await page.selectOption('#c-typ', '1');
+      await go(page, () => page.click('#c-ok'), { url: /\/app\/auswertung\/q/ });
+      const rows = await evaluationRows(page);
+      for (const label of ['Fremdlaborkosten', 'Erweiterungsinvestitionen', 'Kosten pro Behandlungsminute',
+        '− Tilgung', '− Steuern', '= Frei verfügbar pro Monat']) {
+        assert.ok(rows.has(label), `${label}: ${[...rows.keys()].join(' | ')}`);
+      }
+      // The repayment: 12.000 of existing loans and 40.000 / 10 of the planned chair.
+      assert.equal(rows.get('− Tilgung'), '16.000');
+      await chartBars(page);
+      await printsOnOneA4Sheet(page, 'auswertung-praxis.pdf');
     });
 
     let exported;
@@ -435,14 +476,7 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
       await shot(page, '17-druckansicht');
       // Back to the browser's own media choice, so that printing uses the print sheet.
       await page.emulateMedia({ media: null });
-      const pdf = await page.pdf({ path: path.join(outDir, 'auswertung.pdf'),
-        preferCSSPageSize: true, printBackground: true });
-      const pages = pdf.toString('latin1').match(/\/Type\s*\/Page(?!s)/g) ?? [];
-      assert.equal(pages.length, 1, 'one sheet');
-      // A4 portrait is 595 x 842 points.
-      const box = /\/MediaBox\s*\[\s*0 0 ([\d.]+) ([\d.]+)\s*\]/.exec(pdf.toString('latin1'));
-      assert.ok(box && Math.abs(box[1] - 595) < 2 && Math.abs(box[2] - 842) < 2,
-        `A4 portrait: ${box?.[0]}`);
+      await printsOnOneA4Sheet(page, 'auswertung.pdf');
     });
 
     await step('the evaluation downloads as CSV with the same numbers', async () => {
