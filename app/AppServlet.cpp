@@ -14,6 +14,8 @@ namespace E3 = RuduzedoWebElements3;
 
 namespace {
 
+inline constexpr std::u16string_view viewport = u"width=device-width, initial-scale=1";
+
 // The navigation of a page: what can be reached depends on the selection.
 E3::MenuListPtr NavMenu(const Data& d) {
   auto menu = E3::MenuListNew();
@@ -138,6 +140,14 @@ ServletPtr ServletNew(const RudorovWebElements::HeadPtr& head,
   s->QualidentSet(servletName);
   s->h = head;
   s->t = tail;
+  // German pages, as wide as the device, with a way past the menu straight to the form.
+  head->doc->html.lang.Set(language);
+  head->doc->head.meta.viewport.Set(viewport);
+  auto skip = E::GenericNew();
+  skip->tag = u"p";
+  skip->class_.Set(u"skip");
+  skip->string.Set(u"<a href=\"#form\">Zum Inhalt</a>");
+  head->preNav = skip;
   // Printed, a page is a clean sheet: no navigation, no form controls.
   RuduzedoWebElements::DocBegin::Css& print = head->doc->head.link.css[1];
   print.href.Set(printCss);
@@ -213,11 +223,24 @@ void Answer(Rq& r, const E::ElementPtr& content) {
                      u"\" value=\"" + RuduzedoStrings::IntToStr(r.d.ka->id) + u"\" />");
     r.s.h->postForm = kalk;
   }
-  Send(r, RuduzedoWebHttp::ResponseText(r.m->ElemToText(r.s.h, content, r.s.t)));
+  RuduzedoWebHttp::ResponsePtr rs =
+      RuduzedoWebHttp::ResponseText(r.m->ElemToText(r.s.h, content, r.s.t));
+  // Parsed as XML, a page's xml:lang is its language; parsed as HTML it would be ignored.
+  // Browsers that take XHTML say so; others get the same page as HTML.
+  const bool xhtml =
+      r.m->rq && r.m->rq->accept &&
+      r.m->rq->accept->find(RuduzedoWebElements::xhtmlMediaType) != std::u16string::npos;
+  if (xhtml) {
+    rs->contentType.type = u"application";
+    rs->contentType.subtype = u"xhtml+xml";
+  }
+  rs->vary = u"Accept";
+  Send(r, rs);
 }
 
 void Send(Rq& r, const RuduzedoWebHttp::ResponsePtr& rs) {
   rs->cacheControl = cacheControl;
+  rs->contentLanguage = language;
   r.m->Respond(rs);
 }
 

@@ -23,12 +23,13 @@ if ((node_major < 20)); then
   exit 1
 fi
 
-# The lock file pins the exact package; install it when absent or of another version.
-pinned=$(node -p 'require("./tests/e2e/package-lock.json")
-  .packages["node_modules/playwright-core"].version')
-installed=$(node -p 'try { require("./tests/e2e/node_modules/playwright-core/package.json")
-  .version } catch { "" }')
-if [ "$pinned" != "$installed" ]; then
+# The lock file pins the exact packages; install them when one is absent or of another
+# version.
+stale=$(cd tests/e2e && node -p 'const lock = require("./package-lock.json").packages;
+  Object.keys(require("./package.json").devDependencies).some((name) => {
+    try { return require(`./node_modules/${name}/package.json`).version
+      !== lock[`node_modules/${name}`].version; } catch { return true; } })')
+if [ "$stale" = "true" ]; then
   (cd tests/e2e && npm ci --no-audit --no-fund --loglevel=error)
 fi
 

@@ -370,7 +370,9 @@ void DocBegin::Write(Param& p, std::u16string_view idPrefix) {
 
   f.WriteStr(u"<html xmlns=\"");
   f.WriteStr(xhtmlNamespace);
-  WriteTag(f, u"\">");
+  f.WriteChar(u'"');
+  WriteAttrP(f, u"xml:lang", html.lang);
+  WriteTag(f, u">");
   WriteTag(f, u"<head>");
 
   f.WriteTab();
@@ -388,6 +390,12 @@ void DocBegin::Write(Param& p, std::u16string_view idPrefix) {
   f.WriteStr(u"<meta http-equiv=\"Content-Type\"");
   WriteAttrP(f, u"content", head.meta.contentType);
   WriteTag(f, u" />");
+  if (!head.meta.viewport.IsVoid()) {
+    f.WriteTab();
+    f.WriteStr(u"<meta name=\"viewport\"");
+    WriteAttrP(f, u"content", head.meta.viewport);
+    WriteTag(f, u" />");
+  }
 
   if (!head.link.shortcuticon.IsVoid()) {
     f.WriteTab();

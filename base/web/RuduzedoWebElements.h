@@ -51,6 +51,7 @@ inline constexpr std::u16string_view xhtml11SystemId =
     u"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd";
 inline constexpr std::u16string_view xhtmlNamespace = u"http://www.w3.org/1999/xhtml";
 inline constexpr std::u16string_view xhtmlContentType = u"application/xhtml+xml; charset=utf-8";
+inline constexpr std::u16string_view xhtmlMediaType = u"application/xhtml+xml";
 inline constexpr std::u16string_view noTitle = u"No Title";
 
 // Field capacities (characters including the terminator).
@@ -220,6 +221,9 @@ class DocBegin : public Element {
     Ruduzedo::Chars<dtdPathCap> dtdPath;  // the DTD's system identifier
   } doctype;
   struct {
+    RuduzedoTypes::DynStr lang;  // `xml:lang` of the html element; void: none
+  } html;
+  struct {
     RuduzedoTypes::DynStr title;  // unescaped markup; void: "No Title"
     struct {
       // Written only when their year is not 0.
@@ -228,6 +232,7 @@ class DocBegin : public Element {
     } comment;
     struct {
       RuduzedoTypes::DynStr contentType;
+      RuduzedoTypes::DynStr viewport;  // the content of a "viewport" meta element; void: none
     } meta;
     struct {
       RuduzedoTypes::DynStr shortcuticon;    // URL of the page icon
