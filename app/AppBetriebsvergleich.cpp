@@ -33,6 +33,8 @@ int64_t Gerundet(int64_t value, int64_t divisor) {
 constexpr int labelEnde = 150, balkenAnfang = 160, balkenEnde = 620;
 constexpr int kopf = 96, fuss = 12, balkenHoehe = 13, abstand = 2;
 constexpr std::u16string_view farbePraxis = u"#5B9BD5", farbeReferenz = u"#A5A5A5";
+constexpr int schriftGroesse = 13, schriftQuelle = 11, rand = 8;
+constexpr double zeichenBreite = 0.6;
 
 std::u16string Num(int64_t v) { return IntToStr(v); }
 
@@ -54,13 +56,21 @@ void Rect(std::u16string& out, int x, int y, int w, int h, std::u16string_view f
   out += u" />\r\n";
 }
 
+// `breite` > 0: the text is squeezed into that many pixels when it would need more
+// (SVG 1.1 does not wrap); a character takes about `zeichenBreite` of the font size.
 void Text(std::u16string& out, std::u16string_view cls, int x, int y, std::u16string_view anchor,
-          std::u16string_view text) {
+          std::u16string_view text, int breite = 0, int schrift = schriftGroesse) {
   out += u"<text";
   Attr(out, u"class", cls);
   Attr(out, u"x", Num(x));
   Attr(out, u"y", Num(y));
   Attr(out, u"text-anchor", anchor);
+  if (schrift != schriftGroesse) Attr(out, u"font-size", Num(schrift));
+  const double geschaetzt = static_cast<double>(text.size()) * zeichenBreite * schrift;
+  if (breite > 0 && geschaetzt > breite) {
+    Attr(out, u"textLength", Num(breite));
+    Attr(out, u"lengthAdjust", u"spacingAndGlyphs");
+  }
   out += u">";
   out += AppChart::XmlText(text);
   out += u"</text>\r\n";
@@ -155,12 +165,13 @@ std::u16string Svg(const Ergebnis& e, const AppReferenz::Satz& satz) {
   Attr(out, u"height", Num(grafikHoehe));
   Attr(out, u"viewBox", u"0 0 " + Num(grafikBreite) + u" " + Num(grafikHoehe));
   Attr(out, u"font-family", u"DejaVu Sans, Verdana, Arial, sans-serif");
-  Attr(out, u"font-size", u"13");
+  Attr(out, u"font-size", Num(schriftGroesse));
   out += u">\r\n<title>" + AppChart::XmlText(grafikTitel) + u"</title>\r\n";
   out += u"<desc>" + AppChart::XmlText(Textalternative(e)) + u"</desc>\r\n";
   Rect(out, 0, 0, grafikBreite, grafikHoehe, u"#FFFFFF");
-  Text(out, u"titel", 8, 20, u"start", grafikTitel);
-  Text(out, u"untertitel", 8, 40, u"start", QuelleText(satz));
+  Text(out, u"titel", rand, 20, u"start", grafikTitel);
+  Text(out, u"untertitel", rand, 40, u"start", QuelleText(satz), grafikBreite - 2 * rand,
+       schriftQuelle);
   // The legend: a swatch and its name, for each of the two bars.
   Rect(out, 8, 56, 14, 12, farbePraxis);
   Text(out, u"legende", 28, 67, u"start", legendePraxis);
