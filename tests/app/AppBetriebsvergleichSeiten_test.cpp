@@ -156,9 +156,15 @@ TEST_F(BetriebsvergleichSeite, ExportAndImportKeepTheChairs) {
 // A reference file beside the program, written before it starts.
 class Referenzdatei : public apptest::Program {
  protected:
-  Reply Seite(const std::string& inhalt) {
+  // The page of the small example after a start with `inhalt` beside the program; a
+  // folder in place of the file when `ordner`.
+  Reply Seite(const std::string& inhalt, bool ordner = false) {
     fs::create_directories(dir / "App");
-    std::ofstream(dir / "App" / "Referenzwerte.txt", std::ios::binary) << inhalt;
+    if (ordner) {
+      fs::create_directories(dir / "App" / "Referenzwerte.txt");
+    } else {
+      std::ofstream(dir / "App" / "Referenzwerte.txt", std::ios::binary) << inhalt;
+    }
     port = Start();
     EXPECT_GT(port, 0) << apptest::FileText(dir / "err.txt");
     Browser b(port);
@@ -191,6 +197,16 @@ TEST_F(Referenzdatei, ABrokenFileIsReportedAndThePackedFiguresApply) {
   EXPECT_NE(apptest::FileText(dir / "out.txt")
                 .find("Referenzwerte: App/Referenzwerte.txt, Zeile 3: „viel“ ist kein Anteil in "
                       "Prozent (zum Beispiel 38,6). Es gelten die mitgelieferten Referenzwerte.\n"),
+            std::string::npos)
+      << apptest::FileText(dir / "out.txt");
+}
+
+TEST_F(Referenzdatei, AFileThatCannotBeReadIsReportedAndThePackedFiguresApply) {
+  const Reply r = Seite("", true);
+  EXPECT_TRUE(r.Has(standardQuelle)) << r.body;
+  EXPECT_NE(apptest::FileText(dir / "out.txt")
+                .find("Referenzwerte: App/Referenzwerte.txt: Die Datei fehlt oder kann nicht "
+                      "gelesen werden. Es gelten die mitgelieferten Referenzwerte.\n"),
             std::string::npos)
       << apptest::FileText(dir / "out.txt");
 }
