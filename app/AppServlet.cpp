@@ -39,6 +39,7 @@ E3::MenuListPtr NavMenu(const Data& d) {
   menu->Add(1, u"Ziel-Umsatz", app + u"/auswertung/2");
   menu->Add(1, u"Norvo-Soll-Umsatz", app + u"/auswertung/3");
   menu->Add(1, u"Vergleich", app + u"/vergleich");
+  menu->Add(1, u"Durchschnittspraxis", app + u"/betriebsvergleich");
   return menu;
 }
 
@@ -189,6 +190,7 @@ void Dispatch(Rq& r) {
   if (seg1 == u"grafik") return Grafik(r);
   if (seg1 == u"csv") return CsvAuswertung(r);
   if (seg1 == u"vergleich") return Vergleich(r);
+  if (seg1 == u"betriebsvergleich") return Betriebsvergleich(r);
   if (seg1 == u"export") return Export(r);
   if (seg1 == u"beispiel") return Beispiel(r);
   r.m->RespondError(RuduzedoWebUtil::sNotFound, msgUnknown);

@@ -197,6 +197,7 @@ class KalkEdit : public RudorovWebElements::Container {
   HiddenFlag force;
   E::IntegerPtr id;
   E::InputPtr name;
+  E::IntegerPtr stuehle;
   E::SubmitButtonPtr save, del;  // del is the field "delete"
 
   void ListElems(ElemMembers& m) override;

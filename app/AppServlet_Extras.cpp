@@ -63,6 +63,8 @@ std::u16string ArtPfad(int art) { return IntToStr(art + 1); }
 std::u16string ArtText(int art) { return std::u16string(AppAuswertung::umsatzOptionen[art]); }
 std::u16string TypText(int typ) { return std::u16string(AppAuswertung::typOptionen[typ]); }
 
+}  // namespace
+
 std::u16string Name(AppTypes::Kalkulation& k) {
   k.Fields();
   return k.name->StrGet();
@@ -126,6 +128,8 @@ void Datei(Rq& r, std::u16string_view type, std::u16string_view subtype,
   rs->contentLength = mf->Len();
   Send(r, rs);
 }
+
+namespace {
 
 // Revenue kind and type of a download path (segments `at`, `at` + 1) and the selected
 // calculation's evaluation; false, answered with the reason, when there is none.

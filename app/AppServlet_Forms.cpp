@@ -243,6 +243,7 @@ void KalkEdit::ListElems(ElemMembers& m) {
   m(u"force", force);
   m(u"id", id);
   m(u"name", name);
+  m(u"stuehle", stuehle);
   m(u"save", save);
   m(u"delete", del);
 }

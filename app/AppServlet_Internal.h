@@ -128,6 +128,25 @@ void Vergleich(Rq& r);
 // False, with a page that says why, when the path names no evaluation or the selected
 // calculation has nothing to evaluate yet.
 bool AuswertungPruefen(Rq& r);
+// The calculation's name.
+std::u16string Name(AppTypes::Kalkulation& k);
+// Today in the page's language; "" without a clock.
+std::u16string Datum();
+// Whether the calculation belongs to the manager and has something to evaluate.
+bool Auswertbar(AppTypes::Kalkulation& k);
+// An element `tag` of class `cls` (none when "") holding `text`, escaped.
+E::GenericPtr Block(std::u16string_view tag, std::u16string_view cls, std::u16string_view text);
+// A paragraph of class `cls` holding one link.
+E::GenericPtr LinkAbsatz(std::u16string_view cls, const std::u16string& href,
+                         std::u16string_view text);
+// A page of the evaluation menu that only says why it cannot be shown.
+void Meldung(Rq& r, std::u16string_view heading, std::u16string_view cls, std::u16string_view msg);
+// Sends `bytes` as a UTF-8 file of that type: a CSV download named `csvName` (without
+// ".csv"), or a resource of the page (no name).
+void Datei(Rq& r, std::u16string_view type, std::u16string_view subtype,
+           std::u16string_view csvName, const std::string& bytes);
+// The comparison with the average practice and its chart (".../grafik").
+void Betriebsvergleich(Rq& r);
 // Adds to the evaluation page `a` what goes beyond the figures table: the share
 // column, the print header, the chart and the download link.
 void AuswertungErgaenzen(Rq& r, Auswertung& a, const AppAuswertung::Result& res, int art, int typ);

@@ -1,5 +1,6 @@
 #include "app/AppStartup.h"
 
+#include "app/AppReferenz.h"
 #include "base/core/RuduzedoLog.h"
 #include "base/core/RuduzedoStrings.h"
 #include "binding/VexokivConfig.h"
@@ -82,6 +83,7 @@ void Start() {
     pm->maxLen = dataFileMaxDefault;
   }
   om = RuduzedoObjects::OmNew(pm);
+  AppReferenz::Laden();
   servlet = AppServlet::ServletNew(head, tail, om);
   s->ServletRegister(servlet);
   def->start.servlet = servlet;

@@ -4,7 +4,8 @@
 // loopback address unless the configuration names another, port 80 or a fallback port, with
 // one-hour sessions; the default servlet for "App/HtDocs" and "App/HtInclude"; the
 // object manager on the data file "Kalkulationen.txt" beside the program (developer
-// mode: "App/Kalkulationen.txt"); the calculator servlet "app" as the start page; and,
+// mode: "App/Kalkulationen.txt"); the reference figures of the average practice
+// (AppReferenz); the calculator servlet "app" as the start page; and,
 // outside developer mode, the browser opened on the server.
 
 #include <string_view>

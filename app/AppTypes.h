@@ -111,9 +111,12 @@ class Kalkulation : public RudorovObjects::ComplexOf<Kalkulation> {
   std::shared_ptr<RuduzedoObjects::Reference> kosten;  // "AppServlet.Kosten"
   std::shared_ptr<RuduzedoObjects::RefMulti> personal;
   std::shared_ptr<RuduzedoObjects::RefMulti> erweiterung;
+  std::shared_ptr<RuduzedoObjects::Integer> stuehle;  // treatment chairs; empty: not given
 
   // The members of `KalkulationFields()`; the captions stay the generic ones.
   void ListMembers(RudorovObjects::Members& m) override;
+  // The optional rows of `KalkulationFields()`.
+  const std::vector<bool>* OptionalFields() const override;
   // Removing a calculation removes everything it references: revenue and costs, then
   // the investments, then the staff. Other steps do nothing.
   void Trigger(int step) override;

@@ -219,6 +219,13 @@ const std::vector<FieldDef>& KalkulationFields() {
       {.path = u"kosten", .kind = Kind::reference, .member = Bind<&Kalkulation::kosten>},
       {.path = u"personal", .kind = Kind::references, .member = Bind<&Kalkulation::personal>},
       {.path = u"erweiterung", .kind = Kind::references, .member = Bind<&Kalkulation::erweiterung>},
+      {.path = u"stuehle",
+       .kind = Kind::integer,
+       .caption = {u"Behandlungsstühle", u"", u"Anzahl der Behandlungsstühle (freiwillig)"},
+       .limits = {.min = 0, .max = 50},
+       .width = 4,
+       .optional = true,
+       .member = Bind<&Kalkulation::stuehle>},
   };
   return f;
 }
@@ -340,6 +347,15 @@ std::u16string Erweiterung::Label(std::u16string_view field, std::u16string_view
 
 void Kalkulation::ListMembers(RudorovObjects::Members& m) {
   ListRows(*this, m, KalkulationFields());
+}
+
+const std::vector<bool>* Kalkulation::OptionalFields() const {
+  static const std::vector<bool> optional = [] {
+    std::vector<bool> v;
+    for (const FieldDef& d : KalkulationFields()) v.push_back(d.optional);
+    return v;
+  }();
+  return &optional;
 }
 
 }  // namespace AppTypes

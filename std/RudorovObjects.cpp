@@ -350,9 +350,8 @@ void ObjWriter::Write(const ComplexPtr& obj) {
   std::string& out = bytes_;
   out.clear();
   leftOut_.clear();
-  const auto* dyn = dynamic_cast<const RuduzedoObjects2::Dyn*>(obj.get());
-  if (f && dyn && dyn->desc) {
-    const std::vector<bool>& optional = dyn->desc->optional;
+  if (const std::vector<bool>* opt = obj->OptionalFields(); f && opt) {
+    const std::vector<bool>& optional = *opt;
     if (std::find(optional.begin(), optional.end(), true) != optional.end()) {
       for (std::size_t i = 0; i < f->size(); ++i) {
         cell_.clear();

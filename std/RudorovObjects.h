@@ -262,8 +262,8 @@ constexpr int maxLineBytes = 16 * 1024 * 1024;
 constexpr int maxVersionDigits = 31;
 
 // Writes objects as lines; a header line precedes each run of objects of one type and
-// of one set of fields written: an optional field of a run-time type is left out while
-// it is empty (`RuduzedoObjects2::DynDesc::optional`).
+// of one set of fields written: an optional field is left out while it is empty
+// (`RuduzedoObjects::Complex::OptionalFields`).
 struct ObjWriter {
   RuduzedoFiles::WriterPtr wr;
   std::u16string lastObj;  // qualident of the last object written

@@ -168,6 +168,10 @@ class Complex : public Object {
   virtual void Trigger(int step);
   // The type's data version, written into object files.
   virtual int Version();
+  // Per field of `Fields()`, in its order (missing: false): a field added after files
+  // were written, which an object file leaves out while it is empty so that those files
+  // keep their bytes. None for a type without such fields.
+  virtual const std::vector<bool>* OptionalFields() const { return nullptr; }
 };
 
 // ---- Simple types ----

@@ -114,6 +114,10 @@ class Dyn : public RuduzedoObjects::Complex {
   ObjectPtr Field(std::u16string_view name) override;
   RuduzedoObjects::Fields Fields() override;
   int Version() override;
+  // The description's `optional`; none without a description.
+  const std::vector<bool>* OptionalFields() const override {
+    return desc ? &desc->optional : nullptr;
+  }
 
  private:
   // The table lives while a caller holds it: the object holds its fields in `arr`

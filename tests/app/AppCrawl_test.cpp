@@ -435,7 +435,7 @@ TEST_F(AppCrawl, EveryPageReachableInOneSessionIsValidXhtml) {
        {"/", "/menu", "/info/Hilfe/start.html", "/app/kalkulation", "/app/kalkulation/edit/q",
         "/app/kalkulation/upload", "/app/umsatz/q", "/app/kosten/q", "/app/personal/edit/q",
         "/app/erweiterung/edit/q", "/app/auswertung/1", "/app/auswertung/2", "/app/auswertung/3",
-        "/app/auswertung/q"}) {
+        "/app/auswertung/q", "/app/betriebsvergleich"}) {
     EXPECT_TRUE(c.visited.count(path)) << path;
   }
   EXPECT_EQ(c.pressed, (std::set<std::string>{"/app/kalkulation/edit/q", "/app/personal/edit/q",

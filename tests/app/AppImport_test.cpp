@@ -59,6 +59,14 @@ std::string WithPrivat(std::string file) {
                       "privat.steuern\tprivat.vorsorge\n");
 }
 
+// The same file with a calculation line that names the treatment chairs last.
+std::string WithStuehle(std::string file, const std::string& stuehle) {
+  const std::string old = "AppTypes.Kalkulation.0\tname\tumsatz\tkosten\tpersonal\terweiterung\n";
+  file.replace(file.find(old), old.size(),
+               "AppTypes.Kalkulation.0\tname\tumsatz\tkosten\tpersonal\terweiterung\tstuehle\n");
+  return file.replace(file.size() - 1, 1, "\t" + stuehle + "\n");
+}
+
 class ImportChecks : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { AppModulesInitOnce(); }
@@ -201,6 +209,9 @@ TEST_F(ImportChecks, ValuesAreHeldToTheFormsRules) {
       {WithPrivat(Bundle("50\t1000.00\t3.38", "60\t1.00\t20\t12000.00\t\t-0.01")),
        "Zeile 4, Feld „privat.vorsorge“: Wert „-0.01“: &gt;= 0"},
       {WithPrivat(Bundle("50\t1000.00\t3.38", "60\t1.00\t20\t12000.00\t30000.00\t")), ""},
+      // And the treatment chairs, 0 to 50 as in the form.
+      {WithStuehle(Bundle(), "51"), "Zeile 10, Feld „stuehle“: Wert „51“: &lt;= 50"},
+      {WithStuehle(Bundle(), "50"), ""},
       // Warnings (an assistant costing more than usual, an investment without a loan)
       // pass, and so does an interest rate left empty, as in the form.
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZFA\tA\t50000.00\t200\t",

@@ -93,7 +93,8 @@ TEST_F(AppTypesTest, TypesAreRegisteredInOrderWithTheirFields) {
   } rows[] = {
       {u"AppTypes.Personal", {u"typ", u"name", u"kosten", u"tage", u"woStd"}},
       {u"AppTypes.Erweiterung", {u"name", u"summe", u"afa", u"fkSumme", u"fkZins"}},
-      {u"AppTypes.Kalkulation", {u"name", u"umsatz", u"kosten", u"personal", u"erweiterung"}},
+      {u"AppTypes.Kalkulation",
+       {u"name", u"umsatz", u"kosten", u"personal", u"erweiterung", u"stuehle"}},
   };
   int lastPos = -1;
   for (const Row& r : rows) {

@@ -130,4 +130,37 @@ TEST_F(AppWrittenBytes, OnlyCostsWithPrivatePaymentsNameTheNewColumns) {
   EXPECT_EQ(Data(), newHead + newLine + old.substr(lineEnd));
 }
 
+// The number of treatment chairs came after these files: a calculation saved without it
+// keeps the old columns; saved with it, it names the new column in lines of its own, and
+// after the next start the rest of the file is still as before.
+TEST_F(AppWrittenBytes, OnlyACalculationWithChairsNamesTheNewColumn) {
+  ASSERT_NO_FATAL_FAILURE(StartOnOldExample());
+  const std::string head =
+      "AppTypes.Kalkulation.0\tname\tumsatz\tkosten\tpersonal\terweiterung\r\n";
+  const std::size_t at = old.find(head);
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t lineEnd = old.find("\r\n", at + head.size()) + 2;
+  const std::string line = old.substr(at + head.size(), lineEnd - at - head.size());
+  ASSERT_EQ(line.rfind("247\t", 0), 0u);
+  apptest::Browser b = ExampleSelected();
+  const std::string form = b.Get("/app/kalkulation/edit").body;
+  ASSERT_TRUE(b.Post("/app/kalkulation/edit/q", apptest::Submission(form, {}, "c-save"))
+                  .Has("Objekt gespeichert"));
+  EXPECT_EQ(Data(), old + head + line);
+  ASSERT_TRUE(
+      b.Post("/app/kalkulation/edit/q", apptest::Submission(form, {{"c-stuehle", "2"}}, "c-save"))
+          .Has("Objekt gespeichert"));
+  const std::string newHead = head.substr(0, head.size() - 2) + "\tstuehle\r\n";
+  const std::string newLine = line.substr(0, line.size() - 2) + "\t2\r\n";
+  EXPECT_EQ(Data(), old + head + line + newHead + newLine);
+  EXPECT_EQ(Stop(), 0);
+
+  port = Start();
+  ASSERT_GT(port, 0) << apptest::FileText(dir / "err.txt");
+  EXPECT_EQ(Stop(), 0);
+  std::string expected = old;
+  expected.replace(at, lineEnd - at, newHead + newLine);
+  EXPECT_EQ(Data(), expected);
+}
+
 }  // namespace

@@ -98,6 +98,21 @@ class Kalkulation : public RudorovObjects::ComplexOf<Kalkulation> {
   }
 };
 
+// A record whose last field came after files were written.
+class Praxis : public RudorovObjects::ComplexOf<Praxis> {
+ public:
+  std::shared_ptr<String128> name;
+  std::shared_ptr<RuduzedoObjects::Integer> stuehle;
+  void ListMembers(Members& m) override {
+    m(u"name", name);
+    m(u"stuehle", stuehle);
+  }
+  const std::vector<bool>* OptionalFields() const override {
+    static const std::vector<bool> optional = {false, true};
+    return &optional;
+  }
+};
+
 // A group that takes its parts with it when it is removed.
 class Bund : public RudorovObjects::ComplexOf<Bund> {
  public:
@@ -462,6 +477,28 @@ TEST_F(ObjectFiles, AnOptionalFieldIsWrittenOnlyWhereItHasAValue) {
   EXPECT_FALSE(neu(2)->null);
   EXPECT_EQ(neu(2)->val, 0);
   EXPECT_TRUE(neu(3)->null);
+  EXPECT_EQ(WriteText(back), text);
+}
+
+// A record type declares its optional fields as a run-time type does: a file without
+// the column reads with the field empty, and what was read is written back as it was.
+TEST_F(ObjectFiles, ARecordTypeDeclaresItsOptionalFieldsToo) {
+  if (!RuduzedoObjects::Registered(u"ObjTest.Praxis")) {
+    RuduzedoObjects::Register(std::make_shared<ObjTest::Praxis>());
+  }
+  const std::string text =
+      "ObjTest.Praxis.0\tname\r\n"
+      "1\tA\r\n"
+      "ObjTest.Praxis.0\tname\tstuehle\r\n"
+      "2\tB\t3\r\n"
+      "ObjTest.Praxis.0\tname\r\n"
+      "3\tC\r\n";
+  ComplexArr back = ReadText(text);
+  ASSERT_EQ(back.size(), 3u);
+  auto stuehle = [&](int i) { return std::static_pointer_cast<ObjTest::Praxis>(back[i])->stuehle; };
+  EXPECT_TRUE(stuehle(0)->null);
+  EXPECT_EQ(stuehle(1)->val, 3);
+  EXPECT_TRUE(stuehle(2)->null);
   EXPECT_EQ(WriteText(back), text);
 }
 
