@@ -217,6 +217,7 @@ std::vector<KalkPtr> AlleKalkulationen(Rq& r) {
   return all;
 }
 
+// The submitted values that name something; a browser sends no empty ones.
 std::vector<std::u16string> Gegeben(const std::vector<std::u16string>& values) {
   std::vector<std::u16string> given;
   for (const std::u16string& s : values) {
