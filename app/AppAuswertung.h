@@ -56,6 +56,41 @@ constexpr int zeileFrei = 35;
 // Whether row `nr` holds a rate in hundredths, written with two decimals.
 constexpr bool IstSatz(int nr) { return nr == 2 || nr == 30 || nr == 31; }
 
+// How row `nr` adds up, for spreadsheets: 1 for a group of costs (the level-1 rows
+// between the heading and row 18 sum to the operating expenses), 2 for a part of the
+// row above it (the rows shown indented), 0 for every other row (revenue, rates,
+// results, cash, the heading).
+constexpr int Ebene(int nr) {
+  switch (nr) {
+    case 4:   // staff
+    case 5:   // material
+    case 29:  // lab fees
+    case 6:   // rooms
+    case 9:   // other operating costs
+    case 10:  // equipment
+    case 14:  // expansion investments
+    case 17:  // other costs
+    case 21:  // imputed quantities
+      return 1;
+    case 37:  // of the revenue, prophylaxis
+    case 7:
+    case 8:
+    case 11:
+    case 12:
+    case 13:
+    case 15:
+    case 16:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
 // One row of the two-column table.
 struct Row {
   enum class Kind {

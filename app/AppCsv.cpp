@@ -27,7 +27,11 @@ bool IstZahl(std::u16string_view s) {
   return digit;
 }
 
-std::u16string Label(const AppAuswertung::Row& row) { return row.label; }
+// The unit of the work row, which is no amount.
+constexpr std::u16string_view minutenEinheit = u" in Minuten pro Woche";
+constexpr std::u16string_view summenZeichen = u"= ";
+
+std::u16string EbeneText(int nr) { return RuduzedoStrings::IntToStr(AppAuswertung::Ebene(nr)); }
 
 // A figure of row `nr` in hundredths: the minute rate with two decimals, amounts in
 // whole units as the table shows them.
@@ -66,7 +70,8 @@ std::string Datei(const Tabelle& t) {
 }
 
 std::u16string Zahl(const AppAuswertung::Row& row) {
-  if (row.nr == 3 || row.nr == 28) return row.text;
+  if (row.nr == 3) return row.text;
+  if (row.nr == 28) return RuduzedoStrings::IntToStr(row.wert);
   return Wert(row.nr, row.wert);
 }
 
@@ -77,6 +82,13 @@ std::u16string AnteilZahl(const AppAuswertung::Row& row) {
   return s;
 }
 
+std::u16string Bezeichnung(int nr, std::u16string_view label) {
+  std::u16string s(label);
+  if (s.starts_with(summenZeichen)) s.erase(0, summenZeichen.size());
+  if (nr == 28) s += minutenEinheit;
+  return s;
+}
+
 Tabelle Auswertung(std::u16string_view kalkName, std::u16string_view art, std::u16string_view typ,
                    std::u16string_view datum, const AppAuswertung::Result& res) {
   Tabelle t;
@@ -84,46 +96,50 @@ Tabelle Auswertung(std::u16string_view kalkName, std::u16string_view art, std::u
   t.push_back({u"Auswertung", std::u16string(art), std::u16string(typ)});
   t.push_back({u"Stand", std::u16string(datum)});
   t.push_back({});
-  t.push_back({u"Position", u"Betrag in €", u"Anteil am Umsatz in %"});
+  t.push_back({u"Position", u"Ebene", u"Betrag in €", u"Anteil am Umsatz in %"});
   for (const AppAuswertung::Row& row : res.rows) {
     if (row.kind == AppAuswertung::Row::Kind::trenner) continue;
+    std::vector<std::u16string> line{Bezeichnung(row.nr, row.label), EbeneText(row.nr)};
     if (row.nr == 3) {
-      t.push_back({Label(row), u"", u""});
-      continue;
+      line.resize(4);
+    } else {
+      line.push_back(Zahl(row));
+      line.push_back(AnteilZahl(row));
     }
-    t.push_back({Label(row), Zahl(row), AnteilZahl(row)});
+    t.push_back(std::move(line));
   }
   return t;
 }
 
-Tabelle Vergleich(const std::vector<std::u16string>& namen, std::u16string_view art,
+Tabelle Vergleich(const std::vector<std::u16string>& koepfe, std::u16string_view art,
                   std::u16string_view typ, std::u16string_view datum,
                   const std::vector<AppVergleich::Zeile>& zeilen) {
   Tabelle t;
   t.push_back({u"Vergleich", std::u16string(art), std::u16string(typ)});
   t.push_back({u"Stand", std::u16string(datum)});
   t.push_back({});
-  std::vector<std::u16string> kopf{u"Position"};
-  for (const std::u16string& n : namen) kopf.push_back(n);
-  kopf.push_back(u"Differenz (1. - 2.)");
+  std::vector<std::u16string> kopf{u"Position", u"Ebene"};
+  kopf.insert(kopf.end(), koepfe.begin(), koepfe.end());
   t.push_back(kopf);
+  // The work row counts plain signed minutes, every other row as the evaluation.
+  auto zahl = [](int nr, const std::optional<int64_t>& w) -> std::u16string {
+    if (!w) return {};
+    return nr == 28 ? RuduzedoStrings::IntToStr(*w) : Wert(nr, *w);
+  };
   for (const AppVergleich::Zeile& z : zeilen) {
     if (z.trenner) continue;
-    std::vector<std::u16string> row{z.label};
+    std::vector<std::u16string> line{Bezeichnung(z.nr, z.label), EbeneText(z.nr)};
     if (z.nr == 3) {
-      row.resize(namen.size() + 2);
-      t.push_back(row);
+      line.resize(kopf.size());
+      t.push_back(std::move(line));
       continue;
     }
-    if (z.nr == 28) {
-      for (const std::u16string& s : z.texte) row.push_back(s);
-      row.push_back(z.differenz);
-      t.push_back(row);
-      continue;
+    line.push_back(zahl(z.nr, z.werte[0]));
+    for (std::size_t i = 0; i < z.differenzWerte.size(); ++i) {
+      line.push_back(zahl(z.nr, z.werte[i + 1]));
+      line.push_back(zahl(z.nr, z.differenzWerte[i]));
     }
-    for (const std::optional<int64_t>& w : z.werte) row.push_back(w ? Wert(z.nr, *w) : u"");
-    row.push_back(z.differenzWert ? Wert(z.nr, *z.differenzWert) : u"");
-    t.push_back(row);
+    t.push_back(std::move(line));
   }
   return t;
 }

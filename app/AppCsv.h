@@ -28,18 +28,27 @@ std::u16string Feld(std::u16string_view s);
 std::string Datei(const Tabelle& t);
 
 // The number of a row as the spreadsheet should read it: whole currency units
-// ("312012"), the rates per minute and hour with two decimals ("3,38"), texts as they
-// stand.
+// ("312012"), the rates per minute and hour with two decimals ("3,38"), the minutes per
+// week of the work row ("125"), the heading's text as it stands.
 std::u16string Zahl(const AppAuswertung::Row& row);
 // A share of the revenue without the percent sign ("35,4"); "" for none.
 std::u16string AnteilZahl(const AppAuswertung::Row& row);
+// A row's label as the files write it: a fixed label's leading "= " (a total on the
+// page) left out, so that no spreadsheet takes it for a formula; the minutes of the work
+// row named as such.
+std::u16string Bezeichnung(int nr, std::u16string_view label);
 
 // The evaluation: a head of calculation name, evaluation and date, then one line per
-// table row (separators left out) with label, amount and share of revenue.
+// table row (separators left out) with label, level (`AppAuswertung::Ebene`), amount
+// and share of revenue. The work row holds its minutes per week; its label says whether
+// they are more or less work.
 Tabelle Auswertung(std::u16string_view kalkName, std::u16string_view art, std::u16string_view typ,
                    std::u16string_view datum, const AppAuswertung::Result& res);
-// The comparison: a head line, the names, then one line per comparison line.
-Tabelle Vergleich(const std::vector<std::u16string>& namen, std::u16string_view art,
+// The comparison: a head line and the date, then the column heads of the page and one
+// line per comparison line: label, level, the base's figure, then each scenario's
+// figure and its difference from the base. The work row holds signed minutes per week,
+// more work positive.
+Tabelle Vergleich(const std::vector<std::u16string>& koepfe, std::u16string_view art,
                   std::u16string_view typ, std::u16string_view datum,
                   const std::vector<AppVergleich::Zeile>& zeilen);
 

@@ -29,7 +29,10 @@ inline constexpr std::u16string_view msgLeer =
     u"Für diese Kalkulation ist noch keine Auswertung möglich: Bitte erfassen Sie "
     u"Betriebseinnahmen, Betriebliche Aufwendungen und mindestens eine Person.";
 inline constexpr std::u16string_view msgAnzahl =
-    u"Bitte wählen Sie zwei bis vier Kalkulationen für den Vergleich aus.";
+    u"Bitte wählen Sie eine Basis und ein bis drei Szenarien für den Vergleich aus.";
+inline constexpr std::u16string_view msgBasisSzenario =
+    u"Die Basis ist auch als Szenario gewählt. Bitte wählen Sie als Szenarien andere "
+    u"Kalkulationen als die Basis.";
 inline constexpr std::u16string_view msgDoppelt = u"Bitte wählen Sie jede Kalkulation nur einmal.";
 inline constexpr std::u16string_view msgGeloescht =
     u"Eine der gewählten Kalkulationen gibt es nicht mehr. Bitte wählen Sie erneut.";
@@ -38,12 +41,14 @@ inline constexpr std::u16string_view msgKalkLeer =
     u"erfassen Sie dort Betriebseinnahmen, Betriebliche Aufwendungen und mindestens eine "
     u"Person.";
 inline constexpr std::u16string_view vergleichHinweis =
-    u"Wählen Sie zwei bis vier gespeicherte Kalkulationen und die Auswertung. Die "
-    u"Differenz ist die erste gewählte Kalkulation minus die zweite.";
+    u"Wählen Sie die Auswertung, eine gespeicherte Kalkulation als Basis und ein bis drei "
+    u"weitere als Szenarien, die mit der Basis verglichen werden.";
+inline constexpr std::u16string_view vergleichLegende =
+    u"Die Differenz ist jeweils Szenario minus Basis; grün ist günstiger, rot ungünstiger "
+    u"als die Basis – bei Kosten ist weniger günstiger.";
 inline constexpr std::u16string_view csvLinkText =
     u"Als CSV-Datei herunterladen (Tabellenkalkulation)";
 inline constexpr std::u16string_view anteilKopf = u"Anteil am Umsatz";
-inline constexpr std::u16string_view differenzKopf = u"Differenz (1. - 2.)";
 // The short names of the revenue kinds, as in the menu.
 inline constexpr std::u16string_view artKurz[] = {u"Ist-Umsatz", u"Ziel-Umsatz",
                                                   u"Norvo-Soll-Umsatz"};
@@ -148,10 +153,11 @@ bool DownloadWahl(Rq& r, int at, int& art, int& typ) {
 class VergleichForm : public RudorovWebElements::Container {
  public:
   E::GenericPtr hinweis;
-  E::SelectPtr umsatz, typ;
-  E2::SelectListPtr kalk;
+  E::SelectPtr umsatz, typ, basis;
+  E2::SelectListPtr szenarien;
   E::SubmitButtonPtr ok;
   E::GenericPtr hTabelle;
+  E::GenericPtr legende;
   E2::TablePtr tab;
   E::GenericPtr download;
 
@@ -159,9 +165,11 @@ class VergleichForm : public RudorovWebElements::Container {
     m(u"hinweis", hinweis);
     m(u"umsatz", umsatz);
     m(u"typ", typ);
-    m(u"kalk", kalk);
+    m(u"basis", basis);
+    m(u"szenarien", szenarien);
     m(u"ok", ok);
     m(u"hTabelle", hTabelle);
+    m(u"legende", legende);
     m(u"tab", tab);
     m(u"download", download);
   }
@@ -181,12 +189,15 @@ class VergleichForm : public RudorovWebElements::Container {
         typ->Add(AppAuswertung::typOptionen[i], IntToStr(static_cast<int64_t>(i)));
       }
     }
-    kalk->multiple = true;
-    kalk->labelOutside = true;
-    kalk->class_.Set(u"kalkwahl");
-    kalk->label->string.Set(u"Kalkulationen");
+    basis->label->string.Set(u"Basis");
+    szenarien->multiple = true;
+    szenarien->labelOutside = true;
+    szenarien->class_.Set(u"kalkwahl");
+    szenarien->label->string.Set(u"Szenarien (ein bis drei)");
     ok->value.Set(u"vergleichen");
     hTabelle->tag = u"h2";
+    legende->tag = u"p";
+    legende->class_.Set(u"legende");
     tab->class_.Set(u"auswertung vergleich");
   }
 };
@@ -210,24 +221,39 @@ std::vector<KalkPtr> AlleKalkulationen(Rq& r) {
   return all;
 }
 
-// The calculations named by the submitted ids, in their order; "" when they can be
-// compared, else the message why not.
-std::u16string Waehlen(Rq& r, const std::vector<std::u16string>& ids, std::vector<KalkPtr>& out) {
-  out.clear();
+// The submitted values that name something; a browser sends no empty ones.
+std::vector<std::u16string> Gegeben(const std::vector<std::u16string>& values) {
   std::vector<std::u16string> given;
-  for (const std::u16string& s : ids) {
+  for (const std::u16string& s : values) {
     if (!s.empty()) given.push_back(s);
   }
-  if (given.size() < AppVergleich::minKalk || given.size() > AppVergleich::maxKalk) {
+  return given;
+}
+
+// The base and the scenarios named by the submitted ids, the base first; "" when they
+// can be compared, else the message why not.
+std::u16string Waehlen(Rq& r, const std::vector<std::u16string>& basisIds,
+                       const std::vector<std::u16string>& szenarioIds, std::vector<KalkPtr>& out) {
+  out.clear();
+  const std::vector<std::u16string> basis = Gegeben(basisIds);
+  std::vector<std::u16string> given = Gegeben(szenarioIds);
+  const auto szenarien = static_cast<int>(given.size());
+  if (basis.size() != 1 || szenarien < AppVergleich::minSzenarien ||
+      szenarien > AppVergleich::maxSzenarien) {
     return std::u16string(msgAnzahl);
   }
-  std::set<int32_t> seen;
+  given.insert(given.begin(), basis[0]);
+  std::vector<int32_t> ids;
   for (const std::u16string& s : given) {
     const int32_t id = IdOf(s);
     auto k = std::dynamic_pointer_cast<AppTypes::Kalkulation>(id > 0 ? r.s.om->Get(id) : nullptr);
     if (!k) return std::u16string(msgGeloescht);
-    if (!seen.insert(id).second) return std::u16string(msgDoppelt);
+    ids.push_back(id);
     out.push_back(k);
+  }
+  if (std::count(ids.begin() + 1, ids.end(), ids[0]) > 0) return std::u16string(msgBasisSzenario);
+  if (std::set<int32_t>(ids.begin(), ids.end()).size() != ids.size()) {
+    return std::u16string(msgDoppelt);
   }
   for (const KalkPtr& k : out) {
     if (!Auswertbar(*k)) return RuduzedoLocale::ParamStr(msgKalkLeer, Name(*k));
@@ -235,10 +261,13 @@ std::u16string Waehlen(Rq& r, const std::vector<std::u16string>& ids, std::vecto
   return {};
 }
 
-std::vector<AppAuswertung::Result> Auswerten(const std::vector<KalkPtr>& ks, int art, int typ) {
-  std::vector<AppAuswertung::Result> results;
-  for (const KalkPtr& k : ks) results.push_back(AppAuswertung::Auswerten(*k, art, typ));
-  return results;
+std::vector<AppVergleich::Zeile> Vergleichen(const std::vector<KalkPtr>& ks, int art, int typ) {
+  const AppAuswertung::Result basis = AppAuswertung::Auswerten(*ks[0], art, typ);
+  std::vector<AppAuswertung::Result> szenarien;
+  for (std::size_t i = 1; i < ks.size(); ++i) {
+    szenarien.push_back(AppAuswertung::Auswerten(*ks[i], art, typ));
+  }
+  return AppVergleich::Vergleichen(basis, szenarien);
 }
 
 void Cell(const E2::TdPtr& td, std::u16string_view text, std::u16string_view style) {
@@ -246,36 +275,52 @@ void Cell(const E2::TdPtr& td, std::u16string_view text, std::u16string_view sty
   if (!style.empty()) td->style.Set(style);
 }
 
-void VergleichTabelle(E2::Table& tab, const std::vector<std::u16string>& namen,
+// A difference cell: marked better or worse in words as well as in colour.
+void DifferenzCell(const E2::TdPtr& td, std::u16string_view text, AppVergleich::Urteil u) {
+  Cell(td, text, AppAuswertung::betragStil);
+  td->class_.Set(u"differenz");
+  if (u == AppVergleich::Urteil::besser) {
+    td->class_.Add(u"besser");
+    td->title.Set(u"günstiger als die Basis");
+  } else if (u == AppVergleich::Urteil::schlechter) {
+    td->class_.Add(u"schlechter");
+    td->title.Set(u"ungünstiger als die Basis");
+  }
+}
+
+// Columns: the label, the base, then each scenario followed by its difference.
+void VergleichTabelle(E2::Table& tab, const std::vector<std::u16string>& koepfe,
                       const std::vector<AppVergleich::Zeile>& zeilen) {
-  const int n = static_cast<int>(namen.size());
+  const int n = static_cast<int>(koepfe.size());
   tab.tbody = E2::TbodyNew();
   tab.thead = E2::TheadNew();
-  auto th = [&tab](int col, std::u16string_view text) {
+  auto th = [&tab](int col, std::u16string_view text, bool differenz) {
     E2::TdPtr td = tab.Th(0, col);
     td->th = true;
     Cell(td, text, u"");
+    if (differenz) td->class_.Set(u"differenz");
   };
-  th(0, u"Position");
-  for (int i = 0; i < n; ++i) th(i + 1, namen[static_cast<std::size_t>(i)]);
-  th(n + 1, differenzKopf);
+  th(0, u"Position", false);
+  for (int i = 0; i < n; ++i) th(i + 1, koepfe[static_cast<std::size_t>(i)], i > 0 && i % 2 == 0);
   for (std::size_t i = 0; i < zeilen.size(); ++i) {
     const AppVergleich::Zeile& z = zeilen[i];
     const int row = static_cast<int>(i);
     if (z.trenner) {
       E2::TdPtr td = tab.Td(row, 0);
       td->string.Set(u"&nbsp;");
-      td->colspan = n + 2;
+      td->colspan = n + 1;
       td->style.Set(AppAuswertung::trennStil);
       continue;
     }
     if (!z.stil.empty()) tab.tbody->Tr(row)->style.Set(z.stil);
     tab.Td(row, 0)->string.Set((z.einzug ? std::u16string(AppAuswertung::einzugMarkup) : u"") +
                                E::Escaped(z.label, E::crlfSpace));
-    for (int i2 = 0; i2 < n; ++i2) {
-      Cell(tab.Td(row, i2 + 1), z.texte[static_cast<std::size_t>(i2)], AppAuswertung::betragStil);
+    Cell(tab.Td(row, 1), z.texte[0], AppAuswertung::betragStil);
+    for (std::size_t s = 0; s < z.differenzen.size(); ++s) {
+      const int col = 2 + 2 * static_cast<int>(s);
+      Cell(tab.Td(row, col), z.texte[s + 1], AppAuswertung::betragStil);
+      DifferenzCell(tab.Td(row, col + 1), z.differenzen[s], z.urteile[s]);
     }
-    Cell(tab.Td(row, n + 1), z.differenz, AppAuswertung::betragStil);
   }
 }
 
@@ -291,20 +336,46 @@ std::vector<std::u16string> Namen(const std::vector<KalkPtr>& ks) {
   return namen;
 }
 
+// The heads of the columns after the label, for the base `ks[0]` and the scenarios.
+std::vector<std::u16string> Koepfe(const std::vector<std::u16string>& namen) {
+  return AppVergleich::Koepfe(namen[0], {namen.begin() + 1, namen.end()});
+}
+
+// Shown only in print: what is compared, under which evaluation, and from when.
+E::GenericPtr VergleichDruckkopf(const std::vector<std::u16string>& namen, int art, int typ) {
+  auto kopf = Block(u"div", u"druckkopf", u"");
+  std::u16string szenarien;
+  for (std::size_t i = 1; i < namen.size(); ++i) szenarien += (i > 1 ? u", " : u"") + namen[i];
+  const std::u16string texte[] = {
+      u"Vergleich: " + ArtText(art) + u", " + TypText(typ), u"Basis: " + namen[0],
+      (namen.size() > 2 ? u"Szenarien: " : u"Szenario: ") + szenarien, u"Stand: " + Datum()};
+  E::GenericPtr last;
+  for (const std::u16string& text : texte) {
+    auto p = Block(u"p", u"", text);
+    if (last) {
+      last->suffix = p;
+    } else {
+      kopf->child = p;
+    }
+    last = p;
+  }
+  return kopf;
+}
+
 void VergleichCsv(Rq& r) {
   int art = 0, typ = 0;
   if (!DownloadWahl(r, 3, art, typ)) return;
   std::vector<std::u16string> ids;
-  for (int i = 5; i < static_cast<int>(r.m->param.size()); ++i) ids.push_back(Seg(r, i));
+  for (int i = 6; i < static_cast<int>(r.m->param.size()); ++i) ids.push_back(Seg(r, i));
   std::vector<KalkPtr> ks;
-  const std::u16string msg = Waehlen(r, ids, ks);
+  const std::u16string msg = Waehlen(r, {Seg(r, 5)}, ids, ks);
   if (!msg.empty()) return r.m->RespondError(RuduzedoWebUtil::sNotFound, msg);
   const std::vector<std::u16string> namen = Namen(ks);
-  const auto zeilen = AppVergleich::Vergleichen(Auswerten(ks, art, typ));
   std::u16string dateiname = u"Vergleich";
   for (const std::u16string& n : namen) dateiname += u"_" + n;
   Datei(r, u"text", u"csv", dateiname,
-        AppCsv::Datei(AppCsv::Vergleich(namen, ArtText(art), TypText(typ), Datum(), zeilen)));
+        AppCsv::Datei(AppCsv::Vergleich(Koepfe(namen), ArtText(art), TypText(typ), Datum(),
+                                        Vergleichen(ks, art, typ))));
 }
 
 }  // namespace
@@ -397,12 +468,15 @@ void CsvAuswertung(Rq& r) {
 void Vergleich(Rq& r) {
   if (Seg(r, 2) == u"csv") return VergleichCsv(r);
   auto c = VergleichNew();
-  for (const KalkPtr& k : AlleKalkulationen(r)) c->kalk->Add(Name(*k), IntToStr(k->id));
+  for (const KalkPtr& k : AlleKalkulationen(r)) {
+    c->basis->Add(Name(*k), IntToStr(k->id));
+    c->szenarien->Add(Name(*k), IntToStr(k->id));
+  }
   Frame(r, u"Vergleich", u"/vergleich/q", u"post");
   if (Seg(r, 2) != u"q" || !r.m->query) {
     c->umsatz->Incl(0, 0);
     c->typ->Incl(0, 0);
-    c->kalk->InclValue(IntToStr(r.d.ka->id));
+    c->basis->InclValue(IntToStr(r.d.ka->id));
     return Answer(r, c);
   }
   c->QuerySet(r.m->query, contentPrefix, r.languages);
@@ -412,14 +486,16 @@ void Vergleich(Rq& r) {
     return Answer(r, c);
   }
   std::vector<KalkPtr> ks;
-  const std::u16string msg = Waehlen(r, c->kalk->queryValues, ks);
+  const std::u16string msg = Waehlen(r, c->basis->queryValues, c->szenarien->queryValues, ks);
   if (!msg.empty()) {
     Status(r, u"error", msg);
     return Answer(r, c);
   }
   const std::vector<std::u16string> namen = Namen(ks);
-  VergleichTabelle(*c->tab, namen, AppVergleich::Vergleichen(Auswerten(ks, art, typ)));
+  VergleichTabelle(*c->tab, Koepfe(namen), Vergleichen(ks, art, typ));
+  c->hTabelle->prefix = VergleichDruckkopf(namen, art, typ);
   c->hTabelle->string.Set(E::Escaped(ArtText(art) + u", " + TypText(typ), E::crlfSpace));
+  c->legende->string.Set(E::Escaped(vergleichLegende, E::crlfSpace));
   c->download->tag = u"div";
   c->download->child = LinkAbsatz(u"download", VergleichCsvPfad(r, art, typ, ks), csvLinkText);
   Answer(r, c);

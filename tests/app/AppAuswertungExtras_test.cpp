@@ -196,21 +196,135 @@ TEST_F(Extras, EvaluationCsvHoldsTheTableFigures) {
        {"\xEF\xBB\xBF"
         "Kalkulation;Einzelpraxis 2 Behandlungsstühle\r\n",
         "\r\nAuswertung;Ist-Umsatz / Betriebseinnahmen;ohne Erweiterungsinvestitionen\r\n",
-        "\r\nStand;13.12.2026\r\n", "\r\nPosition;Betrag in €;Anteil am Umsatz in %\r\n",
-        "\r\nIst-Umsatz / Betriebseinnahmen;312012;100,0\r\n",
-        "\r\nUmsatz pro Behandlungsminute (ohne ges. abr. Mat);3,38;\r\n",
-        "\r\nKostenstruktur der Praxis;;\r\n", "\r\nPersonalkosten;87732;28,1\r\n"}) {
+        "\r\nStand;13.12.2026\r\n", "\r\nPosition;Ebene;Betrag in €;Anteil am Umsatz in %\r\n",
+        "\r\nIst-Umsatz / Betriebseinnahmen;0;312012;100,0\r\n",
+        "\r\nUmsatz pro Behandlungsminute (ohne ges. abr. Mat);0;3,38;\r\n",
+        "\r\nKostenstruktur der Praxis;0;;\r\n", "\r\nPersonalkosten;1;87732;28,1\r\n"}) {
     EXPECT_NE(csv.find(line), std::string::npos) << line << "\n" << csv;
   }
-  for (const char* line : {"\r\nMaterialkosten;16749;", "\r\n'= Betriebsausgaben;196446;63,0\r\n",
-                           "\r\nMiete;", "\r\nÜberdeckung (rechnerischer Gewinn);0;0,0\r\n"}) {
+  for (const char* line : {"\r\nMaterialkosten;1;16749;", "\r\nBetriebsausgaben;0;196446;63,0\r\n",
+                           "\r\nMiete;2;", "\r\nÜberdeckung (rechnerischer Gewinn);0;0;0,0\r\n"}) {
     EXPECT_NE(csv.find(line), std::string::npos) << line << "\n" << csv;
   }
   EXPECT_EQ(csv.find("&nbsp;"), std::string::npos);
   EXPECT_EQ(csv.find("312.012"), std::string::npos);  // numbers without grouping
 }
 
-TEST_F(Extras, ComparisonSubtractsTheSecondFromTheFirstLineByLine) {
+// The fields of each line of a CSV file that quotes nothing.
+std::vector<std::vector<std::string>> CsvLines(const std::string& file) {
+  std::vector<std::vector<std::string>> lines;
+  std::size_t at = 3;  // after the byte-order mark
+  for (std::size_t end; (end = file.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    std::vector<std::string> fields;
+    const std::string line = file.substr(at, end - at);
+    for (std::size_t f = 0, semi;; f = semi + 1) {
+      semi = line.find(';', f);
+      fields.push_back(line.substr(f, semi == std::string::npos ? std::string::npos : semi - f));
+      if (semi == std::string::npos) break;
+    }
+    lines.push_back(fields);
+  }
+  return lines;
+}
+
+// In the amount columns `from` to `to` - 1: the level-1 lines between the cost heading
+// and the operating expenses add up to the operating expenses. The number of lines added.
+int LevelOneSumsToExpenses(const std::vector<std::vector<std::string>>& lines, std::size_t from,
+                           std::size_t to) {
+  std::vector<long long> sums;
+  bool costs = false;
+  int added = 0;
+  for (const auto& line : lines) {
+    if (line.empty() || line[0].empty()) continue;
+    if (line[0] == "Kostenstruktur der Praxis") {
+      costs = true;
+      sums.assign(line.size(), 0);
+      continue;
+    }
+    if (!costs) continue;
+    if (line[0] == "Betriebsausgaben") {
+      EXPECT_EQ(line[1], "0");
+      for (std::size_t c = from; c < to; ++c) {
+        EXPECT_EQ(sums.at(c), std::stoll(line.at(c))) << "column " << c;
+      }
+      return added;
+    }
+    if (line[1] != "1") continue;
+    ++added;
+    for (std::size_t c = from; c < to; ++c) sums.at(c) += std::stoll(line.at(c));
+  }
+  ADD_FAILURE() << "no cost block";
+  return 0;
+}
+
+// The files a spreadsheet sums: the level-1 cost lines give the operating expenses, no
+// label needs a formula guard, and the work row holds plain minutes.
+TEST_F(Extras, CsvLevelOneCostLinesSumToTheOperatingExpenses) {
+  auto zwei = Example("Einzelpraxis2.txt");
+  auto drei = Example("Einzelpraxis3.txt");
+  ASSERT_TRUE(zwei && drei);
+  struct {
+    std::shared_ptr<Kalkulation> k;
+    int art, typ, gruppen;
+  } cases[] = {
+      {zwei, AppAuswertung::umsatzIst, AppAuswertung::typOhne, 6},
+      {drei, AppAuswertung::umsatzIst, AppAuswertung::typMit, 7},
+      {drei, AppAuswertung::umsatzNorvo, AppAuswertung::typMit, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.k->name->StrGet()) + " " + std::to_string(c.art) + "/" +
+                 std::to_string(c.typ));
+    const Result r = AppAuswertung::Auswerten(*c.k, c.art, c.typ);
+    const std::string csv =
+        AppCsv::Datei(AppCsv::Auswertung(c.k->name->StrGet(), u"A", u"T", u"13.12.2026", r));
+    const auto lines = CsvLines(csv);
+    EXPECT_EQ(LevelOneSumsToExpenses(lines, 2, 3), c.gruppen);
+    EXPECT_EQ(csv.find("\r\n="), std::string::npos) << csv;
+    EXPECT_EQ(csv.find("\r\n'"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\nBetriebsausgaben;0;" +
+                       std::to_string(AppAuswertung::Euro(r.betriebsausgaben)) + ";"),
+              std::string::npos);
+    // A part is shown indented under its group, and only a part.
+    for (const Row& row : r.rows) {
+      if (row.kind == Row::Kind::trenner) continue;
+      EXPECT_EQ(AppAuswertung::Ebene(row.nr) == 2, row.einzug) << row.nr;
+    }
+  }
+
+  // Minderarbeit in the third example: its minutes per week as a number.
+  const Result r = AppAuswertung::Auswerten(*drei, AppAuswertung::umsatzIst, AppAuswertung::typMit);
+  const Row* work = r.Find(28);
+  ASSERT_NE(work, nullptr);
+  ASSERT_EQ(work->label, u"Minderarbeit");
+  const std::string csv = AppCsv::Datei(AppCsv::Auswertung(u"x", u"A", u"T", u"13.12.2026", r));
+  EXPECT_NE(
+      csv.find("\r\nMinderarbeit in Minuten pro Woche;0;" + std::to_string(work->wert) + ";\r\n"),
+      std::string::npos)
+      << csv;
+
+  // The comparison: every figure column sums, the differences too; the work row's minutes
+  // signed, less work negative.
+  const Result basis =
+      AppAuswertung::Auswerten(*zwei, AppAuswertung::umsatzIst, AppAuswertung::typMit);
+  const std::vector<std::u16string> koepfe =
+      AppVergleich::Koepfe(zwei->name->StrGet(), {drei->name->StrGet()});
+  const std::string vergleich = AppCsv::Datei(
+      AppCsv::Vergleich(koepfe, u"A", u"T", u"13.12.2026", AppVergleich::Vergleichen(basis, {r})));
+  EXPECT_EQ(LevelOneSumsToExpenses(CsvLines(vergleich), 2, 5), 7);
+  EXPECT_NE(vergleich.find("\r\nPosition;Ebene;Basis: Einzelpraxis 2 Behandlungsstühle;Szenario: "
+                           "Einzelpraxis 3 Behandlungsstühle;Szenario − Basis\r\n"),
+            std::string::npos)
+      << vergleich;
+  const std::string minuten = std::to_string(-work->wert);
+  EXPECT_NE(vergleich.find("\r\nMehrarbeit (+) / Minderarbeit (-) in Minuten pro Woche;0;0;" +
+                           minuten + ";" + minuten + "\r\n"),
+            std::string::npos)
+      << vergleich;
+  EXPECT_EQ(vergleich.find("\r\n="), std::string::npos);
+  EXPECT_EQ(vergleich.find("\r\n'"), std::string::npos);
+}
+
+TEST_F(Extras, ComparisonSubtractsTheBaseFromEachScenarioLineByLine) {
   auto a = Example("Einzelpraxis2.txt");
   auto b = Example("Einzelpraxis3.txt");
   ASSERT_TRUE(a && b);
@@ -218,18 +332,20 @@ TEST_F(Extras, ComparisonSubtractsTheSecondFromTheFirstLineByLine) {
     SCOPED_TRACE(typ);
     const Result ra = AppAuswertung::Auswerten(*a, AppAuswertung::umsatzIst, typ);
     const Result rb = AppAuswertung::Auswerten(*b, AppAuswertung::umsatzIst, typ);
-    const auto zeilen = AppVergleich::Vergleichen({ra, rb, ra});
+    const auto zeilen = AppVergleich::Vergleichen(ra, {rb, ra});
     int lines = 0;
     for (const auto& z : zeilen) {
       if (z.trenner) continue;
       ++lines;
       ASSERT_EQ(z.texte.size(), 3u);
+      ASSERT_EQ(z.differenzen.size(), 2u);
       const Row* x = ra.Find(z.nr);
       const Row* y = rb.Find(z.nr);
       if (z.nr == 3) continue;
       if (z.nr == 28) {
-        const int64_t d = AppVergleich::Arbeitsminuten(ra) - AppVergleich::Arbeitsminuten(rb);
-        EXPECT_EQ(*z.differenzWert, d);
+        const int64_t d = AppVergleich::Arbeitsminuten(rb) - AppVergleich::Arbeitsminuten(ra);
+        EXPECT_EQ(*z.differenzWerte[0], d);
+        EXPECT_EQ(*z.differenzWerte[1], 0);
         continue;
       }
       ASSERT_TRUE(x || y) << z.nr;
@@ -239,26 +355,104 @@ TEST_F(Extras, ComparisonSubtractsTheSecondFromTheFirstLineByLine) {
         EXPECT_TRUE(x == nullptr && z.nr >= 32 && z.nr <= 36) << z.nr;
         EXPECT_EQ(z.texte[0], u"–");
         EXPECT_EQ(z.texte[1], y->text);
-        EXPECT_EQ(z.differenz, u"–");
+        EXPECT_EQ(z.differenzen[0], u"–");
+        EXPECT_EQ(z.urteile[0], AppVergleich::Urteil::keins);
         continue;
       }
       EXPECT_EQ(z.texte[0], x->text);
       EXPECT_EQ(z.texte[1], y->text);
       EXPECT_EQ(z.texte[2], x->text);
+      // The base compared with itself: no difference, no judgement.
+      EXPECT_EQ(*z.differenzWerte[1], 0) << z.nr;
+      EXPECT_EQ(z.urteile[1], AppVergleich::Urteil::keins) << z.nr;
+      const std::u16string plus = u"+";
       if (AppAuswertung::IstSatz(z.nr)) {  // the rates per minute and hour
-        EXPECT_EQ(z.differenz, AppAuswertung::Minutensatz(x->wert - y->wert));
+        const int64_t d = y->wert - x->wert;
+        EXPECT_EQ(z.differenzen[0], (d > 0 ? plus : u"") + AppAuswertung::Minutensatz(d));
       } else {
         // As shown: the difference of the whole units of the two columns.
-        const int64_t d = AppAuswertung::Euro(x->wert) - AppAuswertung::Euro(y->wert);
-        EXPECT_EQ(AppAuswertung::Euro(*z.differenzWert), d) << z.nr;
-        EXPECT_EQ(z.differenz, AppAuswertung::Betrag(d * 100)) << z.nr;
+        const int64_t d = AppAuswertung::Euro(y->wert) - AppAuswertung::Euro(x->wert);
+        EXPECT_EQ(AppAuswertung::Euro(*z.differenzWerte[0]), d) << z.nr;
+        EXPECT_EQ(z.differenzen[0], (d > 0 ? plus : u"") + AppAuswertung::Betrag(d * 100)) << z.nr;
       }
     }
     int rowsA = 0;
     for (const Row& row : ra.rows) rowsA += row.kind != Row::Kind::trenner;
     EXPECT_GE(lines, rowsA);
   }
-  EXPECT_EQ(TrapCode([&] { AppVergleich::Vergleichen({AppAuswertung::Auswerten(*a, 0, 0)}); }), 20);
+  EXPECT_EQ(TrapCode([&] { AppVergleich::Vergleichen(AppAuswertung::Auswerten(*a, 0, 0), {}); }),
+            20);
+}
+
+// A base and a scenario of one row each: the difference is scenario minus base, with its
+// sign, and judged by what the row is. Amounts count in the whole units shown.
+TEST(Vergleich, EveryDifferenceIsJudgedByWhatItsRowIs) {
+  using U = AppVergleich::Urteil;
+  auto result = [](int nr, std::u16string_view label, int64_t wert) {
+    Result r;
+    Row row;
+    row.nr = nr;
+    row.label = label;
+    row.wert = wert;
+    row.text = nr == 28                     ? AppAuswertung::WochenText(wert)
+               : AppAuswertung::IstSatz(nr) ? AppAuswertung::Minutensatz(wert)
+                                            : AppAuswertung::Betrag(wert);
+    if (nr == 3) row.text = u"Beträge in €";
+    r.rows.push_back(row);
+    return r;
+  };
+  struct {
+    int nr;
+    std::u16string_view label;
+    int64_t basis, szenario;
+    std::u16string_view differenz;
+    U urteil;
+  } cases[] = {
+      {1, u"Ist-Umsatz / Betriebseinnahmen", 31201200, 58500000, u"+272.988", U::besser},
+      {1, u"Ziel-Umsatz", 58500000, 31201200, u"-272.988", U::schlechter},
+      {37, u"davon Prophylaxe", 1000000, 1200000, u"+2.000", U::besser},
+      {2, u"Umsatz pro Behandlungsminute", 338, 352, u"+0,14", U::besser},
+      {30, u"Kosten pro Behandlungsminute", 338, 333, u"-0,05", U::besser},
+      {31, u"Kosten pro Behandlungsstunde", 20280, 20280, u"0,00", U::keins},
+      {3, u"Kostenstruktur der Praxis", 0, 0, u"", U::keins},
+      {4, u"Personalkosten", 8773200, 22640000, u"+138.668", U::schlechter},
+      {5, u"Materialkosten", 1674975, 1674901, u"0", U::keins},  // 16.749 both
+      {29, u"Fremdlaborkosten", 6240240, 0, u"-62.402", U::besser},
+      {7, u"Miete", 1920000, 1800000, u"-1.200", U::besser},
+      {15, u"Abschreibungen", 0, 1479500, u"+14.795", U::schlechter},
+      {18, u"= Betriebsausgaben", 19644600, 42128500, u"+224.839", U::schlechter},
+      {19, u"Betriebsergebnis", 11556600, 16371400, u"+48.148", U::besser},
+      {20, u"Brutto-Cash-Flow", 13966000, 13000000, u"-9.660", U::schlechter},
+      {32, u"− Tilgung", 1800000, 928500, u"-8.715", U::besser},
+      {35, u"= Frei verfügbar p.a.", 6115950, -234000, u"-63.499", U::schlechter},
+      {36, u"= Frei verfügbar pro Monat", -19500, 509663, u"+5.291", U::besser},
+      {22, u"Unternehmerlohn", 11500000, 12000000, u"+5.000", U::schlechter},
+      {26, u"Verzinsung EK Erweiterungsinvestitionen", 118000, 0, u"-1.180", U::besser},
+      {27, u"Überdeckung (rechnerischer Gewinn)", 0, -10000, u"-100", U::schlechter},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.label));
+    const auto z = AppVergleich::Vergleichen(result(c.nr, c.label, c.basis),
+                                             {result(c.nr, c.label, c.szenario)});
+    ASSERT_EQ(z.size(), 1u);
+    EXPECT_EQ(z[0].differenzen, std::vector<std::u16string>{std::u16string(c.differenz)});
+    EXPECT_EQ(z[0].urteile, std::vector<U>{c.urteil});
+  }
+
+  // More work is worse, less work better; each scenario against the base, not the first.
+  const Result mehr = result(28, u"Mehrarbeit", 125);
+  const Result weniger = result(28, u"Minderarbeit", 30);
+  const Result ausgeglichen;
+  auto z = AppVergleich::Vergleichen(ausgeglichen, {mehr, weniger, ausgeglichen});
+  ASSERT_EQ(z.size(), 1u);
+  EXPECT_EQ(z[0].differenzen,
+            (std::vector<std::u16string>{u"+2:05 Std. pro Woche", u"-30 Min. pro Woche", u"–"}));
+  EXPECT_EQ(z[0].urteile, (std::vector<U>{U::schlechter, U::besser, U::keins}));
+  // A row only the scenario has: nothing to subtract, nothing to judge.
+  z = AppVergleich::Vergleichen(Result(), {result(29, u"Fremdlaborkosten", 100)});
+  ASSERT_EQ(z.size(), 1u);
+  EXPECT_EQ(z[0].differenzen, std::vector<std::u16string>{u"–"});
+  EXPECT_EQ(z[0].urteile, std::vector<U>{U::keins});
 }
 
 TEST(Vergleich, WorkRowCountsMoreWorkAsPlusAndUnlikeResultsGetOneLabel) {
@@ -288,15 +482,16 @@ TEST(Vergleich, WorkRowCountsMoreWorkAsPlusAndUnlikeResultsGetOneLabel) {
   EXPECT_EQ(AppVergleich::Arbeitsminuten(gain), -30);
   EXPECT_EQ(AppVergleich::Arbeitsminuten(even), 0);
 
-  const auto zeilen = AppVergleich::Vergleichen({loss, gain, even});
+  const auto zeilen = AppVergleich::Vergleichen(loss, {gain, even});
   ASSERT_EQ(zeilen.size(), 3u);  // 27, separator, 28
   EXPECT_EQ(zeilen[0].label, u"Über-/Unterdeckung");
-  EXPECT_EQ(zeilen[0].differenz, u"-1.500");
+  EXPECT_EQ(zeilen[0].differenzen[0], u"+1.500");
   EXPECT_TRUE(zeilen[1].trenner);
   EXPECT_EQ(zeilen[2].texte,
             (std::vector<std::u16string>{u"+2:05 Std. pro Woche", u"-30 Min. pro Woche", u"–"}));
-  EXPECT_EQ(zeilen[2].differenz, u"+2:35 Std. pro Woche");
-  EXPECT_EQ(*zeilen[2].differenzWert, 155);
+  EXPECT_EQ(zeilen[2].differenzen[0], u"-2:35 Std. pro Woche");
+  EXPECT_EQ(*zeilen[2].differenzWerte[0], -155);
+  EXPECT_EQ(*zeilen[2].differenzWerte[1], -125);
 }
 
 // The free cash is green in one column and red in another: the line keeps neither colour.
@@ -313,12 +508,12 @@ TEST(Vergleich, UnlikeColoursOfTheFreeCashGiveAPlainLine) {
     r.rows.push_back(row);
     return r;
   };
-  auto z = AppVergleich::Vergleichen({result(500000), result(-100)});
+  auto z = AppVergleich::Vergleichen(result(500000), {result(-100)});
   ASSERT_EQ(z.size(), 1u);
   EXPECT_EQ(z[0].stil, u"font-weight:bold;");
   EXPECT_EQ(z[0].texte, (std::vector<std::u16string>{u"5.000", u"-1"}));
-  EXPECT_EQ(z[0].differenz, u"5.001");
-  z = AppVergleich::Vergleichen({result(500000), result(0)});
+  EXPECT_EQ(z[0].differenzen[0], u"-5.001");
+  z = AppVergleich::Vergleichen(result(500000), {result(0)});
   ASSERT_EQ(z.size(), 1u);
   EXPECT_EQ(z[0].stil, u"background-color:#31FF31; font-weight:bold;");
 }

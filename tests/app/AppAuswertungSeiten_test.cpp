@@ -16,7 +16,7 @@ using apptest::Fields;
 using apptest::Reply;
 
 constexpr const char* msgAnzahl =
-    "Bitte wählen Sie zwei bis vier Kalkulationen für den Vergleich aus.";
+    "Bitte wählen Sie eine Basis und ein bis drei Szenarien für den Vergleich aus.";
 constexpr const char* msgGeloescht = "Eine der gewählten Kalkulationen gibt es nicht mehr.";
 constexpr const char* msgArt = "Diese Auswertung gibt es nicht.";
 constexpr const char* msgLeer = "Für diese Kalkulation ist noch keine Auswertung möglich";
@@ -58,7 +58,7 @@ std::map<std::string, std::string> Anteile(const std::string& page) {
   return rows;
 }
 
-// Label and the calculations' and difference cells of the comparison table.
+// Label, base, scenario and difference cells of the comparison of one scenario.
 std::map<std::string, std::vector<std::string>> Vergleich(const std::string& page) {
   std::map<std::string, std::vector<std::string>> rows;
   static const std::regex re(
@@ -100,23 +100,27 @@ class AppAuswertungSeiten : public apptest::RunningProgram {
                                        std::to_string(body.size()) + "\r\n\r\n" + body);
   }
 
-  // The ids of the calculations offered for comparison, by name (the last of a name).
+  // The ids of the calculations offered as scenarios, by name (the last of a name).
   std::map<std::string, std::vector<std::string>> Angebot(Browser& b) {
     Reply page = b.Get("/app/vergleich");
     std::map<std::string, std::vector<std::string>> ids;
     static const std::regex re(
-        "<input type=\"checkbox\" name=\"c-kalk\" id=\"(c-kalk-[0-9]+)\"(?: checked=\"checked\")? "
-        "value=\"([0-9]+)\" /><label for=\"c-kalk-[0-9]+\">([^<]*)</label>");
+        "<input type=\"checkbox\" name=\"c-szenarien\" id=\"(c-szenarien-[0-9]+)\""
+        "(?: checked=\"checked\")? value=\"([0-9]+)\" /><label for=\"c-szenarien-[0-9]+\">"
+        "([^<]*)</label>");
     for (std::sregex_iterator it(page.body.begin(), page.body.end(), re), end; it != end; ++it) {
       ids[(*it)[3].str()].push_back((*it)[2].str());
     }
     return ids;
   }
 
+  // Compares the scenarios `ids` after the first with the first, the base.
   Reply Vergleiche(Browser& b, const std::vector<std::string>& ids, const std::string& umsatz = "0",
                    const std::string& typ = "0") {
     Fields f{{"c-umsatz", umsatz}, {"c-typ", typ}};
-    for (const std::string& id : ids) f.push_back({"c-kalk", id});
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      f.push_back({i == 0 ? "c-basis" : "c-szenarien", ids[i]});
+    }
     f.push_back({"c-ok", "vergleichen"});
     return b.Post("/app/vergleich/q", f);
   }
@@ -229,16 +233,19 @@ TEST_F(AppAuswertungSeiten, EvaluationHasSharesChartPrintHeaderAndCsvOfTheSameFi
   int compared = 0;
   for (const auto& [label, amount] : rows) {
     if (!IsAmount(amount)) continue;
-    const std::string name = label[0] == '=' ? "'" + label : label;
+    // A total's "= " stays on the page: no spreadsheet formula guard in the file.
+    const std::string name = label.rfind("= ", 0) == 0 ? label.substr(2) : label;
     std::string share = shares[label];
     share = share.substr(0, share.size() - 2);  // without " %"
-    EXPECT_TRUE(csv.Has("\r\n" + name + ";" + std::to_string(Zahl(amount)) + ";" + share + "\r\n"))
+    EXPECT_TRUE(std::regex_search(
+        csv.body, std::regex("\r\n" + Quoted(name) + ";[012];" + std::to_string(Zahl(amount)) +
+                             ";" + share + "\r\n")))
         << label << "\n"
         << csv.body;
     ++compared;
   }
   EXPECT_GE(compared, 15);
-  EXPECT_TRUE(csv.Has("\r\nUmsatz pro Behandlungsminute (ohne ges. abr. Mat);3,38;\r\n"));
+  EXPECT_TRUE(csv.Has("\r\nUmsatz pro Behandlungsminute (ohne ges. abr. Mat);0;3,38;\r\n"));
 
   // Another kind and type reach chart and download through the form.
   Reply mit = b.Post("/app/auswertung/q", {{"c-typ", "1"}, {"c-umsatz", "2"}, {"c-ok", "x"}});
@@ -252,7 +259,7 @@ TEST_F(AppAuswertungSeiten, EvaluationHasSharesChartPrintHeaderAndCsvOfTheSameFi
             "filename=\"Einzelpraxis_2_Behandlungsstuehle_Norvo-Soll-Umsatz_mit_Erweiterung.csv\"; "
             "filename*=UTF-8''Einzelpraxis%202%20Behandlungsst%C3%BChle_Norvo-Soll-Umsatz_mit_"
             "Erweiterung.csv");
-  EXPECT_TRUE(csv3.Has("\r\nNorvo-Soll-Umsatz;308661;100,0\r\n")) << csv3.body;
+  EXPECT_TRUE(csv3.Has("\r\nNorvo-Soll-Umsatz;0;308661;100,0\r\n")) << csv3.body;
 }
 
 // Lab fees entered on the revenue form: refused beyond the revenue with the message
@@ -304,9 +311,9 @@ TEST_F(AppAuswertungSeiten, LabFeesReachTableChartCsvAndComparison) {
   EXPECT_TRUE(svg.Has(">Fremdlaborkosten</text>")) << svg.body;
   EXPECT_EQ(XmlProblems(svg.body, dir), "");
   Reply csv = b.Get("/app/csv/1/0");
-  EXPECT_TRUE(csv.Has("\r\nFremdlaborkosten;62402;20,0\r\n")) << csv.body;
-  EXPECT_TRUE(csv.Has("\r\nKosten pro Behandlungsminute;3,38;\r\n"));
-  EXPECT_TRUE(csv.Has("\r\nKosten pro Behandlungsstunde;202,80;\r\n"));
+  EXPECT_TRUE(csv.Has("\r\nFremdlaborkosten;1;62402;20,0\r\n")) << csv.body;
+  EXPECT_TRUE(csv.Has("\r\nKosten pro Behandlungsminute;0;3,38;\r\n"));
+  EXPECT_TRUE(csv.Has("\r\nKosten pro Behandlungsstunde;0;202,80;\r\n"));
   Reply norvo = b.Get("/app/auswertung/3");
   EXPECT_FALSE(norvo.Has("Fremdlaborkosten")) << "no lab fees in a target revenue";
 
@@ -466,9 +473,9 @@ TEST_F(AppAuswertungSeiten, PrivatePaymentsLeaveTheFreeCashPerYearAndMonth) {
   EXPECT_FALSE(svg.Has("Tilgung"));
   Reply csv = b.Get("/app/csv/1/0");
   EXPECT_TRUE(
-      csv.Has("\r\n− Tilgung;18000;\r\n− Steuern;36500;\r\n"
-              "− Vorsorge und Versicherungen;24000;\r\n'= Frei verfügbar p.a.;61159;\r\n"
-              "'= Frei verfügbar pro Monat;5096;\r\n"))
+      csv.Has("\r\n− Tilgung;0;18000;\r\n− Steuern;0;36500;\r\n"
+              "− Vorsorge und Versicherungen;0;24000;\r\nFrei verfügbar p.a.;0;61159;\r\n"
+              "Frei verfügbar pro Monat;0;5096;\r\n"))
       << csv.body;
 
   // More paid out than comes in: 139,660.00 - 18,000.00 - 100,000.00 - 24,000.00 =
@@ -550,13 +557,15 @@ TEST_F(AppAuswertungSeiten, ComparisonOfTheTwoExamplesShowsColumnsAndDifferences
   ASSERT_EQ(ids["Einzelpraxis 3 Behandlungsstühle"].size(), 1u);
   const std::string id2 = ids["Einzelpraxis 2 Behandlungsstühle"][0];
   const std::string id3 = ids["Einzelpraxis 3 Behandlungsstühle"][0];
-  EXPECT_TRUE(form.Has("checked=\"checked\" value=\"" + id3 + "\""));  // the selected one
+  // The selected calculation is the base offered first.
+  EXPECT_TRUE(form.Has("<option selected=\"selected\" value=\"" + id3 + "\">")) << form.body;
 
   const std::string before = Data();
   Reply cmp = Vergleiche(b, {id2, id3});
   Valid(cmp, "comparison");
-  EXPECT_TRUE(cmp.Has("<th>Einzelpraxis 2 Behandlungsstühle</th>")) << cmp.body;
-  EXPECT_TRUE(cmp.Has("<th>Differenz (1. - 2.)</th>"));
+  EXPECT_TRUE(cmp.Has("<th>Basis: Einzelpraxis 2 Behandlungsstühle</th>")) << cmp.body;
+  EXPECT_TRUE(cmp.Has("<th>Szenario: Einzelpraxis 3 Behandlungsstühle</th>"));
+  EXPECT_TRUE(cmp.Has("<th class=\"differenz\">Szenario − Basis</th>"));
   const auto table = Vergleich(cmp.body);
   int checked = 0;
   for (const auto& [label, a] : rows2) {
@@ -564,7 +573,8 @@ TEST_F(AppAuswertungSeiten, ComparisonOfTheTwoExamplesShowsColumnsAndDifferences
     const auto& cells = table.at(label);
     EXPECT_EQ(cells[0], a) << label;
     EXPECT_EQ(cells[1], rows3.at(label)) << label;
-    EXPECT_EQ(cells[2], Gruppiert(Zahl(a) - Zahl(rows3.at(label)))) << label;
+    const long long d = Zahl(rows3.at(label)) - Zahl(a);
+    EXPECT_EQ(cells[2], (d > 0 ? "+" : "") + Gruppiert(d)) << label;
     ++checked;
   }
   EXPECT_GE(checked, 14);
@@ -583,13 +593,113 @@ TEST_F(AppAuswertungSeiten, ComparisonOfTheTwoExamplesShowsColumnsAndDifferences
   EXPECT_EQ(csv.Header("Cache-Control"), "no-store");
   EXPECT_EQ(csv.body.rfind(bom, 0), 0u);
   EXPECT_TRUE(
-      csv.Has("\r\nPosition;Einzelpraxis 2 Behandlungsstühle;Einzelpraxis 3 "
-              "Behandlungsstühle;Differenz (1. - 2.)\r\n"));
+      csv.Has("\r\nPosition;Ebene;Basis: Einzelpraxis 2 Behandlungsstühle;Szenario: "
+              "Einzelpraxis 3 Behandlungsstühle;Szenario − Basis\r\n"));
   const long long p3 = Zahl(rows3.at("Personalkosten"));
-  EXPECT_TRUE(csv.Has("\r\nPersonalkosten;87732;" + std::to_string(p3) + ";" +
-                      std::to_string(87732 - p3) + "\r\n"))
+  EXPECT_TRUE(csv.Has("\r\nPersonalkosten;1;87732;" + std::to_string(p3) + ";" +
+                      std::to_string(p3 - 87732) + "\r\n"))
       << csv.body;
   EXPECT_EQ(Data(), before);
+}
+
+// Class and text of every cell after the label of the comparison line `label`.
+std::vector<std::pair<std::string, std::string>> Zellen(const std::string& page,
+                                                        const std::string& label) {
+  std::vector<std::pair<std::string, std::string>> cells;
+  const std::size_t at = page.find("<td>" + label + "</td>");
+  if (at == std::string::npos) return cells;
+  const std::string row = page.substr(at, page.find("</tr>", at) - at);
+  static const std::regex cell("<td(?: class=\"([^\"]*)\")?[^>]*>([^<]*)</td>");
+  for (std::sregex_iterator it(row.begin(), row.end(), cell), end; it != end; ++it) {
+    cells.push_back({(*it)[1].str(), (*it)[2].str()});
+  }
+  if (!cells.empty()) cells.erase(cells.begin());
+  return cells;
+}
+
+// A base and three scenarios: each scenario's column is followed by its difference from
+// the base, green where it is better for the practice and red where worse, with its
+// sign; the sheet printed says what is compared and when.
+TEST_F(AppAuswertungSeiten, ComparisonOfThreeScenariosReadsBetterAndWorseAndPrints) {
+  Browser b(port);
+  b.Get("/app");
+  for (const char* name : {"Einzelpraxis2", "Einzelpraxis3", "Einzelpraxis2", "Einzelpraxis3"}) {
+    b.Example(name);
+  }
+  auto ids = Angebot(b);
+  const auto& zwei = ids.at("Einzelpraxis 2 Behandlungsstühle");
+  const auto& drei = ids.at("Einzelpraxis 3 Behandlungsstühle");
+  ASSERT_EQ(zwei.size(), 2u);
+  ASSERT_EQ(drei.size(), 2u);
+  Reply cmp = Vergleiche(b, {zwei[0], drei[0], zwei[1], drei[1]});
+  Valid(cmp, "comparison of three scenarios");
+  EXPECT_TRUE(cmp.Has(
+      "<p class=\"legende\">Die Differenz ist jeweils Szenario minus Basis; grün ist günstiger, "
+      "rot ungünstiger als die Basis – bei Kosten ist weniger günstiger.</p>"))
+      << cmp.body;
+  std::size_t at = 0;
+  for (const char* head : {"<th>Position</th>", "<th>Basis: Einzelpraxis 2 Behandlungsstühle</th>",
+                           "<th>Szenario 1: Einzelpraxis 3 Behandlungsstühle</th>",
+                           "<th class=\"differenz\">Szenario 1 − Basis</th>",
+                           "<th>Szenario 2: Einzelpraxis 2 Behandlungsstühle</th>",
+                           "<th class=\"differenz\">Szenario 2 − Basis</th>",
+                           "<th>Szenario 3: Einzelpraxis 3 Behandlungsstühle</th>",
+                           "<th class=\"differenz\">Szenario 3 − Basis</th>"}) {
+    const std::size_t found = cmp.body.find(head, at);
+    EXPECT_NE(found, std::string::npos) << head;
+    at = found;
+  }
+
+  // The third example costs more and earns more than the second; the copy of the base
+  // differs in nothing.
+  const auto gleich = std::make_pair(std::string("differenz"), std::string("0"));
+  struct {
+    const char* label;
+    std::string betterOrWorse, difference;
+  } lines[] = {
+      {"Ist-Umsatz / Betriebseinnahmen", "differenz besser", "+272.988"},
+      {"Personalkosten", "differenz schlechter", "+138.668"},
+      {"= Betriebsausgaben", "differenz schlechter", "+206.294"},
+      {"Betriebsergebnis", "differenz besser", "+66.694"},
+      {"Kosten pro Behandlungsminute", "differenz besser", "-0,17"},
+  };
+  for (const auto& line : lines) {
+    const auto cells = Zellen(cmp.body, line.label);
+    ASSERT_EQ(cells.size(), 7u) << line.label << "\n" << cmp.body;
+    EXPECT_EQ(cells[2], std::make_pair(line.betterOrWorse, line.difference)) << line.label;
+    EXPECT_EQ(cells[6], cells[2]) << line.label;
+    EXPECT_EQ(cells[4].first, "differenz") << line.label;
+    EXPECT_EQ(cells[4].second, line.difference[line.difference.size() - 3] == ',' ? "0,00" : "0");
+  }
+  EXPECT_EQ(Zellen(cmp.body, "Personalkosten")[4], gleich);
+  EXPECT_TRUE(cmp.Has("title=\"günstiger als die Basis\""));
+  EXPECT_TRUE(cmp.Has("title=\"ungünstiger als die Basis\""));
+
+  // On paper: what is compared and when; the style sheets know the classes.
+  EXPECT_TRUE(std::regex_search(
+      cmp.body,
+      std::regex("<div class=\"druckkopf\">\\s*<p>Vergleich: Ist-Umsatz / Betriebseinnahmen, "
+                 "ohne Erweiterungsinvestitionen</p>\\s*<p>Basis: Einzelpraxis 2 "
+                 "Behandlungsstühle</p>\\s*<p>Szenarien: Einzelpraxis 3 Behandlungsstühle, "
+                 "Einzelpraxis 2 Behandlungsstühle, Einzelpraxis 3 Behandlungsstühle</p>\\s*"
+                 "<p>Stand: [0-9]{2}\\.[0-9]{2}\\.[0-9]{4}</p>\\s*</div>")))
+      << cmp.body;
+  EXPECT_TRUE(cmp.Has("href=\"/docs/print.css\" media=\"print\""));
+  EXPECT_TRUE(b.Get("/docs/default.css").Has("table.vergleich td.schlechter {"));
+  EXPECT_TRUE(b.Get("/docs/print.css").Has("table.vergleich {"));
+
+  // The download in the same order, the base first.
+  const std::string csvPath = Match(cmp.body, "<a href=\"(/app/vergleich/csv/[^\"]*)\">");
+  EXPECT_EQ(csvPath, "/app/vergleich/csv/1/0/" + zwei[0] + "/" + drei[0] + "/" + zwei[1] + "/" +
+                         drei[1] + "?session=" + std::to_string(b.session));
+  Reply csv = b.Get(csvPath.substr(0, csvPath.find('?')));
+  EXPECT_TRUE(
+      csv.Has("\r\nPosition;Ebene;Basis: Einzelpraxis 2 Behandlungsstühle;Szenario 1: "
+              "Einzelpraxis 3 Behandlungsstühle;Szenario 1 − Basis;Szenario 2: "
+              "Einzelpraxis 2 Behandlungsstühle;Szenario 2 − Basis;Szenario 3: "
+              "Einzelpraxis 3 Behandlungsstühle;Szenario 3 − Basis\r\n"))
+      << csv.body;
+  EXPECT_TRUE(csv.Has("\r\nPersonalkosten;1;87732;226400;138668;87732;0;226400;138668\r\n"));
 }
 
 TEST_F(AppAuswertungSeiten, ComparisonRefusesBadChoicesWithGermanMessagesAndChangesNothing) {
@@ -615,7 +725,8 @@ TEST_F(AppAuswertungSeiten, ComparisonRefusesBadChoicesWithGermanMessagesAndChan
       {five, "0", msgAnzahl},
       {{five[0], "99999"}, "0", msgGeloescht},
       {{five[0], "abc"}, "0", msgGeloescht},
-      {{five[0], five[0]}, "0", "Bitte wählen Sie jede Kalkulation nur einmal."},
+      {{five[0], five[0]}, "0", "Die Basis ist auch als Szenario gewählt."},
+      {{five[0], five[1], five[1]}, "0", "Bitte wählen Sie jede Kalkulation nur einmal."},
       {{five[0], leer}, "0", "Die Kalkulation „Leer &lt;&amp;&gt;“ enthält noch keine Daten"},
       {{five[0], five[1]}, "7", msgArt},
   };
@@ -624,7 +735,7 @@ TEST_F(AppAuswertungSeiten, ComparisonRefusesBadChoicesWithGermanMessagesAndChan
     EXPECT_EQ(r.status, 200);
     EXPECT_TRUE(r.Has(c.message)) << c.message << "\n" << r.body;
     EXPECT_TRUE(r.Has("class=\"status error\"")) << c.message;
-    EXPECT_FALSE(r.Has("Differenz (1. - 2.)")) << c.message;
+    EXPECT_FALSE(r.Has("<table class=\"auswertung vergleich\"")) << c.message;
     Valid(r, c.message);
   }
   // The downloads check the same.
