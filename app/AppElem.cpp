@@ -26,13 +26,14 @@ inline constexpr std::u16string_view outcomeWords = u"warn error";
 
 std::shared_ptr<Rsrc> MakeRsrc(std::u16string_view no, std::u16string_view yes,
                                std::u16string_view deleted, std::u16string_view save,
-                               std::u16string_view saved, std::u16string_view order,
-                               std::u16string_view submit) {
+                               std::u16string_view confirm, std::u16string_view saved,
+                               std::u16string_view order, std::u16string_view submit) {
   auto r = std::make_shared<Rsrc>();
   r->delete_.no = no;
   r->delete_.yes = yes;
   r->delete_.deleted = deleted;
   r->edit.save = save;
+  r->edit.confirm = confirm;
   r->edit.saved = saved;
   r->search.order = order;
   r->search.submit = submit;
@@ -42,7 +43,7 @@ std::shared_ptr<Rsrc> MakeRsrc(std::u16string_view no, std::u16string_view yes,
 const Rsrc& English() {
   static const std::shared_ptr<Rsrc> en =
       MakeRsrc(u"No, keep Object", u"Yes, delete Object", u"Object deleted", u"Save",
-               u"Object saved", u"Order", u"Search");
+               u"Save anyway", u"Object saved", u"Order", u"Search");
   return *en;
 }
 
@@ -101,8 +102,10 @@ int Mark(const ElementPtr& field, int res, std::u16string_view msg) {
   if (!label) return res;
   if (!label->string.IsVoid()) label->string.Append(u" ");
   label->string.Append(E::Escaped(msg, E::crlfSpace));
+  // A warning beside an error leaves the field marked as wrong.
+  const bool wrong = res == E::cError || label->class_.In(u"error");
   label->class_.Remove(outcomeWords);
-  label->class_.Add(res == E::cError ? u"error" : u"warn");
+  label->class_.Add(wrong ? u"error" : u"warn");
   return res;
 }
 
@@ -238,6 +241,7 @@ ObjViewPtr ObjViewNew(const O::OmPtr& om, const O::ComplexPtr& obj,
 
 void Edit::SetDefault() {
   if (!save) save = E::SubmitButtonNew();
+  if (!confirm) confirm = E::SubmitButtonNew();
   if (ov) ov->SetDefault();
 }
 
@@ -256,6 +260,10 @@ void Edit::Write(Param& p, std::u16string_view idPrefix) {
     save->value.Set(RsrcGet(p.languages).edit.save.Str());
     E::WriteSub(p, save, idPrefix, idSaveSuffix);
   }
+  if (!ov->readonly && force && confirm) {
+    confirm->value.Set(RsrcGet(p.languages).edit.confirm.Str());
+    E::WriteSub(p, confirm, idPrefix, idConfirmSuffix);
+  }
   E::WriteSub(p, suffix, idPrefix, idOuterSuffix);
 }
 
@@ -267,6 +275,7 @@ int Edit::Check(std::u16string_view languages) {
 void Edit::Clear() {
   force = false;
   if (save) save->Clear();
+  if (confirm) confirm->Clear();
   ov->Clear();
 }
 
@@ -280,10 +289,12 @@ void Edit::QuerySet(const RuduzedoTrees::TreePtr& query, std::u16string_view idP
   force = f && *f == u"1";
   ov->QuerySet(query, E::IdPrefix(idPrefix, idViewSuffix), languages);
   if (save) save->QuerySet(query, E::IdPrefix(idPrefix, idSaveSuffix), languages);
+  if (confirm) confirm->QuerySet(query, E::IdPrefix(idPrefix, idConfirmSuffix), languages);
+  if (Pressed(confirm)) force = true;
 }
 
 int Edit::Do(std::u16string_view languages, std::u16string& statusMsg) {
-  if (!Pressed(save)) return E::cOk;
+  if (!Pressed(save) && !Pressed(confirm)) return E::cOk;
   ov->check.extended = true;
   int res = Check(languages);
   if (res == E::cError) return res;
@@ -308,6 +319,7 @@ EditPtr EditNew(const ObjViewPtr& ov) {
   auto e = std::make_shared<Edit>();
   e->ov = ov;
   e->save = E::SubmitButtonNew();
+  e->confirm = E::SubmitButtonNew();
   return e;
 }
 
@@ -382,9 +394,10 @@ void Init() {
   if (done) return;
   done = true;
   rsrc.AnySet(u"en", MakeRsrc(u"No, keep Object", u"Yes, delete Object", u"Object deleted", u"Save",
-                              u"Object saved", u"Order", u"Search"));
+                              u"Save anyway", u"Object saved", u"Order", u"Search"));
   rsrc.AnySet(u"de", MakeRsrc(u"Nein, Objekt behalten", u"Ja, Objekt löschen", u"Objekt gelöscht",
-                              u"Speichern", u"Objekt gespeichert", u"Sortierung", u"Suche"));
+                              u"Speichern", u"Trotzdem speichern", u"Objekt gespeichert",
+                              u"Sortierung", u"Suche"));
 }
 
 }  // namespace AppElem

@@ -37,6 +37,7 @@ inline constexpr std::u16string_view idIdSuffix = u"-id";      // view: hidden o
 inline constexpr std::u16string_view idViewSuffix = u"-v";     // edit, delete: the view
 inline constexpr std::u16string_view idForceSuffix = u"-f";    // edit: hidden force flag
 inline constexpr std::u16string_view idSaveSuffix = u"-s";     // edit: save button
+inline constexpr std::u16string_view idConfirmSuffix = u"-c";  // edit: save despite warnings
 inline constexpr std::u16string_view idNoSuffix = u"-n";       // delete: keep button
 inline constexpr std::u16string_view idYesSuffix = u"-y";      // delete: delete button
 inline constexpr std::u16string_view idOuterSuffix = u"-sfx";  // edit, delete: suffix element
@@ -48,7 +49,7 @@ struct Rsrc : RuduzedoTypes::Any {
     Text no, yes, deleted;
   } delete_;
   struct {
-    Text save, saved;
+    Text save, confirm, saved;
   } edit;
   struct {
     Text order, submit;
@@ -108,17 +109,19 @@ using ObjViewPtr = std::shared_ptr<ObjView>;
 ObjViewPtr ObjViewNew(const RuduzedoObjects::OmPtr& om, const RuduzedoObjects::ComplexPtr& obj,
                       const RuduzedoWebContainers::ContainerPtr& con);
 
-// Checks and stores the object of its view when `save` was pressed.
+// Checks and stores the object of its view when `save` or `confirm` was pressed.
 class Edit : public RuduzedoWebElements::ElemForm {
  public:
   ObjViewPtr ov;
   bool force = false;  // warnings were shown once and are now accepted
-  RuduzedoWebElements::SubmitButtonPtr save;
+  // `confirm` is shown beside warnings and accepts them, as `save` does with `force`.
+  RuduzedoWebElements::SubmitButtonPtr save, confirm;
   ElementPtr prefix, suffix;
 
   void SetDefault() override;
   // Prefix, the hidden force field ("-f", when set), the view ("-v"), the save button
-  // ("-s", unless the view is read-only), suffix ("-sfx").
+  // ("-s") and, with `force`, the confirming button ("-c"), unless the view is read-only;
+  // suffix ("-sfx").
   void Write(Param& p, std::u16string_view idPrefix) override;
   // Step update for a stored object, add for a new one; then the view's check.
   int Check(std::u16string_view languages) override;
@@ -127,7 +130,7 @@ class Edit : public RuduzedoWebElements::ElemForm {
   void QuerySet(const RuduzedoTrees::TreePtr& query, std::u16string_view idPrefix,
                 std::u16string_view languages) override;
 
-  // Without a pressed save button: 0 and nothing done (statusMsg stays empty).
+  // Without a pressed save or confirm button: 0 and nothing done (statusMsg stays empty).
   // Otherwise the extended check: 2 on errors; 1 on warnings not yet accepted (force
   // is set); else the object is added (the view takes its new id) or updated, the
   // persistence is flushed, statusMsg := the "saved" text, and 0.

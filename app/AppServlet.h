@@ -102,6 +102,11 @@ inline constexpr std::u16string_view dangerClass = u"danger";
 // Status texts.
 inline constexpr std::u16string_view msgFix = u"Bitte korrigieren Sie die Fehler";
 inline constexpr std::u16string_view msgCheck = u"Bitte überprüfen Sie die Warnungen";
+// Beside the warnings: what has happened and what the confirming button does.
+inline constexpr std::u16string_view msgNotYetStored =
+    u"Noch nichts gespeichert. „Trotzdem speichern“ speichert die Eingaben so, wie sie sind; "
+    u"geänderte Werte werden vorher erneut geprüft.";
+inline constexpr std::u16string_view confirmCaption = u"Trotzdem speichern";
 inline constexpr std::u16string_view msgKalkDeleted = u"Kalkulation gelöscht";
 inline constexpr std::u16string_view msgImported = u"Datei importiert";
 inline constexpr std::u16string_view msgImportFailed = u"Datei Import fehlgeschlagen";
@@ -214,7 +219,8 @@ class Personal : public RudorovWebElements::Container {
   E::CurrencyPtr kosten;
   E::IntegerPtr tage;
   E::RealPtr woStd;
-  E::SubmitButtonPtr save, del;
+  // "confirm" stores the values warned about; it is shown only beside warnings.
+  E::SubmitButtonPtr save, confirm, del;
   RudorovWebElements::IncFilePtr include;
 
   void ListElems(ElemMembers& m) override;
@@ -233,7 +239,7 @@ class Erweiterung : public RudorovWebElements::Container {
   E::IntegerPtr afa;
   E::CurrencyPtr fkSumme;
   E::RealPtr fkZins;
-  E::SubmitButtonPtr save, del;
+  E::SubmitButtonPtr save, confirm, del;  // confirm as in Personal
   RudorovWebElements::IncFilePtr include;
 
   void ListElems(ElemMembers& m) override;

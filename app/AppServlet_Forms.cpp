@@ -77,6 +77,23 @@ void DangerButton(const E::SubmitButtonPtr& b, std::u16string_view caption) {
   b->class_.Add(dangerClass);
 }
 
+// The button that stores values despite their warnings: hidden until warnings are shown.
+void ConfirmButton(const E::SubmitButtonPtr& b) {
+  Button(b, confirmCaption);
+  b->skipWrite = true;
+}
+
+// Marks every finding on the input it names, `fallback` for those naming none.
+template <class Find>
+int MarkAll(const std::vector<AppTypes::Finding>& findings, std::u16string_view fallback,
+            Find field) {
+  int res = E::cOk;
+  for (const AppTypes::Finding& f : findings) {
+    res = std::max(res, AppElem::Mark(field(f.field.empty() ? fallback : f.field), f.res, f.msg));
+  }
+  return res;
+}
+
 void Hidden(const E::InputPtr& in) {
   in->type = u"hidden";
   in->label = nullptr;
@@ -95,6 +112,9 @@ void Limits(E::Currency& e, const AppTypes::Limits& l) {
   e.softMax = static_cast<int64_t>(Lo(l.softMax, static_cast<double>(e.max)));
   e.sign = euro;
 }
+
+// A percent field takes the number typed with "%".
+bool Percent(const FieldDef& d) { return d.caption.after == u"%"; }
 
 void Limits(E::Integer& e, const AppTypes::Limits& l) {
   e.min = static_cast<int32_t>(Lo(l.min, e.min));
@@ -126,8 +146,10 @@ In& InputAs(const E::ElementPtr& e) {
 void ApplyKind(const E::ElementPtr& e, const FieldDef& d) {
   switch (d.kind) {
     case Kind::integer:
+      InputAs<E::Integer>(e).percent = Percent(d);
       return Limits(InputAs<E::Integer>(e), d.limits);
     case Kind::real:
+      InputAs<E::Real>(e).percent = Percent(d);
       return Limits(InputAs<E::Real>(e), d.limits);
     case Kind::amount:
       return Limits(InputAs<E::Currency>(e), d.limits);
@@ -269,6 +291,7 @@ void Personal::ListElems(ElemMembers& m) {
   m(u"tage", tage);
   m(u"woStd", woStd);
   m(u"save", save);
+  m(u"confirm", confirm);
   m(u"delete", del);
   m(u"include", include);
 }
@@ -278,6 +301,7 @@ void Personal::SetDefaultExt() {
   Hidden(id);
   ApplyAll(*this, AppTypes::PersonalFields());
   Button(save, u"Speichern");
+  ConfirmButton(confirm);
   DangerButton(del, u"Löschen");
   include->path[0].Set(std::u16string(includeDir) + u"PersoEdit.html");
 }
@@ -286,8 +310,8 @@ int Personal::CheckExt(std::u16string_view) {
   const int sel = typ->FirstSelected();
   const std::u16string code = sel >= 0 ? typ->GetValue(sel) : std::u16string();
   const double hours = woStd->null ? 0.0 : woStd->val;
-  AppTypes::Finding f = AppTypes::PersonalCheck(code, CurrencyVal(kosten), hours);
-  return AppElem::Mark(Field(f.field.empty() ? u"name" : f.field), f.res, f.msg);
+  return MarkAll(AppTypes::PersonalCheck(code, CurrencyVal(kosten), hours), u"name",
+                 [this](std::u16string_view f) { return Field(f); });
 }
 
 std::shared_ptr<Personal> PersonalNew() { return Made<Personal>(); }
@@ -303,6 +327,7 @@ void Erweiterung::ListElems(ElemMembers& m) {
   m(u"fkSumme", fkSumme);
   m(u"fkZins", fkZins);
   m(u"save", save);
+  m(u"confirm", confirm);
   m(u"delete", del);
   m(u"include", include);
 }
@@ -312,6 +337,7 @@ void Erweiterung::SetDefaultExt() {
   Hidden(id);
   ApplyAll(*this, AppTypes::ErweiterungFields());
   Button(save, u"Speichern");
+  ConfirmButton(confirm);
   DangerButton(del, u"Löschen");
   include->path[0].Set(std::u16string(includeDir) + u"Erweiterung.html");
 }

@@ -84,6 +84,7 @@ struct Form {
     E::ElementPtr elem;
     RuduzedoWebHttp::QueryNodePtr node;  // its value in `query`
     O::SimplePtr stored;                 // what the form would store
+    std::u16string key;                  // its name in `query`
   };
   C::ContainerPtr con;
   RuduzedoTrees::TreePtr query = RuduzedoTrees::New();
@@ -99,12 +100,31 @@ C::ContainerPtr FormOf(std::u16string_view qualident) {
   return nullptr;
 }
 
-// The text the form shows for the field: amounts in the form's number format, every
-// other value in its own text form (integers and reals read the same in every format).
+// The text the form shows for the field: amounts and reals in the form's number format
+// (a real's stored "35.080" would be read as grouped digits), every other value in its
+// own text form (integers read the same in every format).
 std::u16string FormText(const O::Simple& f) {
+  if (auto* r = dynamic_cast<const O::Real*>(&f)) {
+    std::u16string text = r->StrGet();
+    RuduzedoStrings::ExchangeChar(text, u'.',
+                                  RuduzedoWebValue::NumberSeparators(formLanguages).decimal);
+    return text;
+  }
   auto* c = dynamic_cast<const RuduzedoObjects2::Currency*>(&f);
   if (!c || c->null) return f.StrGet();
   return RuduzedoWebValue::Amount::Fixed(c->val, 2, formLanguages);
+}
+
+// Whether the number input `e` takes `text` as a number of its kind, bounds aside.
+bool TypedNumber(const E::ElementPtr& e, std::u16string_view text) {
+  const E::Messages& m = E::MessagesGet(formLanguages);
+  const auto takes = [&](const auto& in) {
+    return in.Converter().Rejection(text, formLanguages, m).empty();
+  };
+  if (auto* c = dynamic_cast<const E::Currency*>(e.get())) return takes(*c);
+  if (auto* i = dynamic_cast<const E::Integer*>(e.get())) return takes(*i);
+  if (auto* r = dynamic_cast<const E::Real*>(e.get())) return takes(*r);
+  return false;
 }
 
 E::LabelPtr ErrorLabel(const E::ElementPtr& e) {
@@ -158,6 +178,31 @@ class Forms {
     return true;
   }
 
+  // A number its stored field does not read ("780.000 €") is read as the form's input
+  // reads it typed, and `s` takes what the form would store; the checks of `Pass`
+  // follow. False for other text and for fields no form's number input edits.
+  bool Reread(std::u16string_view type, std::u16string_view field, std::u16string_view text,
+              O::Simple& s) {
+    auto obj = std::dynamic_pointer_cast<O::Complex>(type.empty() ? nullptr : O::New(type));
+    Form* form = obj ? Get(*obj) : nullptr;
+    if (!form) return false;
+    for (Form::Input& in : form->inputs) {
+      if (in.path != field) continue;
+      auto* input = dynamic_cast<E::ElemForm*>(in.elem.get());
+      if (!input || !TypedNumber(in.elem, text)) return false;
+      in.node->val = std::u16string(text);
+      input->Clear();
+      input->QuerySet(form->query, in.key, formLanguages);
+      in.stored->Clear();
+      RuduzedoWebObjS::ElemToObj(in.elem, in.stored);
+      const std::u16string stored = in.stored->StrGet();
+      if (stored.empty()) return false;
+      s.StrSet(stored);
+      return s.StrGet() == stored;
+    }
+    return false;
+  }
+
  private:
   Form* Get(O::Complex& obj) {
     const std::u16string q = obj.Qualident();
@@ -182,7 +227,7 @@ class Forms {
       v->val = std::u16string();
       RuduzedoWebHttp::QueryInsert(form.query, key, v);
       form.inputs.push_back({path, at, elem, RuduzedoWebHttp::QueryNodeGet(form.query, key),
-                             Ruduzedo::Guard<O::Simple>(field->New())});
+                             Ruduzedo::Guard<O::Simple>(field->New()), key});
     }
     return &form;
   }
@@ -275,8 +320,12 @@ std::u16string ImportNote(const ImportProblem& p) {
 O::ComplexArr ImportRead(const RuduzedoFiles::FilePtr& file, ImportProblem& problem) {
   problem = {};
   if (!file) return Refuse(problem, {0, u"", u"keine Datei"});
+  Forms forms;
   Reader rd;
   rd.strictValues = true;
+  rd.reread = [&forms](std::u16string_view type, std::u16string_view field,
+                       std::u16string_view text,
+                       O::Simple& s) { return forms.Reread(type, field, text, s); };
   rd.ConnectTo(file);
   std::vector<Line> lines;
   std::unordered_map<int32_t, int> lineOf;  // id -> line
@@ -314,7 +363,6 @@ O::ComplexArr ImportRead(const RuduzedoFiles::FilePtr& file, ImportProblem& prob
         {l->line, u"", u"Id " + IntToStr(l->obj->id) + u" gehört zu keiner Kalkulation der Datei"});
   }
 
-  Forms forms;
   for (const Line& l : lines) {
     if (!forms.Pass(l, problem)) return {};
   }

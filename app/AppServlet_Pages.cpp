@@ -233,6 +233,12 @@ std::u16string FormKey(const EditKind& k, const std::shared_ptr<Form>& c,
   return WarnKey(k.path, stored ? stored->id : 0, values);
 }
 
+// The status of a form that shows warnings and stored nothing.
+void ShowWarned(Rq& r) {
+  Status(r, u"warn", msgCheck);
+  Note(r, u"warn", E::Escaped(msgNotYetStored, E::crlfSpace));
+}
+
 template <class Form>
 void EditPage(Rq& r, const std::shared_ptr<Form>& c, const EditKind& k) {
   const std::u16string seg3 = Seg(r, 3);
@@ -282,9 +288,12 @@ void EditPage(Rq& r, const std::shared_ptr<Form>& c, const EditKind& k) {
     Status(r, u"error", msgFix);
     return ShowEdit(r, c, k);
   }
-  if (res == E::cWarn && !WarningsAccepted(r, FlagGet(c->force), FormKey(k, c, stored))) {
+  bool confirmed = FlagGet(c->force);
+  if constexpr (requires { c->confirm; }) confirmed = confirmed || c->confirm->pressed;
+  if (res == E::cWarn && !WarningsAccepted(r, confirmed, FormKey(k, c, stored))) {
     FlagSet(c->force, true);
-    Status(r, u"warn", msgCheck);
+    if constexpr (requires { c->confirm; }) c->confirm->skipWrite = false;
+    ShowWarned(r);
     return ShowEdit(r, c, k);
   }
   O::ComplexPtr obj = stored ? stored : Ruduzedo::Guard<O::Complex>(O::New(k.qualident));
@@ -433,7 +442,7 @@ void DoGeneric(Rq& r) {
     return Answer(r, page);
   }
   if (res == E::cWarn) {
-    Status(r, u"warn", msgCheck);
+    ShowWarned(r);
     return Answer(r, page);
   }
   if (msg.empty()) return Answer(r, page);  // not submitted with the save button

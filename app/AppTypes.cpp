@@ -244,21 +244,24 @@ int64_t SumSonstige(const ComplexPtr& kosten) {
 
 // ---- Plausibility checks ----
 
-Finding PersonalCheck(std::u16string_view typ, int64_t kosten, double woStd) {
+std::vector<Finding> PersonalCheck(std::u16string_view typ, int64_t kosten, double woStd) {
   int cat = CategoryIndex(typ);
   bool dentist = cat == 0 || cat == 1;
+  std::vector<Finding> found;
   if (woStd > 0.0 && !dentist) {
     if (typ == u"ZMV" || typ == u"Azubi") {
-      return {cError, u"woStd",
-              u"Verwaltungskräfte + Azubis dürfen keine Behandlungszeit verrechnen"};
+      found.push_back({cError, u"woStd",
+                       u"Verwaltungskräfte + Azubis dürfen keine Behandlungszeit verrechnen"});
     }
     if (typ == u"ZFA" || typ == u"ZMF" || typ == u"Fam") {
-      return {cWarn, u"woStd",
-              u"Sind sie sicher? Normalerweise haben nur Zahnärzte verrechenbare Zeit."};
+      found.push_back({cWarn, u"woStd",
+                       u"Sind Sie sicher? Normalerweise haben nur Zahnärzte verrechenbare Zeit."});
     }
   }
-  if (cat >= 2 && kosten > usualStaffCost) return {cWarn, u"kosten", u"üblicherweise <= 40.000"};
-  return {cOk, u"", u""};
+  if (cat >= 2 && kosten > usualStaffCost) {
+    found.push_back({cWarn, u"kosten", u"üblicherweise <= 40.000"});
+  }
+  return found;
 }
 
 Finding ErweiterungCheck(int64_t summe, int64_t fkSumme) {

@@ -274,9 +274,9 @@ struct Finding {
 };
 
 // Billable time is for dentists and prophylaxis staff: a warning for assistants and
-// family, an error for administration staff and apprentices; otherwise a warning for
-// non-dentists costing more than 40,000.00.
-Finding PersonalCheck(std::u16string_view typ, int64_t kosten, double woStd);
+// family, an error for administration staff and apprentices; and a warning for
+// non-dentists costing more than 40,000.00. Every finding, in this order.
+std::vector<Finding> PersonalCheck(std::u16string_view typ, int64_t kosten, double woStd);
 // The loan part may not exceed the investment; no loan at all is worth a warning.
 Finding ErweiterungCheck(int64_t summe, int64_t fkSumme);
 // The lab fees are part of the revenue: more than the revenue is an error.

@@ -200,7 +200,8 @@ const std::vector<FieldDef>& ErweiterungFields() {
        .kind = Kind::real,
        .label = u"Zinssatz für Fremdkapital",
        .caption = {u"Zinssatz für Fremdkapital", u"%"},
-       .limits = {.min = 1.0, .max = 20.0},
+       // An interest-free loan is a loan too.
+       .limits = {.min = 0.0, .max = 20.0},
        .member = Bind<&Erweiterung::fkZins>},
   };
   return f;

@@ -735,6 +735,7 @@ ComplexPtr ObjReader::ObjectLine(const std::vector<std::u16string_view>& cells, 
         return nullptr;
       }
       if (TakesAs(taking, *s, cells[i])) continue;
+      if (reread && reread(names[0], names[i], cells[i], *s)) continue;
       if (strictValues) {
         Fail(Fault::value, names[0], names[i], cells[i]);
         bad = true;

@@ -14,6 +14,7 @@
 #include <array>
 #include <concepts>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -302,6 +303,11 @@ class ObjReader {
   // read as well, whatever `strict` says.
   bool strict = true;
   bool strictValues = false;
+  // A value its field does not take gets a second reading here, when set: the field of
+  // type `type` named `field` is given `text`; true when it took it.
+  std::function<bool(std::u16string_view type, std::u16string_view field, std::u16string_view text,
+                     RuduzedoObjects::Simple& s)>
+      reread;
   bool failed = false;
   int skipped = 0;
 

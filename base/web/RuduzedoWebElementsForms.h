@@ -13,6 +13,7 @@
 // Contract violations (an empty id prefix, a missing query tree, bounds that contradict
 // each other, a field without error label) trap.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -51,7 +52,6 @@ constexpr std::size_t messageCap = 64;
 // Defaults of the fields that have them.
 constexpr int inputSizeDefault = 60;
 constexpr int numberSizeDefault = 20;
-constexpr int realMaxlengthDefault = 20;
 constexpr int realFracDefault = 2;
 constexpr int dateMaxlengthDefault = 10;
 constexpr int timeMaxlengthDefault = 8;
@@ -65,13 +65,17 @@ inline constexpr std::u16string_view numberStyle = u"text-align:right";
 // The texts of one language; each holds at most 63 characters.
 struct Messages : RuduzedoTypes::Any {
   using Text = Ruduzedo::Chars<messageCap>;
-  Text mandatory, chars, usual, format, invalid;
+  Text mandatory, usual, format, invalid;
   struct {
     Text prefix, int_, real, date, time, currency;
   } type;
+  // What to type instead of a text that is no number of the kind: "^0" (and "^1") are
+  // examples.
   struct {
-    Text decimalplaces;
-  } currency;
+    Text int_, real, amount;
+  } wanted;
+  // A number below the minimum, above the maximum: "^0" is the bound.
+  Text atLeast, atMost;
   struct {
     Text mMultiple, mSingle, mSingleFirst;
   } select;
@@ -272,11 +276,15 @@ class Integer : public Ranged<Integer, RuduzedoWebValue::Integer> {
   int32_t val = 0;
   bool null = true;
   int32_t min = 0, max = 0, softMin = 0, softMax = 0;
+  bool percent = false;  // the number may be typed with "%"
   // An optional field left empty counts as 0, so a minimum above 0 still applies.
   static constexpr bool emptyIsZero = true;
 
   void SetDefault() override;
-  RuduzedoWebValue::Integer Converter() const { return {}; }
+  // Examples in refusals come from the usual values: within the hard and soft bounds.
+  RuduzedoWebValue::Integer Converter() const {
+    return {percent, std::max(min, softMin), std::min(max, softMax)};
+  }
 };
 using IntegerPtr = std::shared_ptr<Integer>;
 IntegerPtr IntegerNew();
@@ -288,9 +296,12 @@ class Real : public Ranged<Real, RuduzedoWebValue::Real> {
   bool null = true;
   int frac = realFracDefault;
   double min = 0, max = 0, softMin = 0, softMax = 0;
+  bool percent = false;  // the number may be typed with "%"
 
   void SetDefault() override;
-  RuduzedoWebValue::Real Converter() const { return {frac}; }
+  RuduzedoWebValue::Real Converter() const {
+    return {frac, percent, std::max(min, softMin), std::min(max, softMax)};
+  }
 };
 using RealPtr = std::shared_ptr<Real>;
 RealPtr RealNew();
@@ -321,7 +332,7 @@ class Time : public Ranged<Time, RuduzedoWebValue::Time> {
 using TimePtr = std::shared_ptr<Time>;
 TimePtr TimeNew();
 
-// An amount in hundredths, typed with 0 or 2 decimals in the request's number format.
+// An amount in hundredths, typed with up to 2 decimals in the request's number format.
 class Currency : public Ranged<Currency, RuduzedoWebValue::Amount> {
  public:
   int64_t val = 0;
@@ -333,7 +344,9 @@ class Currency : public Ranged<Currency, RuduzedoWebValue::Amount> {
   // Also gives the error label a span of class inpute as prefix, which shows `sign`.
   void SetDefault() override;
   void Write(Param& p, std::u16string_view idPrefix) override;
-  RuduzedoWebValue::Amount Converter() const { return {precise}; }
+  RuduzedoWebValue::Amount Converter() const {
+    return {precise, std::max(min, softMin), std::min(max, softMax)};
+  }
 };
 using CurrencyPtr = std::shared_ptr<Currency>;
 CurrencyPtr CurrencyNew();

@@ -11,14 +11,14 @@ namespace {
 // ---- Message texts ----
 
 struct MessageRow {
-  std::u16string_view mandatory, chars, usual, format, invalid;
+  std::u16string_view mandatory, usual, format, invalid;
   std::u16string_view typePrefix, typeInt, typeReal, typeDate, typeTime, typeCurrency;
-  std::u16string_view decimalplaces, mMultiple, mSingle, mSingleFirst, textarea;
+  std::u16string_view wantedInt, wantedReal, wantedAmount, atLeast, atMost;
+  std::u16string_view mMultiple, mSingle, mSingleFirst, textarea;
   std::u16string_view range, control;
 };
 
 constexpr MessageRow english = {u"Mandatory",
-                                u"Allowed characters",
                                 u"usually",
                                 u"Format",
                                 u"invalid",
@@ -28,7 +28,11 @@ constexpr MessageRow english = {u"Mandatory",
                                 u"date",
                                 u"time",
                                 u"currency",
-                                u"0 or 2 decimal places",
+                                u"Please enter a whole number, e.g. ^0",
+                                u"Please enter a number, e.g. ^0",
+                                u"Please enter an amount, e.g. ^0 or ^1",
+                                u"Too small: please enter at least ^0",
+                                u"Too large: please enter at most ^0",
                                 u"please select at least one entry",
                                 u"please select an entry",
                                 u"selection of first entry not allowed",
@@ -37,7 +41,6 @@ constexpr MessageRow english = {u"Mandatory",
                                 u"control characters not allowed"};
 
 constexpr MessageRow german = {u"Pflichtfeld",
-                               u"Zul\u00e4ssige Zeichen",
                                u"\u00fcblicherweise",
                                u"Format",
                                u"ung\u00fcltig",
@@ -47,7 +50,11 @@ constexpr MessageRow german = {u"Pflichtfeld",
                                u"Datum",
                                u"Uhrzeit",
                                u"W\u00e4hrung",
-                               u"0 oder 2 Nachkommastellen",
+                               u"Bitte eine ganze Zahl eingeben, z. B. ^0",
+                               u"Bitte eine Zahl eingeben, z. B. ^0",
+                               u"Bitte einen Betrag eingeben, z. B. ^0 oder ^1",
+                               u"Zu klein: bitte mindestens ^0 eingeben",
+                               u"Zu gro\u00df: bitte h\u00f6chstens ^0 eingeben",
                                u"bitte w\u00e4hlen Sie mindestens einen Eintrag aus",
                                u"bitte w\u00e4hlen Sie einen Eintrag aus",
                                u"Auswahl des ersten Eintrags nicht erlaubt",
@@ -58,7 +65,6 @@ constexpr MessageRow german = {u"Pflichtfeld",
 std::shared_ptr<Messages> MessagesOf(const MessageRow& r) {
   auto m = std::make_shared<Messages>();
   m->mandatory = r.mandatory;
-  m->chars = r.chars;
   m->usual = r.usual;
   m->format = r.format;
   m->invalid = r.invalid;
@@ -68,7 +74,11 @@ std::shared_ptr<Messages> MessagesOf(const MessageRow& r) {
   m->type.date = r.typeDate;
   m->type.time = r.typeTime;
   m->type.currency = r.typeCurrency;
-  m->currency.decimalplaces = r.decimalplaces;
+  m->wanted.int_ = r.wantedInt;
+  m->wanted.real = r.wantedReal;
+  m->wanted.amount = r.wantedAmount;
+  m->atLeast = r.atLeast;
+  m->atMost = r.atMost;
   m->select.mMultiple = r.mMultiple;
   m->select.mSingle = r.mSingle;
   m->select.mSingleFirst = r.mSingleFirst;

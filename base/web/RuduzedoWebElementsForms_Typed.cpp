@@ -122,9 +122,9 @@ int Ranged<Self, K>::Check(std::u16string_view languages) {
     }
     v = *k.Parse(text, languages);
   }
-  RuduzedoWebValue::Verdict r =
-      RuduzedoWebValue::Range(k, v, Limit<K>(s.min), Limit<K>(s.max), Limit<K>(s.softMin),
-                              Limit<K>(s.softMax), languages, m.usual.Str());
+  RuduzedoWebValue::Verdict r = RuduzedoWebValue::Range(
+      k, v, Limit<K>(s.min), Limit<K>(s.max), Limit<K>(s.softMin), Limit<K>(s.softMax), languages,
+      {m.atLeast.Str(), m.atMost.Str(), m.usual.Str()});
   return r.code == cOk ? cOk : Message(r.code, r.msg);
 }
 
@@ -176,7 +176,6 @@ IntegerPtr IntegerNew() { return Made<Integer>(); }
 void Real::SetDefault() {
   SetDefaultBase(u"real");
   style.Set(numberStyle);
-  if (maxlength <= 0) maxlength = realMaxlengthDefault;
   if (size <= 0) size = numberSizeDefault;
   frac = realFracDefault;
   min = -std::numeric_limits<double>::max();

@@ -11,6 +11,9 @@ namespace RuduzedoWebValue {
 namespace {
 
 constexpr int32_t centsScale = 2;
+constexpr std::u16string_view euro = u"\u20ac";
+// A whole amount an example prefers, in units, where the field's values allow it.
+constexpr int64_t exampleUnits = 42'000;
 
 // 10^n for small n.
 int64_t Pow10(int32_t n) {
@@ -19,12 +22,15 @@ int64_t Pow10(int32_t n) {
   return p;
 }
 
-// The hundredths and the number of decimals typed; nothing for invalid text and for
-// amounts beyond 64 bits.
-std::optional<int64_t> Cents(std::u16string_view s, Amount::Separators sep, int32_t& scale) {
-  if (!RuduzedoMath::CurValid(s, sep.thousands, sep.decimal)) return std::nullopt;
+// The hundredths and the number of decimals typed, `valid` whether the text has the
+// form of an amount; nothing for text of another form and for amounts beyond 64 bits.
+std::optional<int64_t> Cents(std::u16string_view s, Amount::Separators sep, int32_t& scale,
+                             bool& valid) {
+  const std::optional<std::u16string> n = Normalized(s, sep, euro, false);
+  valid = n.has_value();
+  if (!n) return std::nullopt;
   int64_t v = 0;
-  if (!RuduzedoMath::Cur(s, sep.thousands, sep.decimal, v, scale)) return std::nullopt;
+  if (!RuduzedoMath::Cur(*n, u',', u'.', v, scale)) return std::nullopt;
   if (scale > centsScale) return RuduzedoMath::IntRound(v, scale - centsScale);
   int64_t cents = 0;
   if (__builtin_mul_overflow(v, Pow10(centsScale - scale), &cents)) return std::nullopt;
@@ -42,7 +48,8 @@ Amount::Separators Amount::SeparatorsOf(std::u16string_view languages) {
 std::optional<Amount::Value> Amount::Parse(std::u16string_view text,
                                            std::u16string_view languages) const {
   int32_t scale = 0;
-  return Cents(text, SeparatorsOf(languages), scale);
+  bool valid = false;
+  return Cents(text, SeparatorsOf(languages), scale, valid);
 }
 
 std::u16string Amount::Format(Value v, std::u16string_view languages) const {
@@ -52,18 +59,19 @@ std::u16string Amount::Format(Value v, std::u16string_view languages) const {
 
 std::u16string Amount::Rejection(std::u16string_view text, std::u16string_view languages,
                                  const Messages& m) const {
-  const Separators sep = SeparatorsOf(languages);
   int32_t scale = 0;
-  if (!Cents(text, sep, scale)) {
-    if (RuduzedoMath::CurValid(text, sep.thousands, sep.decimal)) {
-      return std::u16string(m.range.Str());
-    }
-    const std::u16string t(1, sep.thousands), d(1, sep.decimal);
-    return std::u16string(m.type.currency.Str()) + u"; " + m.format.Str() + u": 1" + t + u"234" +
-           t + u"567" + d + u"89";
-  }
-  if (scale != 0 && scale != centsScale) return std::u16string(m.currency.decimalplaces.Str());
-  return {};
+  bool valid = false;
+  const std::optional<int64_t> cents = Cents(text, SeparatorsOf(languages), scale, valid);
+  if (cents && scale <= centsScale) return {};
+  if (valid && !cents) return std::u16string(m.range.Str());
+  // Far enough from the ends of 64 bits that the example's half unit fits.
+  constexpr int64_t unitsMax = std::numeric_limits<int64_t>::max() / 100 - 1;
+  const int64_t units = std::clamp(
+      ExampleBetween(exampleUnits, WholeUnits(low) + (low % 100 != 0 ? 1 : 0), WholeUnits(high)),
+      -unitsMax, unitsMax);
+  const int64_t half = units < 0 ? units * 100 - 50 : units * 100 + 50;
+  return Filled(m.wanted.amount.Str(), Fixed(units, 0, languages),
+                Fixed(half, centsScale, languages));
 }
 
 std::u16string Amount::Tooltip(std::u16string_view, const Messages& m) const {
@@ -71,8 +79,9 @@ std::u16string Amount::Tooltip(std::u16string_view, const Messages& m) const {
 }
 
 int Amount::Width(Value min, Value max, std::u16string_view languages) const {
-  return static_cast<int>(
-      std::max(Fixed(min, centsScale, languages).size(), Fixed(max, centsScale, languages).size()));
+  const std::size_t digits =
+      std::max(Fixed(min, centsScale, languages).size(), Fixed(max, centsScale, languages).size());
+  return static_cast<int>(digits + 1 + euro.size());
 }
 
 std::u16string Amount::Fixed(int64_t v, int scale, std::u16string_view languages) {

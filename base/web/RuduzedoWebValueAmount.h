@@ -2,10 +2,12 @@
 // Amounts of money in hundredths, and the fixed-point numbers around them, in the
 // number format of the languages: the one place where money becomes text.
 //
-// Typed amounts have 0 or 2 decimals and may group the integer digits with the
-// language's thousands separator (1,234,567.89 in English, 1.234.567,89 in German).
+// Typed amounts are read as people type them: with 0, 1 or 2 decimals, the integer
+// digits grouped with the language's thousands separator or not (1,234,567.89 in
+// English, 1.234.567,89 in German), and a "€" before or after them.
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,11 +19,11 @@ namespace RuduzedoWebValue {
 struct Amount {
   using Value = int64_t;  // hundredths
   bool precise = false;   // always two decimals; else whole amounts without decimals
+  // Where the example of a refusal is taken from: the field's usual values.
+  Value low = std::numeric_limits<Value>::min(), high = std::numeric_limits<Value>::max();
 
+  using Separators = RuduzedoWebValue::Separators;
   // The thousands and decimal separators of the languages.
-  struct Separators {
-    char16_t thousands = u',', decimal = u'.';
-  };
   static Separators SeparatorsOf(std::u16string_view languages);
 
   // Hundredths, rounded half up when the text has more decimals; nothing for text that
@@ -29,12 +31,13 @@ struct Amount {
   std::optional<Value> Parse(std::u16string_view text, std::u16string_view languages) const;
   // With two decimals when `precise` or when the amount has cents; else whole units.
   std::u16string Format(Value v, std::u16string_view languages) const;
-  // Not an amount, or a number of decimals other than 0 and 2; digits beyond 64 bits:
-  // the range text.
+  // Not an amount, or more than two decimals: what to type, with an example between
+  // `low` and `high`; digits beyond 64 bits: the range text.
   std::u16string Rejection(std::u16string_view text, std::u16string_view languages,
                            const Messages& m) const;
   std::u16string Tooltip(std::u16string_view languages, const Messages& m) const;
-  // Characters that an amount between the bounds needs at the most, with two decimals.
+  // Characters that an amount between the bounds needs at the most: grouped, with two
+  // decimals and " €".
   int Width(Value min, Value max, std::u16string_view languages) const;
 
   // `v` with `scale` decimals, grouped: 123456 with scale 2 is 1.234,56 in German.

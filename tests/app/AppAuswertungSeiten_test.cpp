@@ -145,7 +145,7 @@ TEST_F(AppAuswertungSeiten, AnEnglishBrowserGetsGermanPagesNumbersAndMessages) {
   // German input is read as German, and a wrong one is refused in German.
   const std::string before = Data();
   Reply wrong = English(b, "/app/umsatz/q", {{"c-edit-v-c-jahr", "1,234"}, {"c-edit-s", "x"}});
-  EXPECT_TRUE(wrong.Has("0 oder 2 Nachkommastellen")) << wrong.body;
+  EXPECT_TRUE(wrong.Has("Bitte einen Betrag eingeben")) << wrong.body;
   EXPECT_TRUE(wrong.Has("Bitte korrigieren Sie die Fehler"));
   EXPECT_FALSE(wrong.Has("decimal"));
   EXPECT_EQ(Data(), before);

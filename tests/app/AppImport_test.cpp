@@ -162,10 +162,10 @@ TEST_F(ImportChecks, ValuesAreHeldToTheFormsRules) {
   const Case cases[] = {
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tInhaber\t1000.00\t200\t30.000",
               "70\tStuhl\t10000.00\t0\t5000.00\t4.500"),
-       "Zeile 8, Feld „afa“: Wert „0“: &gt;= 1"},
+       "Zeile 8, Feld „afa“: Wert „0“: Zu klein: bitte mindestens 1 eingeben"},
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tInhaber\t1000.00\t200\t30.000",
-              "70\tStuhl\t10000.00\t3\t5000.00\t0.000"),
-       "Zeile 8, Feld „fkZins“: Wert „0“: &gt;= 1,00"},
+              "70\tStuhl\t10000.00\t3\t5000.00\t20.500"),
+       "Zeile 8, Feld „fkZins“: Wert „20.500“: Zu groß: bitte höchstens 20,00 eingeben"},
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tInhaber\t1000.00\t200\t30.000",
               "70\tStuhl\t10000.00\t3\t20000.00\t4.500"),
        "Zeile 8, Feld „fkSumme“: Wert „20000.00“: Fremdfinanzierungsbetrag darf "
@@ -185,13 +185,14 @@ TEST_F(ImportChecks, ValuesAreHeldToTheFormsRules) {
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tA\t12345678901234567890\t200\t"),
        "Zeile 6, Feld „kosten“: ungültiger Wert „12345678901234567890“"},
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tA\t1000.00\t400\t"),
-       "Zeile 6, Feld „tage“: Wert „400“: &lt;= 365"},
+       "Zeile 6, Feld „tage“: Wert „400“: Zu groß: bitte höchstens 365 eingeben"},
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZMV\tA\t1000.00\t200\t10.000"),
        "Zeile 6, Feld „woStd“: Wert „10.000“: Verwaltungskräfte + Azubis dürfen keine "
        "Behandlungszeit verrechnen"},
-      {Bundle("50\t-5.00\t3.38"), "Zeile 2, Feld „jahr“: Wert „-5.00“: &gt;= 0"},
+      {Bundle("50\t-5.00\t3.38"),
+       "Zeile 2, Feld „jahr“: Wert „-5.00“: Zu klein: bitte mindestens 0 eingeben"},
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t101"),
-       "Zeile 4, Feld „material.gesAbrMat“: Wert „101“: &lt;= 100"},
+       "Zeile 4, Feld „material.gesAbrMat“: Wert „101“: Zu groß: bitte höchstens 100 eingeben"},
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tInhaber\t1000.00\t200\t30.000",
               "70\tStuhl" + investTail, "52\t\t50\t60\t51\t70"),
        "Zeile 10, Feld „name“: Wert „“: "},
@@ -203,11 +204,11 @@ TEST_F(ImportChecks, ValuesAreHeldToTheFormsRules) {
        "Zeile 2, Feld „fremdlabor“: Wert „1000.01“: Fremdlaborkosten dürfen die Summe der "
        "Betriebseinnahmen nicht überschreiten"},
       {WithLabor(Bundle("50\t1000.00\t-1.00\t3.38")),
-       "Zeile 2, Feld „fremdlabor“: Wert „-1.00“: &gt;= 0"},
+       "Zeile 2, Feld „fremdlabor“: Wert „-1.00“: Zu klein: bitte mindestens 0 eingeben"},
       {WithLabor(Bundle("50\t1000.00\t1000.00\t3.38")), ""},
       // So may the private payments, no negative amounts among them.
       {WithPrivat(Bundle("50\t1000.00\t3.38", "60\t1.00\t20\t12000.00\t\t-0.01")),
-       "Zeile 4, Feld „privat.vorsorge“: Wert „-0.01“: &gt;= 0"},
+       "Zeile 4, Feld „privat.vorsorge“: Wert „-0.01“: Zu klein: bitte mindestens 0 eingeben"},
       {WithPrivat(Bundle("50\t1000.00\t3.38", "60\t1.00\t20\t12000.00\t30000.00\t")), ""},
       // And the treatment chairs, 0 to 50 as in the form.
       {WithStuehle(Bundle(), "51"), "Zeile 10, Feld „stuehle“: Wert „51“: &lt;= 50"},
@@ -228,6 +229,39 @@ TEST_F(ImportChecks, ValuesAreHeldToTheFormsRules) {
     EXPECT_EQ(note.substr(0, c.note.size()), c.note) << c.file;
     EXPECT_GT(note.size(), c.note.back() == ' ' ? c.note.size() : 0u) << note;
   }
+}
+
+// A file may hold numbers as the forms take them typed; they are stored as the plain
+// numbers of the file format, and what the forms refuse is refused.
+TEST_F(ImportChecks, NumbersAreReadAsTheFormsReadThemTyped) {
+  ImportProblem p;
+  const O::ComplexArr plain = Read(Bundle(), p);
+  const O::ComplexArr typed =
+      Read(Bundle("50\t1.000 €\t3,38 €", "60\t16.749 €\t20 %",
+                  "51\tZA\tInhaber\t€ 1.000,00\t200\t30,0", "70\tStuhl\t10.000 €\t3\t5000\t4,5 %"),
+           p);
+  ASSERT_EQ(typed.size(), plain.size()) << RuduzedoStrings::ToUtf8(AppServlet::ImportNote(p));
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    O::Fields fields = plain[i]->Fields();
+    for (const O::FieldEntry& fe : *fields) {
+      auto a = std::dynamic_pointer_cast<O::Simple>(fe.obj);
+      auto b = std::dynamic_pointer_cast<O::Simple>(typed[i]->Field(fe.name.Str()));
+      if (!a || !b) continue;
+      EXPECT_EQ(RuduzedoStrings::ToUtf8(b->StrGet()), RuduzedoStrings::ToUtf8(a->StrGet()))
+          << RuduzedoStrings::ToUtf8(fe.name.Str());
+    }
+  }
+  const std::string invest = "51\tZA\tInhaber\t1000.00\t200\t30.000";
+  EXPECT_EQ(Note(Bundle("50\t1000.00\t3.38", "60\t1.00\t20", invest,
+                        "70\tStuhl\t10000.00\t3\t5000.00\t0 %")),
+            "");
+  EXPECT_EQ(Note(Bundle("50\t1000.00\t3.38", "60\t1.00\t12,5 %")),
+            "Zeile 4, Feld „material.gesAbrMat“: ungültiger Wert „12,5 %“");
+  EXPECT_EQ(Note(Bundle("50\t1.000,505 €\t3.38")),
+            "Zeile 2, Feld „jahr“: ungültiger Wert „1.000,505 €“");
+  EXPECT_EQ(Note(Bundle("50\t1000.00\t3.38", "60\t1.00\t20", invest,
+                        "70\tStuhl\t10000.00\t3\t5000.00\t20,5 %")),
+            "Zeile 8, Feld „fkZins“: Wert „20.500“: Zu groß: bitte höchstens 20,00 eingeben");
 }
 
 // What the forms refuse rather than store differently is refused in a file as well, and
@@ -296,7 +330,7 @@ TEST_F(ImportChecks, NumbersWithoutAStatedMaximumAreBounded) {
   const std::string tail = "AppTypes.Kalkulation.0\tname\tumsatz\tkosten\n52\tP\t50\t60\n";
   EXPECT_EQ(Note(header + "60\t1000000\t1000000.000\n" + tail), "");
   EXPECT_EQ(Note(header + "60\t1000001\t4.000\n" + tail),
-            "Zeile 4, Feld „raum.eiQm“: Wert „1000001“: &lt;= 1000000");
+            "Zeile 4, Feld „raum.eiQm“: Wert „1000001“: Zu groß: bitte höchstens 1000000 eingeben");
   EXPECT_NE(Note(header + "60\t1\t1E300\n" + tail).find("Feld „kapital.ekZinsen“"),
             std::string::npos);
 }
@@ -355,7 +389,7 @@ TEST_F(ImportHttp, RefusedFilesStoreNothingAndNameTheLineAndField) {
        "Zeile 3, Feld „umsatz“: Id 50 gehört schon zur Kalkulation in Zeile 2"},
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tInhaber\t1000.00\t200\t30.000",
               "70\tStuhl\t10000.00\t0\t5000.00\t4.500"),
-       "Zeile 8, Feld „afa“: Wert „0“: &gt;= 1"},
+       "Zeile 8, Feld „afa“: Wert „0“: Zu klein: bitte mindestens 1 eingeben"},
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tXYZ\tA\t1000.00\t200\t"),
        "Zeile 6, Feld „typ“: Wert „XYZ“:"},
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tA\t1e308\t200\t"),

@@ -118,6 +118,48 @@ class AppStoredExactly : public apptest::RunningProgram {
   }
 };
 
+// Numbers typed as people type them are stored exactly as the plain forms of the same
+// numbers: the data file gets the same line for either.
+TEST_F(AppStoredExactly, NumbersTypedAsPeopleTypeThemStoreWhatThePlainFormsStore) {
+  Browser b(port);
+  const Stored s = StoreOne(b, "B");
+  ASSERT_FALSE(s.person.empty());
+  const auto lastLine = [this] {
+    std::string d = Data();
+    if (!d.empty() && d.back() == '\n') d.pop_back();
+    return d.substr(d.rfind('\n') + 1);
+  };
+  struct Row {
+    std::string path, field, typed, plain;
+  };
+  const std::string kosten = "/app/kosten", umsatz = "/app/umsatz";
+  const Row rows[] = {
+      {umsatz, "c-edit-v-c-jahr", "780.000 €", "780000"},
+      {umsatz, "c-edit-v-c-jahr", "€ 780.000,5", "780000,50"},
+      {umsatz, "c-edit-v-c-min", "3,5", "3,50"},
+      {umsatz, "c-edit-v-c-min", "3,5€", "3,50"},
+      {kosten, "c-edit-v-c-raum-miete", "24.000 €", "24000"},
+      {kosten, "c-edit-v-c-kapital-ekZinsen", "4,5 %", "4,5"},
+      {kosten, "c-edit-v-c-kapital-ekZinsen", "4.5", "4,5"},
+      {kosten, "c-edit-v-c-material-gesAbrMat", "25 %", "25"},
+      {s.person, "c-kosten", "90.000 €", "90000"},
+      {s.person, "c-woStd", "30.5", "30,5"},
+      {s.invest, "c-summe", "10.000,00 €", "10000"},
+      {s.invest, "c-fkZins", "4,5 %", "4,5"},
+      // An interest-free loan.
+      {s.invest, "c-fkZins", "0 %", "0"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.path + " " + r.field + " " + r.typed);
+    const std::string button = r.path == kosten || r.path == umsatz ? "c-edit-s" : "c-save";
+    EXPECT_TRUE(Save(b, r.path, r.field, r.plain, button).Has("Objekt gespeichert"));
+    const std::string plain = lastLine();
+    const Reply typed = Save(b, r.path, r.field, r.typed, button);
+    EXPECT_TRUE(typed.Has("Objekt gespeichert")) << typed.body;
+    EXPECT_EQ(lastLine(), plain);
+  }
+}
+
 // Per form the values that cannot be stored as typed: each is refused with its message
 // beside the field, and nothing reaches the data file.
 TEST_F(AppStoredExactly, BadValuesAreRefusedBesideTheirFieldAndStoreNothing) {
@@ -133,12 +175,15 @@ TEST_F(AppStoredExactly, BadValuesAreRefusedBesideTheirFieldAndStoreNothing) {
   const Row rows[] = {
       // Revenue.
       {umsatz, "c-edit-v-c-jahr", digits309, range},
-      {umsatz, "c-edit-v-c-min", "5" + nul, "W\xC3\xA4hrung; Format: 1.234.567,89"},
+      {umsatz, "c-edit-v-c-min", "5" + nul, "Bitte einen Betrag eingeben, z. B. 5 oder 5,50"},
       // Costs, with the names of further items.
       {kosten, "c-edit-v-c-kapital-ekZinsen", digits309, range},
-      {kosten, "c-edit-v-c-kapital-ekZinsen", "5" + nul,
-       "reelle Zahl; Zul\xC3\xA4ssige Zeichen: - 0 1 2 3 4 5 6 7 8 9 . ,"},
+      {kosten, "c-edit-v-c-kapital-ekZinsen", "5" + nul, "Bitte eine Zahl eingeben, z. B. 4,5"},
       {kosten, "c-edit-v-c-material-gesAbrMat", "99999999999", range},
+      {kosten, "c-edit-v-c-material-gesAbrMat", "12,5 %",
+       "Bitte eine ganze Zahl eingeben, z. B. 12"},
+      {kosten, "c-edit-v-c-raum-miete", "12.50 €",
+       "Bitte einen Betrag eingeben, z. B. 42.000 oder 42.000,50"},
       {kosten, "c-edit-v-c-raum-miete", "-" + std::string(25, '9'), range},
       {kosten, "c-edit-v-c-sonstige-0-name", std::string(128, 'x'), TooLong(1)},
       {kosten, "c-edit-v-c-sonstige-1-name", std::string(1000, 'x'), TooLong(873)},
@@ -149,8 +194,7 @@ TEST_F(AppStoredExactly, BadValuesAreRefusedBesideTheirFieldAndStoreNothing) {
       {s.person, "c-woStd", digits309, range},
       {s.person, "c-woStd", "1" + std::string(400, '0') + ",5", range},
       {s.person, "c-tage", "99999999999", range},
-      {s.person, "c-tage", "5" + nul,
-       "ganze Zahl; Zul\xC3\xA4ssige Zeichen: - 0 1 2 3 4 5 6 7 8 9"},
+      {s.person, "c-tage", "5" + nul, "Bitte eine ganze Zahl eingeben, z. B. 12"},
       {s.person, "c-name", std::string(128, 'x'), TooLong(1)},
       {s.person, "c-name", std::string(126, 'x') + emoji, TooLong(1)},  // two UTF-16 units
       {s.person, "c-name", "\x01\x02\x03", control},

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/AppCrawl.h"
 #include "tests/app/AppProgram.h"
 
 namespace {
@@ -109,6 +110,90 @@ TEST_F(AppTrust, RevenueWarningsAreAcceptedOnlyForTheValuesShown) {
   Reply back = save("60000", true);
   EXPECT_TRUE(back.Has(warnStatus)) << "storing ended the accepted state\n" << back.body;
   EXPECT_TRUE(b.Get("/app/umsatz").Has("value=\"60.000\""));
+}
+
+// ---- Every warning at once, and a button that stores despite them ----
+
+const std::string confirmButton = "value=\"Trotzdem speichern\"";
+const std::string notYetStored = "Noch nichts gespeichert.";
+
+// The form of `page` that holds `field`, as the browser would submit it with `button`.
+apptest::Fields Submitted(const Reply& page, const std::string& field, const std::string& button) {
+  for (const appcrawl::Form& f : appcrawl::Forms(page.body)) {
+    for (const auto& [name, v] : f.fields) {
+      if (name != field) continue;
+      apptest::Fields sent = f.fields;
+      sent.push_back({button, "x"});
+      return sent;
+    }
+  }
+  ADD_FAILURE() << "no field " << field << "\n" << page.body;
+  return {};
+}
+
+TEST_F(AppTrust, EveryWarningShowsAtOnceAndTrotzdemSpeichernStoresTheValuesShown) {
+  Browser b(port);
+  NewKalk(b, "Hinweise");
+  // An assistant with treatment time and a high salary: two warnings on one page.
+  const Fields zfa = {{"c-id", "0"},           {"c-typ", "ZFA"},
+                      {"c-name", "Assistenz"}, {"c-kosten", "48.000 €"},
+                      {"c-tage", "210"},       {"c-woStd", "10"}};
+  Reply warned = SavePerson(b, zfa);
+  EXPECT_TRUE(warned.Has(warnStatus)) << warned.body;
+  EXPECT_TRUE(warned.Has(billable));
+  EXPECT_TRUE(warned.Has(costly));
+  EXPECT_TRUE(warned.Has(notYetStored));
+  EXPECT_TRUE(warned.Has("name=\"c-confirm\" " + confirmButton)) << warned.body;
+  Valid(warned, "two warnings");
+  EXPECT_EQ(Data().find("Assistenz"), std::string::npos);
+
+  // Changed on the warning page and confirmed: the new value warns again, nothing stored.
+  Fields changed = Submitted(warned, "c-kosten", "c-confirm");
+  for (auto& [name, v] : changed) {
+    if (name == "c-kosten") v = "50.000 €";
+  }
+  Reply again = b.Post("/app/personal/edit/q", changed);
+  EXPECT_TRUE(again.Has(warnStatus)) << again.body;
+  EXPECT_TRUE(again.Has("50.000 €")) << "the typed value is shown again";
+  EXPECT_EQ(Data().find("Assistenz"), std::string::npos);
+
+  // Confirmed as shown: stored exactly, once.
+  Reply stored = b.Post("/app/personal/edit/q", Submitted(again, "c-kosten", "c-confirm"));
+  EXPECT_TRUE(stored.Has(staffHeading)) << stored.body;
+  EXPECT_NE(Data().find("\tZFA\tAssistenz\t50000.00\t210\t10.000"), std::string::npos) << Data();
+  EXPECT_EQ(Ids(stored, "/app/personal/edit").size(), 1u);
+
+  // Administration staff with treatment time: the error and the warning, and nothing to
+  // confirm; a forged confirmation stores nothing.
+  const Fields zmv = {{"c-id", "0"},         {"c-typ", "ZMV"},  {"c-name", "Verwaltung"},
+                      {"c-kosten", "48000"}, {"c-tage", "210"}, {"c-woStd", "10"}};
+  Reply refused = SavePerson(b, zmv);
+  EXPECT_TRUE(refused.Has("status error")) << refused.body;
+  EXPECT_TRUE(refused.Has("dürfen keine Behandlungszeit verrechnen"));
+  EXPECT_TRUE(refused.Has(costly));
+  EXPECT_FALSE(refused.Has(confirmButton));
+  Fields forged = zmv;
+  forged.push_back({"c-confirm", "x"});
+  EXPECT_TRUE(b.Post("/app/personal/edit/q", forged).Has("status error"));
+  EXPECT_EQ(Data().find("Verwaltung"), std::string::npos);
+}
+
+TEST_F(AppTrust, RevenueWarningsAreConfirmedWithTrotzdemSpeichern) {
+  Browser b(port);
+  NewKalk(b, "Umsatzhinweis");
+  Fields typed = Submitted(b.Get("/app/umsatz"), "c-edit-v-c-jahr", "c-edit-s");
+  for (auto& [name, v] : typed) {
+    if (name == "c-edit-v-c-jahr") v = "50.000 €";
+  }
+  Reply warned = b.Post("/app/umsatz/q", typed);
+  EXPECT_TRUE(warned.Has(warnStatus)) << warned.body;
+  EXPECT_TRUE(warned.Has("name=\"c-edit-c\" " + confirmButton)) << warned.body;
+  Valid(warned, "revenue warning");
+  Reply stored = b.Post("/app/umsatz/q", Submitted(warned, "c-edit-v-c-jahr", "c-edit-c"));
+  EXPECT_TRUE(stored.Has(staffHeading)) << stored.body;
+  Reply shown = b.Get("/app/umsatz");
+  EXPECT_TRUE(shown.Has("value=\"50.000\""));
+  EXPECT_FALSE(shown.Has(confirmButton)) << "only beside warnings";
 }
 
 // ---- Deleting asks first ----

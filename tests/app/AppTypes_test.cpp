@@ -299,43 +299,45 @@ TEST_F(AppTypesTest, KalkulationGetAllFindsOnlyCalculations) {
 }
 
 TEST_F(AppTypesTest, StaffCheck) {
-  const std::u16string billable =
-      u"Sind sie sicher? Normalerweise haben nur Zahnärzte verrechenbare Zeit.";
-  const std::u16string refused =
-      u"Verwaltungskräfte + Azubis dürfen keine Behandlungszeit verrechnen";
-  const std::u16string costly = u"üblicherweise <= 40.000";
+  const Finding billable = {
+      1, u"woStd", u"Sind Sie sicher? Normalerweise haben nur Zahnärzte verrechenbare Zeit."};
+  const Finding refused = {2, u"woStd",
+                           u"Verwaltungskräfte + Azubis dürfen keine Behandlungszeit verrechnen"};
+  const Finding costly = {1, u"kosten", u"üblicherweise <= 40.000"};
   struct Row {
     std::u16string_view typ;
     int64_t kosten;
     double woStd;
-    int res;
-    std::u16string_view field;
-    const std::u16string* msg;
+    std::vector<Finding> found;
   } rows[] = {
-      {u"ZMV", 0, 10.0, 2, u"woStd", &refused},
-      {u"Azubi", 0, 0.5, 2, u"woStd", &refused},
-      {u"ZFA", 0, 10.0, 1, u"woStd", &billable},
-      {u"ZMF", 0, 10.0, 1, u"woStd", &billable},
-      {u"Fam", 0, 10.0, 1, u"woStd", &billable},
-      // billable time is checked first, the cost only without it
-      {u"ZFA", 5000000, 10.0, 1, u"woStd", &billable},
-      {u"ZFA", 4000001, 0.0, 1, u"kosten", &costly},
-      {u"ZMV", 4500000, 0.0, 1, u"kosten", &costly},
-      {u"Fam", 4500000, 0.0, 1, u"kosten", &costly},
-      {u"ZFA", 4000000, 0.0, 0, u"", nullptr},
-      {u"ZA", 20000000, 40.0, 0, u"", nullptr},
-      {u"AZA", 9000000, 30.0, 0, u"", nullptr},
+      {u"ZMV", 0, 10.0, {refused}},
+      {u"Azubi", 0, 0.5, {refused}},
+      {u"ZFA", 0, 10.0, {billable}},
+      {u"ZMF", 0, 10.0, {billable}},
+      {u"Fam", 0, 10.0, {billable}},
+      // every finding at once: the billable time first, then the cost
+      {u"ZFA", 4800000, 10.0, {billable, costly}},
+      {u"ZMV", 4800000, 10.0, {refused, costly}},
+      {u"ZFA", 4000001, 0.0, {costly}},
+      {u"ZMV", 4500000, 0.0, {costly}},
+      {u"Fam", 4500000, 0.0, {costly}},
+      {u"ZFA", 4000000, 0.0, {}},
+      {u"ZA", 20000000, 40.0, {}},
+      {u"AZA", 9000000, 30.0, {}},
       // prophylaxis staff bill their own time; their cost is checked like any assistant's
-      {u"ZMP", 3800000, 30.0, 0, u"", nullptr},
-      {u"DH", 4000000, 38.5, 0, u"", nullptr},
-      {u"DH", 5500000, 38.5, 1, u"kosten", &costly},
+      {u"ZMP", 3800000, 30.0, {}},
+      {u"DH", 4000000, 38.5, {}},
+      {u"DH", 5500000, 38.5, {costly}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(U8(r.typ) + " " + std::to_string(r.kosten) + " " + std::to_string(r.woStd));
-    Finding f = PersonalCheck(r.typ, r.kosten, r.woStd);
-    EXPECT_EQ(f.res, r.res);
-    EXPECT_EQ(f.field, r.field);
-    EXPECT_EQ(f.msg, r.msg ? *r.msg : u"");
+    const std::vector<Finding> found = PersonalCheck(r.typ, r.kosten, r.woStd);
+    ASSERT_EQ(found.size(), r.found.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      EXPECT_EQ(found[i].res, r.found[i].res);
+      EXPECT_EQ(found[i].field, r.found[i].field);
+      EXPECT_EQ(U8(found[i].msg), U8(r.found[i].msg));
+    }
   }
 }
 
@@ -529,8 +531,8 @@ TEST_F(AppTypesTest, TheFormsHoldTheBoundsOfEveryRow) {
         int res;
         std::u16string_view msg;
       } bounds[] = {
-          {l.min, -1, E::cError, u">= "},
-          {l.max, +1, E::cError, u"<= "},
+          {l.min, -1, E::cError, u"Zu klein: bitte mindestens "},
+          {l.max, +1, E::cError, u"Zu gro\u00df: bitte h\u00f6chstens "},
           {l.softMin, -1, E::cWarn, u"\u00fcblicherweise >= "},
           {l.softMax, +1, E::cWarn, u"\u00fcblicherweise <= "},
       };

@@ -391,8 +391,8 @@ std::shared_ptr<Seq> FormElements(std::u16string_view languages) {
   // Submitted: the prefixes are those Seq gives the fields.
   const std::size_t first = seq->items.size() - fields.size() - 1;
   std::u16string q;
-  const char16_t* values[] = {u"on",      u"12a", u"11,5", u"",  u"7:5",
-                              u"1.234,5", u"",    u"",     u"b", u"Zeile%0D%0A<zwei>"};
+  const char16_t* values[] = {u"on",        u"12a", u"11,5", u"",  u"7:5",
+                              u"1.234,567", u"",    u"",     u"b", u"Zeile%0D%0A<zwei>"};
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (values[i][0] == u'\0') continue;
     if (!q.empty()) q += u"&";
@@ -494,7 +494,7 @@ TEST(RuduzedoWebElements2Page, EveryElementValidatesAsXhtml11) {
   // The exchange left its traces: messages, raw text after an error, the session.
   for (const char* part : {"value=\"12a\"",
                            "Pflichtfeld",
-                           "0 oder 2 Nachkommastellen",
+                           "Bitte einen Betrag eingeben",
                            "üblicherweise &lt;= 10,00",
                            "Auswahl des ersten Eintrags",
                            "bitte wählen Sie einen Eintrag aus",

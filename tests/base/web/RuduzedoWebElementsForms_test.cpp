@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -101,10 +102,6 @@ TEST_F(Forms, MessagesInEnglishAndGerman) {
 }
 , "Mandatory", "Pflichtfeld"
 }  // namespace
-, {[](const Messages& m) -> auto& {return m.chars;
-}
-, "Allowed characters", "Zulässige Zeichen"
-}
 , {[](const Messages& m) -> auto& {return m.usual;
 }
 , "usually", "üblicherweise"
@@ -141,9 +138,25 @@ TEST_F(Forms, MessagesInEnglishAndGerman) {
 }
 , "currency", "Währung"
 }
-, {[](const Messages& m) -> auto& {return m.currency.decimalplaces;
+, {[](const Messages& m) -> auto& {return m.wanted.int_;
 }
-, "0 or 2 decimal places", "0 oder 2 Nachkommastellen"
+, "Please enter a whole number, e.g. ^0", "Bitte eine ganze Zahl eingeben, z. B. ^0"
+}
+, {[](const Messages& m) -> auto& {return m.wanted.real;
+}
+, "Please enter a number, e.g. ^0", "Bitte eine Zahl eingeben, z. B. ^0"
+}
+, {[](const Messages& m) -> auto& {return m.wanted.amount;
+}
+, "Please enter an amount, e.g. ^0 or ^1", "Bitte einen Betrag eingeben, z. B. ^0 oder ^1"
+}
+, {[](const Messages& m) -> auto& {return m.atLeast;
+}
+, "Too small: please enter at least ^0", "Zu klein: bitte mindestens ^0 eingeben"
+}
+, {[](const Messages& m) -> auto& {return m.atMost;
+}
+, "Too large: please enter at most ^0", "Zu groß: bitte höchstens ^0 eingeben"
 }
 , {[](const Messages& m) -> auto& {return m.select.mMultiple;
 }
@@ -192,14 +205,16 @@ TEST_F(Forms, IntegerExchange) {
       {u"de-DE", true, false, lo, hi, lo, hi, u"", cError, "Pflichtfeld", std::nullopt},
       {u"en", true, true, lo, hi, lo, hi, u"", cOk, "", std::nullopt},
       {u"en", false, false, lo, hi, lo, hi, u"c-f=12a", cError,
-       "integer number; Allowed characters: - 0 1 2 3 4 5 6 7 8 9", "12a"},
+       "Please enter a whole number, e.g. 12", "12a"},
       {u"de", false, false, lo, hi, lo, hi, u"c-f=12a", cError,
-       "ganze Zahl; Zulässige Zeichen: - 0 1 2 3 4 5 6 7 8 9", "12a"},
+       "Bitte eine ganze Zahl eingeben, z. B. 12", "12a"},
       {u"en", false, false, lo, hi, lo, hi, u"c-f=99999999999", cError, "number out of range",
        "99999999999"},
       // An optional field left empty counts as 0 against the bounds.
-      {u"en", false, false, 1, hi, 1, hi, u"", cError, "&gt;= 1", std::nullopt},
-      {u"en", false, false, lo, 100, lo, 100, u"c-f=101", cError, "&lt;= 100", "101"},
+      {u"en", false, false, 1, hi, 1, hi, u"", cError, "Too small: please enter at least 1",
+       std::nullopt},
+      {u"en", false, false, lo, 100, lo, 100, u"c-f=101", cError,
+       "Too large: please enter at most 100", "101"},
       {u"en", false, false, 0, 100, 10, 100, u"c-f=+5+", cWarn, "usually &gt;= 10", "5"},
       {u"de", false, false, 0, 100, 0, 10, u"c-f=11", cWarn, "üblicherweise &lt;= 10", "11"},
       // Valid text is written back in normal form.
@@ -239,7 +254,7 @@ TEST_F(Forms, IntegerWritesItsWholeLine) {
   EXPECT_EQ(Written(*in, u"c-n", u"de"),
             "<label class=\"input integer mandatory\" for=\"c-n\">Staff</label>\r\n"
             "<input class=\"integer mandatory\" id=\"c-n\" style=\"text-align:right\" "
-            "title=\"ganze Zahl\" name=\"c-n\" value=\"42\" maxlength=\"4\" size=\"20\" />\r\n"
+            "title=\"ganze Zahl\" name=\"c-n\" value=\"42\" maxlength=\"8\" size=\"20\" />\r\n"
             "<br class=\"input integer\" />\r\n");
   EXPECT_TRUE(in->title.IsVoid()) << "the tooltip lasts for one write";
   in->null = true;
@@ -278,11 +293,9 @@ TEST_F(Forms, RealExchange) {
           {u"de-DE,de;q=0.9", u"c-f=1234,5", cOk, "", "1234,50"},
           {u"en", u"c-f=1234.5", cOk, "", "1234.50"},
           {u"en-gb", u"c-f=2,25", cOk, "", "2.25"},
-          {u"en", u"c-f=abc", cError, "real number; Allowed characters: - 0 1 2 3 4 5 6 7 8 9 . ,",
-           "abc"},
-          {u"de", u"c-f=1.2.3", cError, "reelle Zahl; Zulässige Zeichen: - 0 1 2 3 4 5 6 7 8 9 . ,",
-           "1.2.3"},
-          {u"de", u"c-f=-2", cError, "&gt;= -1,00", "-2"},
+          {u"en", u"c-f=abc", cError, "Please enter a number, e.g. 4.5", "abc"},
+          {u"de", u"c-f=1.2.3", cError, "Bitte eine Zahl eingeben, z. B. 4,5", "1.2.3"},
+          {u"de", u"c-f=-2", cError, "Zu klein: bitte mindestens -1,00 eingeben", "-2"},
           {u"de", u"c-f=0,25", cWarn, "üblicherweise &gt;= 0,50", "0,25"},
           {u"en", u"", cOk, "", std::nullopt},
       });
@@ -298,7 +311,8 @@ TEST_F(Forms, DateExchange) {
               {u"en-gb", u"c-f=7/3/2008", cOk, "", "07/03/2008"},
               {u"de", u"c-f=2008-03-07", cError, "Datum; Format: TT.MM.JJJJ", "2008-03-07"},
               {u"en", u"c-f=13/45/2008", cError, "date; Format: MM/DD/YYYY", "13/45/2008"},
-              {u"de", u"c-f=1.1.0999", cError, "&gt;= 01.01.1000", "01.01.0999"},
+              {u"de", u"c-f=1.1.0999", cError, "Zu klein: bitte mindestens 01.01.1000 eingeben",
+               "01.01.0999"},
               {u"de", u"c-f=1.1.1850", cWarn, "üblicherweise &gt;= 01.01.1900", "01.01.1850"},
               {u"en", u"c-f=1/1/2100", cWarn, "usually &lt;= 12/31/2099", "01/01/2100"},
           });
@@ -321,7 +335,7 @@ TEST_F(Forms, TimeExchange) {
   t->softMax = RuduzedoDates::Time{17, 30, 30};
   Outcome early = Exchange(*t, u"c-f=7:59", u"en");
   EXPECT_EQ(early.code, cError);
-  EXPECT_EQ(early.msg, "&gt;= 08:00:00");
+  EXPECT_EQ(early.msg, "Too small: please enter at least 08:00:00");
   Outcome late = Exchange(*t, u"c-f=18:00", u"en");
   EXPECT_EQ(late.msg, "usually &lt;= 17:30:30");
   Outcome ok = Exchange(*t, u"c-f=8:30:15", u"de");
@@ -338,18 +352,103 @@ TEST_F(Forms, CurrencyExchange) {
         return in;
       },
       {
-          {u"de", u"c-f=1234,5", cError, "0 oder 2 Nachkommastellen", "1234,5"},
-          {u"en", u"c-f=12.345", cError, "0 or 2 decimal places", "12.345"},
+          {u"de", u"c-f=1234,5", cOk, "", "1.234,50"},
+          {u"en", u"c-f=12.345", cError, "Please enter an amount, e.g. 42,000 or 42,000.50",
+           "12.345"},
           {u"de", u"c-f=1234,50", cOk, "", "1.234,50"},
           {u"de", u"c-f=1.234", cOk, "", "1.234"},
           {u"en", u"c-f=1,234.00", cOk, "", "1,234"},
-          {u"en", u"c-f=abc", cError, "currency; Format: 1,234,567.89", "abc"},
-          {u"de", u"c-f=12.34", cError, "Währung; Format: 1.234.567,89", "12.34"},
+          {u"en", u"c-f=abc", cError, "Please enter an amount, e.g. 42,000 or 42,000.50", "abc"},
+          {u"de", u"c-f=12.34", cError, "Bitte einen Betrag eingeben, z. B. 42.000 oder 42.000,50",
+           "12.34"},
+          {u"de", u"c-f=780.000+%E2%82%AC", cOk, "", "780.000"},
           {u"en", u"c-f=99999999999999999999", cError, "number out of range",
            "99999999999999999999"},
-          {u"en", u"c-f=-1000.01", cError, "&gt;= -1,000", "-1000.01"},
+          {u"en", u"c-f=-1000.01", cError, "Too small: please enter at least -1,000", "-1000.01"},
           {u"en", u"c-f=1000001", cWarn, "usually &lt;= 1,000,000", "1000001"},
       });
+}
+
+// `text` as a form sends it.
+std::u16string UrlEncoded(std::u16string_view text) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::u16string s;
+  for (unsigned char b : RuduzedoStrings::ToUtf8(text)) {
+    if (std::isalnum(b)) {
+      s += static_cast<char16_t>(b);
+      continue;
+    }
+    s += u'%';
+    s += static_cast<char16_t>(hex[b >> 4]);
+    s += static_cast<char16_t>(hex[b & 15]);
+  }
+  return s;
+}
+
+// The maxlength an input is written with; none when it is written without one.
+std::optional<std::size_t> Maxlength(const std::string& html) {
+  const std::size_t at = html.find("maxlength=\"");
+  if (at == std::string::npos) return std::nullopt;
+  return std::stoul(html.substr(at + 11));
+}
+
+// The longest texts a field takes, its bounds written out grouped, with decimals and
+// the unit before or after them, fit into the maxlength it is written with.
+TEST_F(Forms, MaxlengthNeverCutsAnAcceptedValue) {
+  auto amount = CurrencyNew();
+  amount->min = -100'000;
+  amount->max = 10'000'000'000;
+  auto percent = IntegerNew();
+  percent->percent = true;
+  percent->min = 0;
+  percent->max = 100;
+  auto days = IntegerNew();
+  days->min = 0;
+  days->max = 365;
+  auto rate = RealNew();
+  rate->percent = true;
+  rate->min = 0;
+  rate->max = 20;
+  auto hours = RealNew();
+  hours->min = -0.5;
+  hours->max = 168;
+  // The bounds written out: grouped, with the field's decimals and its unit.
+  const auto texts = [](std::u16string_view lang, int64_t scaledLo, int64_t scaledHi, int scale,
+                        std::u16string_view unit) {
+    std::vector<std::u16string> t;
+    for (int64_t b : {scaledLo, scaledHi}) {
+      const std::u16string n = RuduzedoWebValue::Amount::Fixed(b, scale, lang);
+      t.push_back(n);
+      if (unit.empty()) continue;
+      t.push_back(n + u" " + std::u16string(unit));
+      t.push_back(std::u16string(unit) + u" " + n);
+    }
+    return t;
+  };
+  for (std::u16string_view lang : {u"de", u"en"}) {
+    const struct {
+      InputPtr in;
+      std::vector<std::u16string> accepted;
+    } fields[] = {
+        {amount, texts(lang, amount->min, amount->max, 2, u"\u20ac")},
+        {percent, texts(lang, percent->min, percent->max, 0, u"%")},
+        {days, texts(lang, days->min, days->max, 0, u"")},
+        {rate, texts(lang, 0, 2000, 2, u"%")},
+        {hours, texts(lang, -50, 16800, 2, u"")},
+    };
+    for (const auto& f : fields) {
+      for (const std::u16string& text : f.accepted) {
+        SCOPED_TRACE(U8(text) + " [" + U8(lang) + "]");
+        Outcome o = Exchange(*f.in, u"c-f=" + UrlEncoded(text), lang);
+        EXPECT_EQ(o.code, cOk) << o.msg;
+        const std::optional<std::size_t> max = Maxlength(o.html);
+        ASSERT_TRUE(max.has_value()) << o.html;
+        EXPECT_GE(*max, text.size()) << o.html;
+      }
+    }
+  }
+  // A field without a bound anyone types has no maxlength at all.
+  EXPECT_EQ(Maxlength(Written(*RealNew(), u"c-f", u"de")), std::nullopt);
 }
 
 TEST_F(Forms, CurrencyKeepsHundredthsAndShowsWholeAmounts) {
@@ -367,7 +466,7 @@ TEST_F(Forms, CurrencyKeepsHundredthsAndShowsWholeAmounts) {
   c->sign = u"€";
   std::string html = Written(*c, u"c-f", u"de");
   EXPECT_EQ(InputValue(html), "1.234");
-  EXPECT_NE(html.find("maxlength=\"26\""), std::string::npos) << html;
+  EXPECT_NE(html.find("maxlength=\"28\""), std::string::npos) << html;
   EXPECT_NE(html.find("<span class=\"inpute\">€</span>"), std::string::npos) << html;
   c->precise = true;
   EXPECT_EQ(InputValue(Written(*c, u"c-f", u"de")), "1.234,00");

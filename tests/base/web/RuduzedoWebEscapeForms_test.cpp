@@ -135,16 +135,17 @@ TEST(RuduzedoWebEscapeForms, ASelectionShowsAndSendsItsEntryAsGiven) {
   }
 }
 
-// A range message is shown once escaped: ">= 1" on the screen, "&gt;= 1" in the page.
+// A range message is shown once escaped: "usually >= 1" on the screen, "usually &gt;= 1" in
+// the page.
 TEST(RuduzedoWebEscapeForms, RangeMessagesAreEscapedOnce) {
   RuduzedoTexts::Init();
   Init();
   IntegerPtr i = IntegerNew();
-  i->min = i->softMin = 1;
+  i->softMin = 1;
   i->QuerySet(RuduzedoWebHttp::ParseUrlEncoded(u"c-i=0"), u"c-i", u"en");
-  EXPECT_EQ(i->Check(u"en"), cError);
+  EXPECT_EQ(i->Check(u"en"), cWarn);
   std::u16string page = Written(*i, u"c-i");
-  EXPECT_NE(page.find(u">&gt;= 1<"), std::u16string::npos) << RuduzedoStrings::ToUtf8(page);
+  EXPECT_NE(page.find(u">usually &gt;= 1<"), std::u16string::npos) << RuduzedoStrings::ToUtf8(page);
   EXPECT_EQ(page.find(u"&amp;gt;"), std::u16string::npos);
 }
 

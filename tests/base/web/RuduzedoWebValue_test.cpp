@@ -33,6 +33,10 @@ class Values : public ::testing::Test {
   static const RuduzedoWebElements::Messages& M(std::u16string_view languages) {
     return RuduzedoWebElements::MessagesGet(languages);
   }
+  static V::RangeWords Words(std::u16string_view languages) {
+    const RuduzedoWebElements::Messages& m = M(languages);
+    return {m.atLeast.Str(), m.atMost.Str(), m.usual.Str()};
+  }
 };
 
 // A text in one language: what it parses to (nullopt: not a value), and how the value
@@ -77,12 +81,14 @@ TEST_F(Values, IntegerRoundTripAndBadInput) {
                               {u"-", u"en", std::nullopt, u""},
                           });
   EXPECT_EQ(U8(V::Integer{}.Rejection(u"12a", u"en", M(u"en"))),
-            "integer number; Allowed characters: - 0 1 2 3 4 5 6 7 8 9");
+            "Please enter a whole number, e.g. 12");
   EXPECT_EQ(U8(V::Integer{}.Rejection(u"12a", u"de", M(u"de"))),
-            "ganze Zahl; Zul\u00e4ssige Zeichen: - 0 1 2 3 4 5 6 7 8 9");
+            "Bitte eine ganze Zahl eingeben, z. B. 12");
   EXPECT_EQ(V::Integer{}.Rejection(u"-12", u"de", M(u"de")), u"");
-  EXPECT_EQ(V::Integer{}.Width(-5, 1000, u"en"), 4);
-  EXPECT_EQ(V::Integer{}.Width(std::numeric_limits<int32_t>::min(), 0, u"en"), 11);
+  // Grouped, with room for two decimals ("1,000.50") that are then refused with a message.
+  EXPECT_EQ(V::Integer{}.Width(-5, 1000, u"en"), 8);
+  EXPECT_EQ(V::Integer{true}.Width(0, 100, u"de"), 8);  // "100,00 %"
+  EXPECT_EQ(V::Integer{}.Width(std::numeric_limits<int32_t>::min(), 0, u"en"), 17);
 }
 
 TEST_F(Values, RealRoundTripInEnglishAndGerman) {
@@ -99,8 +105,8 @@ TEST_F(Values, RealRoundTripInEnglishAndGerman) {
   EXPECT_EQ(U8(V::Real{1}.Format(3.25, u"fr, de;q=0.5")), "3,3");
   EXPECT_EQ(U8(V::Real{0}.Format(3.5, u"en")), "4");
   EXPECT_EQ(U8(V::Real{-3}.Format(2.0, u"en")), "2");
-  EXPECT_EQ(U8(V::Real{}.Rejection(u"x", u"de", M(u"de"))),
-            "reelle Zahl; Zul\u00e4ssige Zeichen: - 0 1 2 3 4 5 6 7 8 9 . ,");
+  EXPECT_EQ(U8(V::Real{}.Rejection(u"x", u"de", M(u"de"))), "Bitte eine Zahl eingeben, z. B. 4,5");
+  EXPECT_EQ(U8(V::Real{}.Rejection(u"x", u"en", M(u"en"))), "Please enter a number, e.g. 4.5");
 }
 
 TEST_F(Values, AmountRoundTripInEnglishAndGerman) {
@@ -119,12 +125,132 @@ TEST_F(Values, AmountRoundTripInEnglishAndGerman) {
                              {u"99999999999999999999", u"en", std::nullopt, u""},
                          });
   RoundTrip(V::Amount{true}, {{u"1.234,00", u"de", 123400, u""}, {u"5", u"en", 500, u"5.00"}});
-  // Typed with one decimal: a value, but the field rejects it.
-  EXPECT_EQ(U8(V::Amount{}.Rejection(u"1234,5", u"de", M(u"de"))), "0 oder 2 Nachkommastellen");
-  EXPECT_EQ(V::Amount{}.Rejection(u"1234,50", u"de", M(u"de")), u"");
-  EXPECT_EQ(V::Amount{}.Rejection(u"1234", u"de", M(u"de")), u"");
-  EXPECT_EQ(U8(V::Amount{}.Rejection(u"x", u"en", M(u"en"))), "currency; Format: 1,234,567.89");
-  EXPECT_EQ(U8(V::Amount{}.Rejection(u"x", u"de", M(u"de"))), "W\u00e4hrung; Format: 1.234.567,89");
+  // Typed with three decimals: a value, but the field rejects it.
+  EXPECT_EQ(U8(V::Amount{}.Rejection(u"1234,567", u"de", M(u"de"))),
+            "Bitte einen Betrag eingeben, z. B. 42.000 oder 42.000,50");
+  EXPECT_EQ(U8(V::Amount{}.Rejection(u"x", u"en", M(u"en"))),
+            "Please enter an amount, e.g. 42,000 or 42,000.50");
+}
+
+// A number typed as people type it: the value the field takes, or its refusal.
+template <class K>
+struct Typed {
+  std::u16string text;
+  std::u16string_view languages;
+  std::optional<typename K::Value> value;
+  std::string refusal;  // when there is no value
+};
+
+template <class K>
+void Typing(const K& k, const std::vector<Typed<K>>& rows) {
+  for (const Typed<K>& r : rows) {
+    SCOPED_TRACE(U8(r.text) + " [" + U8(r.languages) + "]");
+    const std::u16string why =
+        k.Rejection(r.text, r.languages, RuduzedoWebElements::MessagesGet(r.languages));
+    EXPECT_EQ(U8(why), r.value ? "" : r.refusal);
+    if (!r.value) continue;
+    const auto v = k.Parse(r.text, r.languages);
+    ASSERT_TRUE(v.has_value());
+    EXPECT_EQ(V::CompareOf<K>(*v, *r.value), 0) << *v;
+  }
+}
+
+// An amount field whose usual values lie between 0 and 120.000 (a salary).
+TEST_F(Values, AmountsAsPeopleTypeThem) {
+  const std::string wanted = "Bitte einen Betrag eingeben, z. B. 42.000 oder 42.000,50";
+  const std::string range = "Zahl au\u00dferhalb des zul\u00e4ssigen Bereichs";
+  Typing(V::Amount{false, 0, 12'000'000},
+         {
+             {u"780.000 \u20ac", u"de", 78'000'000, ""},
+             {u"780000", u"de", 78'000'000, ""},
+             {u"\u20ac 780.000", u"de", 78'000'000, ""},
+             {u"780.000\u20ac", u"de", 78'000'000, ""},
+             {u"\u20ac780000,00", u"de", 78'000'000, ""},
+             {u"3,5", u"de", 350, ""},
+             {u",5", u"de", 50, ""},
+             {u"42.000,50 \u20ac", u"de", 4'200'050, ""},
+             {u"-12,5 \u20ac", u"de", -1'250, ""},
+             // A dot followed by three digits groups them; any other dot is refused.
+             {u"1.234", u"de", 123'400, ""},
+             {u"3.5", u"de", std::nullopt, wanted},
+             {u"1.23.4", u"de", std::nullopt, wanted},
+             {u"12,345 \u20ac", u"de", std::nullopt, wanted},
+             {u"\u20ac\u20ac 5", u"de", std::nullopt, wanted},
+             {u"5 \u20ac \u20ac", u"de", std::nullopt, wanted},
+             {u"5 $", u"de", std::nullopt, wanted},
+             {u"abc", u"de", std::nullopt, wanted},
+             {u"99999999999999999999999 \u20ac", u"de", std::nullopt, range},
+             {std::u16string(100000, u'9'), u"de", std::nullopt, range},
+             {u"780,000 \u20ac", u"en", 78'000'000, ""},
+             {u"3.5", u"en", 350, ""},
+             {u"3,5", u"en", std::nullopt, "Please enter an amount, e.g. 42,000 or 42,000.50"},
+         });
+  // The example comes from the field's own values: here 1 to 10 per minute.
+  EXPECT_EQ(U8(V::Amount{false, 100, 1000}.Rejection(u"x", u"de", M(u"de"))),
+            "Bitte einen Betrag eingeben, z. B. 5 oder 5,50");
+}
+
+// An integer percent field from 0 to 100, and one without percent.
+TEST_F(Values, IntegersAsPeopleTypeThem) {
+  const std::string twelve = "Bitte eine ganze Zahl eingeben, z. B. 12";
+  Typing(V::Integer{true, 0, 100},
+         {
+             {u"20", u"de", 20, ""},
+             {u"20 %", u"de", 20, ""},
+             {u"20%", u"de", 20, ""},
+             {u"% 20", u"de", 20, ""},
+             {u"-3 %", u"de", -3, ""},
+             {u"1.000", u"de", 1000, ""},
+             {u"1,000", u"en", 1000, ""},
+             {u"12,5", u"de", std::nullopt, twelve},
+             {u"12,5 %", u"de", std::nullopt, twelve},
+             {u"12.5", u"de", std::nullopt, twelve},
+             {u"12.5 %", u"en", std::nullopt, "Please enter a whole number, e.g. 12"},
+             {u"7,5", u"de", std::nullopt, "Bitte eine ganze Zahl eingeben, z. B. 7"},
+             {u"250,5", u"de", std::nullopt, twelve},  // 250 is no value of the field
+             {u"20 \u20ac", u"de", std::nullopt, twelve},
+             {u"20 %%", u"de", std::nullopt, twelve},
+             {u"99999999999 %", u"de", std::nullopt,
+              "Zahl au\u00dferhalb des zul\u00e4ssigen Bereichs"},
+         });
+  Typing(V::Integer{false, 1, 20},
+         {
+             {u"20 %", u"de", std::nullopt, "Bitte eine ganze Zahl eingeben, z. B. 12"},
+             {u"2,5", u"de", std::nullopt, "Bitte eine ganze Zahl eingeben, z. B. 2"},
+         });
+  EXPECT_EQ(U8(V::Integer{false, 200, 365}.Rejection(u"x", u"de", M(u"de"))),
+            "Bitte eine ganze Zahl eingeben, z. B. 280");
+}
+
+// A real percent field from 0 to 20 (an interest rate).
+TEST_F(Values, RealsAsPeopleTypeThem) {
+  const std::string wanted = "Bitte eine Zahl eingeben, z. B. 4,5";
+  Typing(V::Real{2, true, 0, 20},
+         {
+             {u"4,5 %", u"de", 4.5, ""},
+             {u"4,5%", u"de", 4.5, ""},
+             {u"4,5", u"de", 4.5, ""},
+             {u"0 %", u"de", 0.0, ""},
+             {u",5", u"de", 0.5, ""},
+             {u"-0,25", u"de", -0.25, ""},
+             // A single dot that cannot group digits is the decimal point people meant.
+             {u"4.5", u"de", 4.5, ""},
+             {u"4.25 %", u"de", 4.25, ""},
+             // A dot followed by exactly three digits groups them.
+             {u"1.234", u"de", 1234.0, ""},
+             {u"1.234,5", u"de", 1234.5, ""},
+             {u"1.2.3", u"de", std::nullopt, wanted},
+             {u"1.5,5", u"de", std::nullopt, wanted},
+             {u"4,5 \u20ac", u"de", std::nullopt, wanted},
+             {u"4,5 % %", u"de", std::nullopt, wanted},
+             {u"4.5 %", u"en", 4.5, ""},
+             {u"4,5", u"en", 4.5, ""},
+             {u"1,234.5", u"en", 1234.5, ""},
+             {u"x", u"en", std::nullopt, "Please enter a number, e.g. 4.5"},
+         });
+  Typing(V::Real{2, false, 0, 168}, {{u"30 %", u"de", std::nullopt, wanted}});
+  EXPECT_EQ(U8(V::Real{2, false, 100, 200}.Rejection(u"x", u"de", M(u"de"))),
+            "Bitte eine Zahl eingeben, z. B. 150");
 }
 
 TEST_F(Values, AmountHelpersAreTheOnePlaceMoneyBecomesText) {
@@ -156,7 +282,7 @@ TEST_F(Values, AmountHelpersAreTheOnePlaceMoneyBecomesText) {
   EXPECT_EQ(U8(V::Amount::Whole(123456799, u"de")), "1.234.567");
   EXPECT_EQ(U8(V::Amount::Localized(u"3.14", u"de")), "3,14");
   EXPECT_EQ(U8(V::Amount::Localized(u"3.14", u"en")), "3.14");
-  EXPECT_EQ(V::Amount{}.Width(-100, 123456789, u"de"), 12);
+  EXPECT_EQ(V::Amount{}.Width(-100, 123456789, u"de"), 14);  // "1.234.567,89 €"
 }
 
 TEST_F(Values, DateRoundTripInEnglishAndGerman) {
@@ -226,31 +352,34 @@ TEST_F(Values, RangeOrderCodesAndMessages) {
   };
   const Case cases[] = {
       {5, 1, 10, 2, 8, cOk, "", ""},
-      {0, 1, 10, 2, 8, cError, ">= 1", ">= 1"},
-      {11, 1, 10, 2, 8, cError, "<= 10", "<= 10"},
+      {0, 1, 10, 2, 8, cError, "Too small: please enter at least 1",
+       "Zu klein: bitte mindestens 1 eingeben"},
+      {11, 1, 10, 2, 8, cError, "Too large: please enter at most 10",
+       "Zu gro\u00df: bitte h\u00f6chstens 10 eingeben"},
       {1, 1, 10, 2, 8, cWarn, "usually >= 2", "\u00fcblicherweise >= 2"},
       {9, 1, 10, 2, 8, cWarn, "usually <= 8", "\u00fcblicherweise <= 8"},
       {-3, std::nullopt, std::nullopt, 0, std::nullopt, cWarn, "usually >= 0",
        "\u00fcblicherweise >= 0"},
       {-3, std::nullopt, std::nullopt, std::nullopt, std::nullopt, cOk, "", ""},
       // Below the hard minimum and the soft one: the hard bound speaks.
-      {-100, -50, std::nullopt, 0, std::nullopt, cError, ">= -50", ">= -50"},
+      {-100, -50, std::nullopt, 0, std::nullopt, cError, "Too small: please enter at least -50",
+       "Zu klein: bitte mindestens -50 eingeben"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.v);
     for (std::u16string_view lang : {u"en", u"de"}) {
-      V::Verdict r = V::Range(V::Integer{}, c.v, c.min, c.max, c.softMin, c.softMax, lang,
-                              M(lang).usual.Str());
+      V::Verdict r =
+          V::Range(V::Integer{}, c.v, c.min, c.max, c.softMin, c.softMax, lang, Words(lang));
       EXPECT_EQ(r.code, c.code);
       EXPECT_EQ(U8(r.msg), lang == u"en" ? c.en : c.de);
     }
   }
   // Bounds are shown as the kind shows them.
   V::Verdict r = V::Range(V::Amount{}, int64_t{50}, int64_t{123450}, std::nullopt, std::nullopt,
-                          std::nullopt, u"de", M(u"de").usual.Str());
-  EXPECT_EQ(U8(r.msg), ">= 1.234,50");
-  r = V::Range(V::Real{1}, 0.0, 0.5, std::nullopt, std::nullopt, std::nullopt, u"de", u"x");
-  EXPECT_EQ(U8(r.msg), ">= 0,5");
+                          std::nullopt, u"de", Words(u"de"));
+  EXPECT_EQ(U8(r.msg), "Zu klein: bitte mindestens 1.234,50 eingeben");
+  r = V::Range(V::Real{1}, 0.0, 0.5, std::nullopt, std::nullopt, std::nullopt, u"de", Words(u"de"));
+  EXPECT_EQ(U8(r.msg), "Zu klein: bitte mindestens 0,5 eingeben");
 }
 
 TEST_F(Values, StripTakesBlanksTabsAndLineBreaks) {
@@ -284,14 +413,13 @@ TEST_F(Values, RefusalsOfEveryKindInGerman) {
   } rows[] = {
       {"real of 309 digits", real(digits309 + u"0"), range},
       {"real of 309 digits with decimals", real(digits309 + u"0,08"), range},
-      {"real 1E309", real(u"1E309"), range},
+      {"real 1E309", real(u"1E309"), u"Bitte eine Zahl eingeben, z. B. 4,5"},
       {"real of 308 digits", real(digits309), u""},
-      {"real with 0X", real(std::u16string(u"5\0", 2)),
-       u"reelle Zahl; Zul\u00e4ssige Zeichen: - 0 1 2 3 4 5 6 7 8 9 . ,"},
+      {"real with 0X", real(std::u16string(u"5\0", 2)), u"Bitte eine Zahl eingeben, z. B. 4,5"},
       {"integer beyond 32 bits", integer(u"2147483648"), range},
       {"integer below 32 bits", integer(u"-2147483649"), range},
       {"integer with 0X", integer(std::u16string(u"5\0", 2)),
-       u"ganze Zahl; Zul\u00e4ssige Zeichen: - 0 1 2 3 4 5 6 7 8 9"},
+       u"Bitte eine ganze Zahl eingeben, z. B. 12"},
       {"amount beyond 64 bits", amount(u"999999999999999999999"), range},
       {"text of 127 units", text(std::u16string(127, u'x')), u""},
       {"text of 128 units", text(std::u16string(128, u'x')), u"1 Buchstabe(n) zuviel"},
