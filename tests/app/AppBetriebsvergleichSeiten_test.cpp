@@ -111,7 +111,9 @@ TEST_F(BetriebsvergleichSeite, TheNameFormTakesZeroToFiftyChairsOrNone) {
     bool stored;
     std::string message;  // beside the field
   } cases[] = {
-      {"51", false, "&lt;= 50"}, {"-1", false, "&gt;= 0"}, {"x", false, ""},
+      {"51", false, "Zu groß: bitte höchstens 50 eingeben"},
+      {"-1", false, "Zu klein: bitte mindestens 0 eingeben"},
+      {"x", false, "Bitte eine ganze Zahl eingeben"},
       {"50", true, ""},          {"0", true, ""},          {"", true, ""},
   };
   for (const auto& c : cases) {

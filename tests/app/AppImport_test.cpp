@@ -211,7 +211,8 @@ TEST_F(ImportChecks, ValuesAreHeldToTheFormsRules) {
        "Zeile 4, Feld „privat.vorsorge“: Wert „-0.01“: Zu klein: bitte mindestens 0 eingeben"},
       {WithPrivat(Bundle("50\t1000.00\t3.38", "60\t1.00\t20\t12000.00\t30000.00\t")), ""},
       // And the treatment chairs, 0 to 50 as in the form.
-      {WithStuehle(Bundle(), "51"), "Zeile 10, Feld „stuehle“: Wert „51“: &lt;= 50"},
+      {WithStuehle(Bundle(), "51"),
+       "Zeile 10, Feld „stuehle“: Wert „51“: Zu groß: bitte höchstens 50 eingeben"},
       {WithStuehle(Bundle(), "50"), ""},
       // Warnings (an assistant costing more than usual, an investment without a loan)
       // pass, and so does an interest rate left empty, as in the form.
