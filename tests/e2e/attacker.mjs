@@ -14,7 +14,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import {
-  actionLimitMs, launchBrowser, pageLimitMs, startProgram, stopProgram, watchConsole,
+  actionLimitMs, launchBrowser, pageLimitMs, startProgram, stopProgram, valueOf, watchConsole,
 } from './program.mjs';
 
 const attackLimitMs = 60_000;
@@ -162,7 +162,7 @@ test('another web site can neither change nor read the calculations', { timeout:
     await user.fill('#c-edit-v-c-jahr', '280000');
     await Promise.all([user.waitForNavigation(), user.click('#c-edit-s')]);
     assert.equal((await user.locator('div.status').first().innerText()).trim(), 'Objekt gespeichert');
-    const session = Number(await user.locator('input[name="session"]').first().inputValue());
+    const session = Number(await valueOf(user, 'input[name="session"]'));
     assert.ok(session > 0, 'the page carries its session');
     await user.goto(`${base}/app/kalkulation?session=${session}`);
     const kalkId = Number(/\/app\/kalkulation\/select\/(\d+)/.exec(await user.content())?.[1]);
@@ -196,7 +196,7 @@ test('another web site can neither change nor read the calculations', { timeout:
     await t.test('the user goes on working in the same session', async () => {
       await user.goto(`${base}/app/umsatz?session=${session}`);
       assert.match(await user.locator('h1.heading').innerText(), /Praxis Dr\. Weiß/);
-      assert.match(await user.inputValue('#c-edit-v-c-jahr'), /^280\.000(,00)?$/);
+      assert.match(await valueOf(user, '#c-edit-v-c-jahr'), /^280\.000(,00)?$/);
       await user.fill('#c-edit-v-c-jahr', '290000');
       await Promise.all([user.waitForNavigation(), user.click('#c-edit-s')]);
       assert.equal((await user.locator('div.status').first().innerText()).trim(), 'Objekt gespeichert');

@@ -9,12 +9,14 @@
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
 import {
-  actionLimitMs, launchBrowser, outDir, pageLimitMs, startProgram, stopProgram, watchConsole,
+  actionLimitMs, chooseFile, launchBrowser, outDir, pageLimitMs, startProgram, stopProgram,
+  valueOf, watchConsole,
 } from './program.mjs';
 
 const wholeFlowLimitMs = 240_000;
@@ -76,6 +78,8 @@ async function tableCells(page, selector) {
 
 // "312.012" -> 312012.
 const whole = (s) => Number(s.replace(/\./g, ''));
+// In a CSV file, fixed labels lose the page's leading "= ": no spreadsheet reads a formula.
+const csvLabel = (label) => label.replace(/^= /, '');
 const isAmount = (s) => /^-?\d{1,3}(\.\d{3})*$/.test(s);
 
 // The labels, amounts and shares of the chart in the page's object element.
@@ -129,6 +133,23 @@ async function addPerson(page, p) {
     { 'c-name': p.name, 'c-kosten': p.kosten, 'c-tage': p.tage, 'c-woStd': p.woStd });
 }
 
+// axe-core, run in the page through the DevTools protocol: the pages' content policy
+// allows no injected script.
+const axeSource = fs.readFileSync(
+  createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+const phone = { width: 390, height: 844 };
+
+// The WCAG 2 A and AA rules axe-core finds broken on the page, one line each.
+async function accessibilityViolations(page) {
+  await page.evaluate(axeSource);
+  return page.evaluate(async () => {
+    const result = await window.axe.run(document,
+      { runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] } });
+    return result.violations.map((v) =>
+      `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).slice(0, 3).join(', ')}`);
+  });
+}
+
 // Prints the page as the browser's print dialog would and checks it is one A4 sheet.
 async function printsOnOneA4Sheet(page, pdfName) {
   const pdf = await page.pdf({ path: path.join(outDir, pdfName),
@@ -143,8 +164,7 @@ async function printsOnOneA4Sheet(page, pdfName) {
 
 // ---- the flow ----
 
-const flow = 'a person works out a practice\'s numbers in the browser';
-test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
+async function wholeFlow(t, locale) {
   fs.mkdirSync(outDir, { recursive: true });
   for (const f of fs.readdirSync(outDir)) {
     if (/\.(png|txt)$/.test(f)) fs.rmSync(path.join(outDir, f));  // a previous run's pictures
@@ -156,8 +176,7 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
   try {
     const port = await running.port;
     const base = `http://127.0.0.1:${port}`;
-    // A browser set to English: the calculator must still speak German throughout.
-    context = await launchBrowser(profile, { locale: 'en-US' });
+    context = await launchBrowser(profile, { locale });
     const page = context.pages()[0] ?? await context.newPage();
     page.setDefaultTimeout(actionLimitMs);
     page.setDefaultNavigationTimeout(pageLimitMs);
@@ -185,8 +204,8 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
 
     await step('the start page welcomes and offers a new calculation', async () => {
       await go(page, () => page.goto(base + '/'), { heading: 'Startseite' });
-      assert.deepEqual([...languages].map((l) => l.slice(0, 2)), ['en'],
-        'the browser asks for English pages');
+      assert.deepEqual([...languages].map((l) => l.slice(0, 2)), [locale.slice(0, 2)],
+        'the browser asks for pages in its own language');
       assert.equal(await headingText(page), 'Startseite');
       assert.match(await page.locator('#form').innerText(),
         /Ihre Daten bleiben auf diesem Computer/);
@@ -210,7 +229,7 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
     });
 
     await step('the revenue is entered', async () => {
-      assert.equal(await page.inputValue('#c-edit-v-c-min'), '3,38',
+      assert.equal(await valueOf(page, '#c-edit-v-c-min'), '3,38',
         'the preset per-minute target, in German notation');
       await page.fill('#c-edit-v-c-jahr', '280000');
       // Lab fees beyond the revenue are refused beside the field.
@@ -236,7 +255,7 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
         { status: 'Bitte überprüfen Sie die Warnungen' });
       assert.match(await page.locator('#form').innerText(),
         /Normalerweise haben nur Zahnärzte verrechenbare Zeit\./);
-      assert.equal(await page.inputValue('#c-name'), assistant.name, 'the form keeps the input');
+      assert.equal(await valueOf(page, '#c-name'), assistant.name, 'the form keeps the input');
       await shot(page, '04-personal-warnung');
       // The confirmation covers only the value warned about: changed, it warns again.
       await page.fill('#c-woStd', '5');
@@ -244,7 +263,9 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
         { status: 'Bitte überprüfen Sie die Warnungen' });
       assert.match(await page.locator('#form').innerText(),
         /Normalerweise haben nur Zahnärzte verrechenbare Zeit\./);
-      await go(page, () => page.click('#c-save'), { heading: staffList });
+      assert.match(await page.locator('#form').innerText(), /Noch nichts gespeichert\./);
+      assert.equal(await page.locator('#c-confirm').getAttribute('value'), 'Trotzdem speichern');
+      await go(page, () => page.click('#c-confirm'), { heading: staffList });
       assert.equal(await statusText(page), 'Objekt gespeichert');
       assert.deepEqual((await listedNames(page)).sort(), [assistant.name, owner.name].sort());
       assert.match(await page.locator('#form table').innerText(), /36\.000,00/);
@@ -359,6 +380,30 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
       await printsOnOneA4Sheet(page, 'auswertung-praxis.pdf');
     });
 
+    await step('the practice is set beside the average practice', async () => {
+      await navTo(page, 'Durchschnittspraxis',
+        { heading: 'Vergleich mit der Durchschnittspraxis' });
+      assert.match(await page.locator('#form').innerText(),
+        /Quelle: BZÄK\/KZBV, Daten & Fakten 2019 \(Kostenstruktur einer durchschnittlichen Praxis, Jahr 2016\); Jahr 2016/);
+      const rows = new Map((await tableCells(page, 'table.betriebsvergleich'))
+        .map((r) => [r[0], r.slice(1)]));
+      assert.deepEqual([...rows.keys()].slice(0, 8), ['Personal', 'Fremdlabor', 'Material', 'Raum',
+        'Abschreibungen', 'Zinsen', 'Übrige', 'Betriebsausgaben']);
+      const [labor, laborShare, laborReference, laborDifference] = rows.get('Fremdlabor');
+      assert.equal(labor, '56.000', 'the lab fees entered on the revenue page');
+      assert.equal(laborReference, '24,9 %');
+      // The difference is the two shares' difference, in points.
+      const tenths = (t) => Math.round(Number(t.replace(/[ %+]/g, '').replace('−', '-')
+        .replace(',', '.')) * 10);
+      assert.equal(tenths(laborDifference), tenths(laborShare) - tenths(laborReference));
+      const groups = [...rows.entries()].slice(0, 7)
+        .reduce((sum, [, cells]) => sum + whole(cells[0]), 0);
+      assert.ok(Math.abs(groups - whole(rows.get('Betriebsausgaben')[0])) <= 7,
+        'the groups make up the expenses (whole euros, each rounded down)');
+      assert.ok(await page.locator('object.grafik').isVisible(), 'the chart of paired bars');
+      await shot(page, '12-betriebsvergleich');
+    });
+
     let exported;
     await step('the calculation is downloaded', async () => {
       const [download] = await Promise.all([
@@ -377,10 +422,10 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
     await step('the downloaded file is uploaded again as a second calculation', async () => {
       await navTo(page, 'Kalkulation öffnen', { heading: 'Kalkulation Auswahl' });
       assert.deepEqual(await listedNames(page), [calcName]);
-      await page.setInputFiles('#c-file', exported);
+      await chooseFile(page, '#c-file', exported);
       await go(page, () => page.click('#c-ok'), { status: 'Datei importiert' });
       assert.match(await headingText(page), /^Betriebseinnahmen /);
-      assert.match(await page.inputValue('#c-edit-v-c-jahr'), /^280\.000(,00)?$/,
+      assert.match(await valueOf(page, '#c-edit-v-c-jahr'), /^280\.000(,00)?$/,
         'the imported revenue');
       await navTo(page, 'Kalkulation öffnen', { heading: 'Kalkulation Auswahl' });
       assert.deepEqual(await listedNames(page), [calcName, calcName]);
@@ -419,7 +464,7 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
       await go(page, () => page.click('#c-ok'),
         { status: `Kalkulation kopiert: „${copy}“ ist jetzt ausgewählt` });
       assert.equal(await headingText(page), `Kalkulation - bearbeiten ${copy}`);
-      assert.equal(await page.inputValue('#c-name'), copy);
+      assert.equal(await valueOf(page, '#c-name'), copy);
       await shot(page, '14-kalkulation-kopie');
       await navTo(page, 'Ist-Umsatz', { url: /\/app\/auswertung\/1/ });
       assert.deepEqual(await evaluationRows(page), before, 'the copy has the same figures');
@@ -487,56 +532,112 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
       assert.equal(csv.name, 'Einzelpraxis 3 Behandlungsstühle_Ist-Umsatz.csv');
       const lines = csvLines(csv.bytes);
       assert.deepEqual(lines[0], ['Kalkulation', examples[1]]);
-      const byLabel = new Map(lines.map((l) => [l[0].replace(/^'/, ''), l]));
+      const byLabel = new Map(lines.map((l) => [l[0], l]));
       let compared = 0;
       for (const [label, amount, share] of cells) {
         if (!isAmount(amount)) continue;
-        assert.deepEqual(byLabel.get(label).slice(1),
+        assert.deepEqual(byLabel.get(csvLabel(label)).slice(2),
           [String(whole(amount)), share.replace(/ %$/, '')], label);
         compared += 1;
       }
       assert.ok(compared >= 15, `${compared} lines compared`);
-      assert.equal(byLabel.get(cells[1][0])[1], cells[1][1], 'the minute rate, decimal comma');
+      assert.equal(byLabel.get(cells[1][0])[2], cells[1][1], 'the minute rate, decimal comma');
+      // The level-1 cost lines add up to the operating expenses.
+      const from = lines.findIndex((l) => l[0] === 'Kostenstruktur der Praxis');
+      const to = lines.findIndex((l) => l[0] === 'Betriebsausgaben');
+      const groups = lines.slice(from + 1, to).filter((l) => l[1] === '1');
+      assert.ok(groups.length >= 6, groups.map((l) => l[0]).join(' | '));
+      assert.equal(groups.reduce((sum, l) => sum + Number(l[2]), 0), Number(lines[to][2]));
     });
 
-    await step('two examples are compared side by side', async () => {
+    await step('a base and a scenario are compared, better and worse marked, on one sheet', async () => {
+      const [base, scenario] = examples;
       await navTo(page, 'Vergleich', { heading: 'Vergleich' });
       await shot(page, '18-vergleich-auswahl');
+      await page.selectOption('#c-basis', { label: base });
       for (const box of await page.locator('ul.kalkwahl input').all()) await box.uncheck();
-      await page.getByLabel(examples[0], { exact: true }).check();
-      await go(page, () => page.click('#c-ok'),
-        { status: 'Bitte wählen Sie zwei bis vier Kalkulationen für den Vergleich aus.' });
-      assert.ok(await page.getByLabel(examples[0], { exact: true }).isChecked(),
-        'the choice is kept');
-      await page.getByLabel(examples[1], { exact: true }).check();
+      await go(page, () => page.click('#c-ok'), {
+        status: 'Bitte wählen Sie eine Basis und ein bis drei Szenarien für den Vergleich aus.',
+      });
+      // By the label's exact text: Playwright's getByLabel knows only HTML documents' labels.
+      const box = page.locator('ul.kalkwahl label').filter({ hasText: new RegExp(`^${scenario}$`) });
+      await page.locator(`#${await box.getAttribute('for')}`).check();
       await go(page, () => page.click('#c-ok'), { url: /\/app\/vergleich\/q/ });
       assert.equal(await statusText(page), '');
+      assert.match(await page.locator('p.legende').innerText(),
+        /Die Differenz ist jeweils Szenario minus Basis; grün ist günstiger, rot ungünstiger/);
       const head = await page.locator('table.vergleich thead th').allInnerTexts();
-      assert.deepEqual(head, ['Position', examples[0], examples[1], 'Differenz (1. - 2.)']);
+      assert.deepEqual(head,
+        ['Position', `Basis: ${base}`, `Szenario: ${scenario}`, 'Szenario − Basis']);
       const cells = await tableCells(page, 'table.vergleich');
-      const [a, b] = [exampleRows.get(examples[0]), exampleRows.get(examples[1])];
+      const [a, b] = [exampleRows.get(base), exampleRows.get(scenario)];
       let compared = 0;
       for (const [label, x, y, diff] of cells) {
         if (!isAmount(x) || !isAmount(y)) continue;
         assert.equal(x, a.get(label), label);
         assert.equal(y, b.get(label), label);
-        assert.equal(whole(diff), whole(x) - whole(y), `${label}: ${x} - ${y} = ${diff}`);
+        assert.equal(whole(diff), whole(y) - whole(x), `${label}: ${y} - ${x} = ${diff}`);
         compared += 1;
       }
       assert.ok(compared >= 15, `${compared} lines compared`);
-      assert.equal(cells.find((c) => c[0] === 'Personalkosten')[1], '87.732');
+      // The larger practice pays more staff: worse, red; it earns more: better, green.
+      const judged = async (label) => page.locator('table.vergleich tr', { hasText: label })
+        .first().locator('td.differenz').getAttribute('class');
+      assert.match(await judged('Personalkosten'), /\bschlechter\b/);
+      assert.match(await judged('Ist-Umsatz / Betriebseinnahmen'), /\bbesser\b/);
+      assert.match(cells.find((c) => c[0] === 'Personalkosten')[3], /^\+/);
       await shot(page, '19-vergleich');
+      await page.emulateMedia({ media: 'print' });
+      assert.ok(!(await page.locator('#nav').isVisible()), 'no navigation on paper');
+      assert.ok(!(await page.locator('#c-ok').isVisible()), 'no buttons on paper');
+      assert.match(await page.locator('div.druckkopf').innerText(), /Stand: \d{2}\.\d{2}\.\d{4}/);
+      await page.emulateMedia({ media: null });
+      await printsOnOneA4Sheet(page, 'vergleich.pdf');
 
       const csv = await downloaded(page,
         () => page.getByText('Als CSV-Datei herunterladen').click(), 'vergleich.csv');
-      assert.equal(csv.name,
-        'Vergleich_Einzelpraxis 2 Behandlungsstühle_Einzelpraxis 3 Behandlungsstühle.csv');
-      const lines = new Map(csvLines(csv.bytes).map((l) => [l[0].replace(/^'/, ''), l]));
-      assert.deepEqual(lines.get('Position'), ['Position', ...examples, 'Differenz (1. - 2.)']);
+      assert.equal(csv.name, `Vergleich_${base}_${scenario}.csv`);
+      const lines = new Map(csvLines(csv.bytes).map((l) => [l[0], l]));
+      assert.deepEqual(lines.get('Position'),
+        ['Position', 'Ebene', `Basis: ${base}`, `Szenario: ${scenario}`, 'Szenario − Basis']);
       for (const [label, x, y, diff] of cells) {
         if (!isAmount(x) || !isAmount(y)) continue;
-        assert.deepEqual(lines.get(label).slice(1), [x, y, diff].map((v) => String(whole(v))),
-          label);
+        assert.deepEqual(lines.get(csvLabel(label)).slice(2),
+          [x, y, diff].map((v) => String(whole(v))), label);
+      }
+    });
+
+    await step('every main page is accessible and fits a phone', async () => {
+      await page.setViewportSize(phone);
+      try {
+        const pages = [
+          ['Kalkulation öffnen', { heading: 'Kalkulation Auswahl' }, 'liste'],
+          ['Betriebseinnahmen', { url: /\/app\/umsatz/ }, 'umsatz'],
+          ['beschäftigte Personen', { heading: staffList }, 'personal'],
+          ['Betriebliche Aufwendungen', { url: /\/app\/kosten/ }, 'kosten'],
+          ['Ist-Umsatz', { url: /\/app\/auswertung\/1/ }, 'auswertung'],
+          ['Vergleich', { heading: 'Vergleich' }, 'vergleich'],
+          ['Durchschnittspraxis', { heading: 'Vergleich mit der Durchschnittspraxis' },
+            'betriebsvergleich'],
+        ];
+        for (const [link, target, name] of pages) {
+          await navTo(page, link, target);
+          if (name === 'personal') {
+            await go(page, () => page.locator('#form table a').first().click(),
+              { url: /\/app\/personal\/edit\/\d+/ });
+          }
+          assert.deepEqual(await accessibilityViolations(page), [], name);
+          const width = await page.evaluate(() => document.documentElement.scrollWidth);
+          assert.ok(width <= phone.width, `${name}: ${width} px wide`);
+          await shot(page, `30-telefon-${name}`);
+        }
+        // The keyboard's first stop leads past the menu.
+        await page.keyboard.press('Tab');
+        assert.equal(await page.evaluate(() => document.activeElement?.textContent), 'Zum Inhalt');
+        assert.equal(await page.evaluate(() => document.documentElement.getAttribute('xml:lang')),
+          'de');
+      } finally {
+        await page.setViewportSize({ width: 1280, height: 900 });
       }
     });
 
@@ -547,14 +648,14 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
       await navTo(page, 'Kalkulation öffnen', { heading: 'Kalkulation Auswahl' });
       await go(page, () => page.locator('#form table a', { hasText: victim }).click(),
         { heading: 'Kalkulation - bearbeiten' });
-      assert.equal(await page.inputValue('#c-name'), victim);
+      assert.equal(await valueOf(page, '#c-name'), victim);
       await go(page, () => page.click('#c-delete'), { status: question });
       assert.equal(await statusText(page), question);
       await shot(page, '20-kalkulation-loeschen-frage');
       // "Nein" keeps it and returns to the form.
       await go(page, () => page.getByRole('button', { name: 'Nein, Objekt behalten' }).click(),
         { heading: 'Kalkulation - bearbeiten' });
-      assert.equal(await page.inputValue('#c-name'), victim);
+      assert.equal(await valueOf(page, '#c-name'), victim);
       await navTo(page, 'Kalkulation öffnen', { heading: 'Kalkulation Auswahl' });
       assert.ok((await listedNames(page)).includes(victim), 'kept');
       await go(page, () => page.locator('#form table a', { hasText: victim }).click(),
@@ -590,4 +691,10 @@ test(flow, { timeout: wholeFlowLimitMs }, async (t) => {
     fs.rmSync(dir, { recursive: true, force: true });
     fs.rmSync(profile, { recursive: true, force: true });
   }
-});
+}
+
+// Browsers set to German and to English: the calculator speaks German to both.
+for (const locale of ['de-DE', 'en-US']) {
+  test(`a person works out a practice's numbers in the browser (${locale})`,
+    { timeout: wholeFlowLimitMs }, (t) => wholeFlow(t, locale));
+}

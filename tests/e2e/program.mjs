@@ -90,6 +90,25 @@ export function launchBrowser(profile, { locale = 'en-US', args = [] } = {}) {
   });
 }
 
+// The value of a form field. The pages are XHTML documents, whose element names are lower
+// case; Playwright's own inputValue expects the upper-case names of HTML documents.
+export function valueOf(page, selector) {
+  return page.locator(selector).first().evaluate((e) => e.value);
+}
+
+// Chooses `file` in the file field `selector`, as the browser's file dialog does (straight
+// through the DevTools protocol, for the same reason as above).
+export async function chooseFile(page, selector, file) {
+  const cdp = await page.context().newCDPSession(page);
+  try {
+    const { root } = await cdp.send('DOM.getDocument');
+    const { nodeId } = await cdp.send('DOM.querySelector', { nodeId: root.nodeId, selector });
+    await cdp.send('DOM.setFileInputFiles', { nodeId, files: [path.resolve(file)] });
+  } finally {
+    await cdp.detach();
+  }
+}
+
 // Collects what a page reports against the program's pages: Content Security Policy
 // violations (they show as console errors) and script errors.
 export function watchConsole(page, into) {
