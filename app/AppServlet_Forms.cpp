@@ -40,25 +40,40 @@ void After(const E::InputPtr& in, std::u16string_view markup) {
   in->error->prefix = g;
 }
 
-// The anchor that shows the info text `html` (markup from the packed resource) while
-// the mouse is over it; "" when there is no text.
-std::u16string InfoMarkup(const RudorovFiles::Config* info, std::u16string_view key) {
-  if (key.empty() || !info) return {};
-  const std::u16string html = info->Val(key);
+// The "(Info)" of a group heading: it shows the info texts (markup from the packed
+// resource) of `keys` while the mouse is over it or the keyboard on it, in place: an
+// anchor with no link, one tab stop per group. "" when there is no text.
+std::u16string InfoMarkup(const RudorovFiles::Config* info,
+                          const std::vector<std::u16string_view>& keys) {
+  if (!info) return {};
+  std::u16string html;
+  for (std::u16string_view key : keys) {
+    const std::u16string text = key.empty() ? std::u16string() : info->Val(key);
+    if (text.empty()) continue;
+    if (!html.empty()) html += u"<br /><br />";
+    html += text;
+  }
   if (html.empty()) return {};
-  return u" <a href=\"#\" class=\"info\">(Info)<span class=\"pop\">" + html + u"</span></a>";
+  return u" <a class=\"info\" tabindex=\"0\">(Info)<span class=\"pop\">" + html + u"</span></a>";
+}
+
+// The info keys of the rows whose paths start with `prefix`, in row order.
+std::vector<std::u16string_view> InfoKeys(const std::vector<FieldDef>& defs,
+                                          std::u16string_view prefix) {
+  std::vector<std::u16string_view> keys;
+  for (const FieldDef& d : defs) {
+    if (d.path.starts_with(prefix) && !d.caption.info.empty()) keys.push_back(d.caption.info);
+  }
+  return keys;
 }
 
 // Text before, text after (unit) and hint of an input; empty texts are left out.
 void Caption(const E::InputPtr& in, std::u16string_view before, std::u16string_view after,
-             std::u16string_view hint, std::u16string_view infoMarkup = {}) {
+             std::u16string_view hint) {
   if (!before.empty()) in->label->string.Set(E::Escaped(before, E::crlfSpace));
   if (!hint.empty()) in->title.Set(hint);
-  std::u16string markup;
-  if (!after.empty())
-    markup = u"<span class=\"unit\">" + E::Escaped(after, E::crlfSpace) + u"</span>";
-  markup += infoMarkup;
-  After(in, markup);
+  if (after.empty()) return;
+  After(in, u"<span class=\"unit\">" + E::Escaped(after, E::crlfSpace) + u"</span>");
 }
 
 // A group heading: a span of class "head" on its own line.
@@ -177,7 +192,7 @@ void ApplyKind(const E::ElementPtr& e, const FieldDef& d) {
 }
 
 // The caption, the mandatory flag and the width of a row's input.
-void ApplyCaption(const E::ElementPtr& e, const FieldDef& d, const RudorovFiles::Config* info) {
+void ApplyCaption(const E::ElementPtr& e, const FieldDef& d) {
   if (auto sel = std::dynamic_pointer_cast<E::SelectBase>(e)) {
     sel->mandatory = d.mandatory;
     if (!d.caption.before.empty())
@@ -189,19 +204,18 @@ void ApplyCaption(const E::ElementPtr& e, const FieldDef& d, const RudorovFiles:
   auto in = Ruduzedo::Guard<E::Input>(e);
   in->mandatory = d.mandatory;
   if (d.width > 0) in->size = d.width;
-  Caption(in, d.caption.before, d.caption.after, d.caption.hint, InfoMarkup(info, d.caption.info));
+  Caption(in, d.caption.before, d.caption.after, d.caption.hint);
 }
 
 // Builds the container's inputs from the description: every row with an input finds
 // its element by the row's path and gets its kind's bounds, its caption, mandatory
-// flag and width. `info` (may be nil) holds the texts of the info pop-ups.
-void ApplyAll(RuduzedoWebContainers::Container& c, const std::vector<FieldDef>& defs,
-              const RudorovFiles::Config* info = nullptr) {
+// flag and width.
+void ApplyAll(RuduzedoWebContainers::Container& c, const std::vector<FieldDef>& defs) {
   for (const FieldDef& d : defs) {
     if (!AppTypes::HasInput(d.kind)) continue;
     E::ElementPtr e = c.Field(RuduzedoWebObjS::ElemName(d.path));
     ApplyKind(e, d);
-    ApplyCaption(e, d, info);
+    ApplyCaption(e, d);
   }
 }
 
@@ -429,14 +443,20 @@ void Kosten::ListElems(ElemMembers& m) {
 }
 
 void Kosten::SetDefaultExt() {
-  ApplyAll(*this, AppTypes::KostenFields(), info.get());
-  // Group headings are not fields.
-  Heading(*material.head, u"Materialkosten");
-  Heading(*raum.head, u"Praxisräume, angemietet");
-  Heading(*raum.head2, u"Praxisräume, Eigenimmobilie");
-  Heading(*betrieb.head, u"Übrige Betriebskosten", InfoMarkup(info.get(), u"betriebskosten"));
-  Heading(*kapital.head, u"Gerätekosten");
-  Heading(*sonstigeHead, u"Sonstige Kosten");
+  const std::vector<FieldDef>& defs = AppTypes::KostenFields();
+  ApplyAll(*this, defs);
+  // Group headings are not fields; each explains its group's fields.
+  auto explained = [&](std::u16string_view prefix) {
+    return InfoMarkup(info.get(), InfoKeys(defs, prefix));
+  };
+  Heading(*material.head, u"Materialkosten", explained(u"material."));
+  Heading(*raum.head, u"Praxisräume, angemietet", explained(u"raum.m"));
+  Heading(*raum.head2, u"Praxisräume, Eigenimmobilie", explained(u"raum.ei"));
+  std::vector<std::u16string_view> betriebKeys = InfoKeys(defs, u"betrieb.");
+  betriebKeys.insert(betriebKeys.begin(), u"betriebskosten");
+  Heading(*betrieb.head, u"Übrige Betriebskosten", InfoMarkup(info.get(), betriebKeys));
+  Heading(*kapital.head, u"Gerätekosten", explained(u"kapital."));
+  Heading(*sonstigeHead, u"Sonstige Kosten", explained(u"sonstige["));
   Heading(*privat.head, u"Privat und Finanzierung (nur für die Liquidität)");
   for (Sonstige& s : sonstige) {
     s.name->class_.Add(u"label");

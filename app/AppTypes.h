@@ -186,7 +186,8 @@ struct Limits {
 };
 
 // The texts around an input: before it, after it (its unit), its hint (title) and the
-// key of its info pop-up; empty texts are left out.
+// key of its info text, which the "(Info)" of its group's heading shows; empty texts are
+// left out.
 struct Caption {
   std::u16string_view before = {}, after = {}, hint = {}, info = {};
 };

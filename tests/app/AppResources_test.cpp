@@ -204,7 +204,7 @@ TEST(AppResourcesKosten, EveryInfoKeyHasInlineText) {
     const std::string key = RuduzedoStrings::ToUtf8(k);
     const std::string text = RuduzedoStrings::ToUtf8(c.Val(k));
     EXPECT_GT(text.size(), 40u) << key;
-    // The text sits inside <a href="#">(Info)<span class="pop">...</span></a>.
+    // The text sits inside <a class="info" tabindex="0">(Info)<span class="pop">...</span></a>.
     EXPECT_EQ(CheckMarkup(text, inlineTags), "") << key;
   }
 }

@@ -282,7 +282,18 @@ async function wholeFlow(t, locale) {
 
     await step('the costs are entered and lead to the evaluation', async () => {
       await navTo(page, 'Betriebliche Aufwendungen', { url: /\/app\/kosten/ });
-      assert.ok(await page.locator('.pop').count() > 0, 'the cost page offers its info texts');
+      // One "(Info)" per group, opened in place by the mouse or the keyboard.
+      const infos = page.locator('a.info');
+      assert.equal(await infos.count(), 6, 'the groups with info texts');
+      assert.equal(await infos.first().getAttribute('href'), null, 'links nowhere');
+      const scrolled = await page.evaluate(() => window.scrollY);
+      await infos.nth(1).focus();
+      assert.ok(await infos.nth(1).locator('span.pop').isVisible(), 'opens on focus');
+      await infos.nth(1).click();
+      assert.ok(await infos.nth(1).locator('span.pop').isVisible(), 'opens on a click');
+      assert.ok(Math.abs(await page.evaluate(() => window.scrollY) - scrolled) < 400,
+        'the page stays where it was');
+      assert.equal(new URL(page.url()).hash, '', 'no jump to a fragment');
       await fill(page, {
         'c-edit-v-c-material-praxis': '18000',
         'c-edit-v-c-raum-miete': '24000',
