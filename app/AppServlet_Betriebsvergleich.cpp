@@ -44,9 +44,10 @@ inline constexpr std::u16string_view msgJeUnbekannt =
     u"Zahnärztinnen und Zahnärzte (ZA, AZA) unter \u201Ebeschäftigte Personen\u201C.";
 inline constexpr std::u16string_view ohneWert = u"–";
 
+// Soft hyphens let the long words of the headings break in a narrow window.
 constexpr std::u16string_view spalten[] = {
-    u"Kostengruppe", u"Ihre Praxis (€)", u"Anteil an den Betriebsausgaben",
-    u"Durchschnittspraxis (Anteil)", u"Differenz (Prozentpunkte)"};
+    u"Kostengruppe", u"Ihre Praxis (€)", u"Anteil an den Betriebs\u00ADausgaben",
+    u"Durchschnitts\u00ADpraxis (Anteil)", u"Differenz (Prozent\u00ADpunkte)"};
 
 void Cell(const E2::TdPtr& td, std::u16string_view text, bool zahl) {
   E::SetEscaped(td->string, text, E::crlfSpace);

@@ -138,6 +138,20 @@ async function addPerson(page, p) {
 const axeSource = fs.readFileSync(
   createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const phone = { width: 390, height: 844 };
+// A laptop's window of 1280 x 900 at 200 % zoom.
+const zoomed = { width: 640, height: 450 };
+const desktop = { width: 1280, height: 900 };
+
+// Whether the page fits `size` without sideways scrolling; its width otherwise.
+async function fitsWidth(page, size) {
+  await page.setViewportSize(size);
+  try {
+    const width = await page.evaluate(() => document.documentElement.scrollWidth);
+    return width <= size.width ? true : width;
+  } finally {
+    await page.setViewportSize(desktop);
+  }
+}
 
 // The WCAG 2 A and AA rules axe-core finds broken on the page, one line each.
 async function accessibilityViolations(page) {
@@ -598,6 +612,7 @@ async function wholeFlow(t, locale) {
       assert.match(await judged('Ist-Umsatz / Betriebseinnahmen'), /\bbesser\b/);
       assert.match(cells.find((c) => c[0] === 'Personalkosten')[3], /^\+/);
       await shot(page, '19-vergleich');
+      assert.equal(await fitsWidth(page, zoomed), true, 'the comparison at 200 %');
       await page.emulateMedia({ media: 'print' });
       assert.ok(!(await page.locator('#nav').isVisible()), 'no navigation on paper');
       assert.ok(!(await page.locator('#c-ok').isVisible()), 'no buttons on paper');
@@ -642,13 +657,19 @@ async function wholeFlow(t, locale) {
           assert.ok(width <= phone.width, `${name}: ${width} px wide`);
           await shot(page, `30-telefon-${name}`);
         }
+        for (const [link, target] of [['Ist-Umsatz', { url: /\/app\/auswertung\/1/ }],
+          ['Durchschnittspraxis', { heading: 'Vergleich mit der Durchschnittspraxis' }]]) {
+          await navTo(page, link, target);
+          assert.equal(await fitsWidth(page, zoomed), true, `${link} at 200 %`);
+          await page.setViewportSize(phone);
+        }
         // The keyboard's first stop leads past the menu.
         await page.keyboard.press('Tab');
         assert.equal(await page.evaluate(() => document.activeElement?.textContent), 'Zum Inhalt');
         assert.equal(await page.evaluate(() => document.documentElement.getAttribute('xml:lang')),
           'de');
       } finally {
-        await page.setViewportSize({ width: 1280, height: 900 });
+        await page.setViewportSize(desktop);
       }
     });
 
