@@ -137,6 +137,16 @@ inline constexpr std::u16string_view msgErweiterungGone =
     u"Die gewählte Erweiterungsinvestition wurde inzwischen gelöscht.";
 inline constexpr std::u16string_view msgNotSelected =
     u"Das Formular gehört nicht zur gewählten Kalkulation; es wurde nichts gespeichert.";
+// The calculation list says once that there is nothing else to save.
+inline constexpr std::u16string_view msgSofortGespeichert =
+    u"Jede Änderung wird sofort gespeichert; ein eigenes Speichern ist nicht nötig.";
+// Finding calculations by name, in the list and in the comparison's choice.
+inline constexpr std::u16string_view sucheCaption = u"Name enthält";
+inline constexpr std::u16string_view sucheButton = u"Suchen";
+inline constexpr std::u16string_view seiteZurueck = u"« vorherige Seite";
+inline constexpr std::u16string_view seiteVor = u"nächste Seite »";
+// A search text is cut to this many characters; longer input is not refused.
+constexpr std::size_t sucheMax = 128;
 // A change the data file did not take; the reason follows (NotStoredText).
 inline constexpr std::u16string_view msgNotStored =
     u"Die Änderung konnte nicht gespeichert werden: ";
@@ -185,9 +195,18 @@ using HiddenFlag = E::InputPtr;
 bool FlagGet(const HiddenFlag& f);
 void FlagSet(const HiddenFlag& f, bool on);
 
+// The search field of a list of calculations, with its button.
+void SuchFeld(const E::InputPtr& in, const E::SubmitButtonPtr& b);
+
+// The calculation list: one page of the calculations found by name, and the upload.
 class KalkSelect : public RudorovWebElements::Container {
  public:
+  E::GenericPtr gespeichert;  // that every change is stored at once
+  E::InputPtr suche;
+  E::SubmitButtonPtr suchen;
+  E::GenericPtr treffer, seitenOben;  // markup; void on an unpaged list
   RuduzedoWebElements3::ObjTablePtr tab;
+  E::GenericPtr seitenUnten;
   E::FilePtr file;
   E::SubmitButtonPtr ok;
   RuduzedoWebElements3::MenuListPtr menu;

@@ -133,14 +133,15 @@ bool Import(Rq& r, const RuduzedoFiles::FilePtr& file) {
 }
 
 void Upload(Rq& r) {
-  if (!MayStore(r)) return Next(r, u"kalkulation", u"");
   auto c = KalkSelectNew();
-  bool imported = false;
   if (r.m->query) {
     c->Clear();
     c->QuerySet(r.m->query, contentPrefix, r.languages);
-    if (c->file->file) imported = Import(r, c->file->file);
   }
+  // The list's search shares its one form with the upload; it stores nothing.
+  if (c->suchen->pressed) return KalkListe(r, c->suche->value.Str(), u"");
+  if (!MayStore(r)) return Next(r, u"kalkulation", u"");
+  const bool imported = c->file->file && Import(r, c->file->file);
   if (imported) {
     Status(r, u"ok", msgImported);
     return Next(r, u"umsatz", u"");

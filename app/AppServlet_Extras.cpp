@@ -17,6 +17,7 @@
 namespace AppServlet::detail {
 
 namespace E2 = RuduzedoWebElements2;
+namespace O = RuduzedoObjects;
 using RuduzedoStrings::IntToStr;
 using KalkPtr = std::shared_ptr<AppTypes::Kalkulation>;
 
@@ -153,7 +154,17 @@ bool DownloadWahl(Rq& r, int at, int& art, int& typ) {
 class VergleichForm : public RudorovWebElements::Container {
  public:
   E::GenericPtr hinweis;
-  E::SelectPtr umsatz, typ, basis;
+  E::SelectPtr umsatz, typ;
+  // The choice offers one page of the calculations found by name, and those chosen.
+  E::InputPtr suche;
+  E::SubmitButtonPtr suchen;
+  E::GenericPtr treffer;
+  E::InputPtr seite;  // the page shown, hidden
+  E::SubmitButtonPtr zurueck;
+  E::GenericPtr seiten;
+  E::SubmitButtonPtr weiter;
+  E::BrPtr seitenEnde;
+  E::SelectPtr basis;
   E2::SelectListPtr szenarien;
   E::SubmitButtonPtr ok;
   E::GenericPtr hTabelle;
@@ -165,6 +176,14 @@ class VergleichForm : public RudorovWebElements::Container {
     m(u"hinweis", hinweis);
     m(u"umsatz", umsatz);
     m(u"typ", typ);
+    m(u"suche", suche);
+    m(u"suchen", suchen);
+    m(u"treffer", treffer);
+    m(u"seite", seite);
+    m(u"zurueck", zurueck);
+    m(u"seiten", seiten);
+    m(u"weiter", weiter);
+    m(u"seitenEnde", seitenEnde);
     m(u"basis", basis);
     m(u"szenarien", szenarien);
     m(u"ok", ok);
@@ -189,6 +208,18 @@ class VergleichForm : public RudorovWebElements::Container {
         typ->Add(AppAuswertung::typOptionen[i], IntToStr(static_cast<int64_t>(i)));
       }
     }
+    SuchFeld(suche, suchen);
+    treffer->tag = u"p";
+    treffer->class_.Set(u"treffer");
+    seite->type = u"hidden";
+    seite->label = nullptr;
+    zurueck->value.Set(seiteZurueck);
+    weiter->value.Set(seiteVor);
+    // The page's buttons and its number share one line.
+    zurueck->error->suffix = nullptr;
+    weiter->error->suffix = nullptr;
+    seiten->tag = u"span";
+    seiten->class_.Set(u"seite");
     basis->label->string.Set(u"Basis");
     szenarien->multiple = true;
     szenarien->labelOutside = true;
@@ -210,15 +241,44 @@ std::shared_ptr<VergleichForm> VergleichNew() {
   return c;
 }
 
-// Every calculation of the manager, oldest first.
-std::vector<KalkPtr> AlleKalkulationen(Rq& r) {
-  std::vector<KalkPtr> all;
-  for (const auto& o : AppTypes::KalkulationGetAll(r.s.om)) {
-    if (auto k = std::dynamic_pointer_cast<AppTypes::Kalkulation>(o)) all.push_back(k);
+// The calculations the choice offers: page `seite` of those whose names contain the
+// search text, and every chosen one (`gewaehlt`, ids as submitted), by name. The form
+// is told the page, the number of pages and what was found.
+std::vector<KalkPtr> Angebot(Rq& r, VergleichForm& c, std::u16string_view seite,
+                             const std::vector<std::u16string>& gewaehlt) {
+  const std::u16string suche = Suchtext(c.suche->value.Str());
+  c.suche->value.Set(suche);
+  const O::ComplexArr found = Gefunden(r, suche);
+  const Seiten s = Blaettern(found.size(), seite);
+  O::ComplexArr offered(found.begin() + static_cast<std::ptrdiff_t>(s.von),
+                        found.begin() + static_cast<std::ptrdiff_t>(s.bis));
+  for (const std::u16string& v : gewaehlt) {
+    const int32_t id = IdOf(v);
+    O::ComplexPtr o = id > 0 ? r.s.om->Get(id) : nullptr;
+    if (!std::dynamic_pointer_cast<AppTypes::Kalkulation>(o)) continue;
+    if (std::find(offered.begin(), offered.end(), o) == offered.end()) offered.push_back(o);
   }
-  std::sort(all.begin(), all.end(),
-            [](const KalkPtr& a, const KalkPtr& b) { return a->id < b->id; });
-  return all;
+  r.s.om->Sort(offered, O::OrderNew(u"name", false, O::OrderNew(u"id", false)));
+  c.seite->value.Set(IntToStr(s.seite));
+  if (!suche.empty()) c.treffer->string.Set(E::Escaped(TrefferText(found.size()), E::crlfSpace));
+  c.zurueck->skipWrite = s.seite <= 1;
+  c.weiter->skipWrite = s.seite >= s.seiten;
+  if (s.seiten > 1) c.seiten->string.Set(E::Escaped(SeiteText(s), E::crlfSpace));
+  c.seitenEnde->skipWrite = s.seiten <= 1;
+  std::vector<KalkPtr> ks;
+  for (const O::ComplexPtr& o : offered) ks.push_back(Ruduzedo::Guard<AppTypes::Kalkulation>(o));
+  return ks;
+}
+
+// The page of the choice the submitted form asks for: the next or previous one when
+// their buttons were pressed, the first after a new search.
+std::u16string SeiteGewuenscht(const VergleichForm& c) {
+  if (c.suchen->pressed) return u"1";
+  const std::u16string shown(c.seite->value.Str());
+  const int32_t n = IdOf(shown);
+  if (c.weiter->pressed && n > 0) return IntToStr(int64_t{n} + 1);
+  if (c.zurueck->pressed && n > 1) return IntToStr(int64_t{n} - 1);
+  return shown;
 }
 
 // The submitted values that name something; a browser sends no empty ones.
@@ -468,18 +528,28 @@ void CsvAuswertung(Rq& r) {
 void Vergleich(Rq& r) {
   if (Seg(r, 2) == u"csv") return VergleichCsv(r);
   auto c = VergleichNew();
-  for (const KalkPtr& k : AlleKalkulationen(r)) {
+  Frame(r, u"Vergleich", u"/vergleich/q", u"post");
+  const bool submitted = Seg(r, 2) == u"q" && r.m->query;
+  if (submitted) c->QuerySet(r.m->query, contentPrefix, r.languages);
+  std::vector<std::u16string> gewaehlt = c->basis->queryValues;
+  gewaehlt.insert(gewaehlt.end(), c->szenarien->queryValues.begin(),
+                  c->szenarien->queryValues.end());
+  if (!submitted) gewaehlt.push_back(IntToStr(r.d.ka->id));
+  for (const KalkPtr& k : Angebot(r, *c, SeiteGewuenscht(*c), gewaehlt)) {
     c->basis->Add(Name(*k), IntToStr(k->id));
     c->szenarien->Add(Name(*k), IntToStr(k->id));
   }
-  Frame(r, u"Vergleich", u"/vergleich/q", u"post");
-  if (Seg(r, 2) != u"q" || !r.m->query) {
+  if (!submitted) {
     c->umsatz->Incl(0, 0);
     c->typ->Incl(0, 0);
     c->basis->InclValue(IntToStr(r.d.ka->id));
     return Answer(r, c);
   }
-  c->QuerySet(r.m->query, contentPrefix, r.languages);
+  // The entries came after the form was read: what was chosen stays chosen.
+  for (const std::u16string& v : c->basis->queryValues) c->basis->InclValue(v);
+  for (const std::u16string& v : c->szenarien->queryValues) c->szenarien->InclValue(v);
+  // Searching and turning pages change only what is offered.
+  if (c->suchen->pressed || c->weiter->pressed || c->zurueck->pressed) return Answer(r, c);
   const int art = c->umsatz->FirstSelected(), typ = c->typ->FirstSelected();
   if (art < 0 || typ < 0) {
     Status(r, u"error", msgArtUnbekannt);

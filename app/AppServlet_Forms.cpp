@@ -249,14 +249,39 @@ void FlagSet(const HiddenFlag& f, bool on) { f->value.Set(on ? u"1" : u""); }
 
 // ---- KalkSelect ----
 
+void SuchFeld(const E::InputPtr& in, const E::SubmitButtonPtr& b) {
+  in->label->string.Set(E::Escaped(sucheCaption, E::crlfSpace));
+  in->class_.Add(u"suche");
+  in->maxlength = static_cast<int>(sucheMax);
+  in->size = 30;
+  in->error->suffix = nullptr;  // the button follows on the same line
+  Button(b, sucheButton);
+}
+
 void KalkSelect::ListElems(ElemMembers& m) {
+  m(u"gespeichert", gespeichert);
+  m(u"suche", suche);
+  m(u"suchen", suchen);
+  m(u"treffer", treffer);
+  m(u"seitenOben", seitenOben);
   m(u"tab", tab);
+  m(u"seitenUnten", seitenUnten);
   m(u"file", file);
   m(u"ok", ok);
   m(u"menu", menu);
 }
 
 void KalkSelect::SetDefaultExt() {
+  gespeichert->tag = u"p";
+  gespeichert->class_.Set(u"doku gespeichert");
+  gespeichert->string.Set(E::Escaped(msgSofortGespeichert, E::crlfSpace));
+  SuchFeld(suche, suchen);
+  treffer->tag = u"p";
+  treffer->class_.Set(u"treffer");
+  for (const E::GenericPtr& g : {seitenOben, seitenUnten}) {
+    g->tag = u"p";
+    g->class_.Set(u"seiten");
+  }
   tab->fields.Set(u"name");
   tab->link = u"app/kalkulation/select";
   tab->style.Set(u"margin-bottom:2em");

@@ -99,9 +99,40 @@ void SelectionLost(Rq& r);
 // A form or link names `id`, which no longer exists: it was deleted meanwhile.
 bool Deleted(const Rq& r, int32_t id);
 
+// ---- Finding calculations by name, page by page ----
+// The calculation list and the comparison's choice show this many calculations a page.
+constexpr int seiteLen = 100;
+
+// What a page of found calculations shows: page `seite` of `seiten` (1 when nothing was
+// found), the found ones [von, bis).
+struct Seiten {
+  int seite = 1, seiten = 1;
+  std::size_t von = 0, bis = 0;
+};
+
+// The text of the query field `name`; "" when absent.
+std::u16string Feld(const Rq& r, std::u16string_view name);
+// The typed search text: blanks at the ends dropped, at most `sucheMax` characters,
+// never half a surrogate pair.
+std::u16string Suchtext(std::u16string_view typed);
+// Whether `name` contains `suche`, letters compared lower-cased; "" is in every name.
+bool Passt(std::u16string_view name, std::u16string_view suche);
+// The calculations whose names contain `suche`, by name, then oldest first.
+RuduzedoObjects::ComplexArr Gefunden(Rq& r, std::u16string_view suche);
+// The page typed as `seite` of `treffer` found: a number beyond the last page shows the
+// last, junk the first.
+Seiten Blaettern(std::size_t treffer, std::u16string_view seite);
+// "Seite n von m".
+std::u16string SeiteText(const Seiten& s);
+// "n Treffer", or that nothing was found.
+std::u16string TrefferText(std::size_t treffer);
+
 // ---- Pages ----
 void StartPage(Rq& r);
+// The calculation list, its page and search text from the query ("seite", "suche").
 void KalkList(Rq& r);
+// The list narrowed to the names containing `suche`, on page `seite` (typed texts).
+void KalkListe(Rq& r, std::u16string_view suche, std::u16string_view seite);
 void KalkSelectPage(Rq& r);
 void KalkEditPage(Rq& r);
 void PersonalEditPage(Rq& r);

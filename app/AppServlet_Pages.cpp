@@ -322,6 +322,32 @@ void ObjList(Rq& r, std::u16string_view heading, std::u16string_view path,
   Answer(r, page);
 }
 
+// ---- The calculation list's pages ----
+
+// The link to page `seite` of the list, for the same search.
+std::u16string SeiteLink(Rq& r, int seite, std::u16string_view suche, std::u16string_view text,
+                         std::u16string_view rel) {
+  std::u16string href = u"/" + std::u16string(servletName) + u"/kalkulation?seite=" +
+                        RuduzedoStrings::IntToStr(seite);
+  if (!suche.empty()) {
+    std::u16string q;
+    RuduzedoWebHttp::UriEscape(suche, q);
+    href += u"&suche=" + q;
+  }
+  href += u"&session=" + RuduzedoStrings::IntToStr(std::max(r.m->session, 0));
+  return u"<a href=\"" + E::Escaped(href, E::crlfSpace) + u"\" rel=\"" + std::u16string(rel) +
+         u"\">" + E::Escaped(text, E::crlfSpace) + u"</a>";
+}
+
+// "Seite n von m" between the links to the pages before and after.
+std::u16string SeitenLinks(Rq& r, const Seiten& s, std::u16string_view suche) {
+  std::u16string nav;
+  if (s.seite > 1) nav += SeiteLink(r, s.seite - 1, suche, seiteZurueck, u"prev") + u" ";
+  nav += u"<span class=\"seite\">" + E::Escaped(SeiteText(s), E::crlfSpace) + u"</span>";
+  if (s.seite < s.seiten) nav += u" " + SeiteLink(r, s.seite + 1, suche, seiteVor, u"next");
+  return nav;
+}
+
 // ---- Evaluation ----
 
 void PreselectFromQuery(const E::SelectPtr& sel, const RuduzedoTrees::TreePtr& query,
@@ -348,11 +374,23 @@ void StartPage(Rq& r) {
   Answer(r, RudorovWebElements::IncFileNew(Include(u"start.html")));
 }
 
-void KalkList(Rq& r) {
+void KalkList(Rq& r) { KalkListe(r, Feld(r, u"suche"), Feld(r, u"seite")); }
+
+void KalkListe(Rq& r, std::u16string_view typed, std::u16string_view seite) {
   auto c = KalkSelectNew();
-  O::ComplexArr all = AppTypes::KalkulationGetAll(r.s.om);
-  r.s.om->Sort(all, O::OrderNew(u"name", false, O::OrderNew(u"id", false)));
-  c->tab->arr = all;
+  const std::u16string suche = Suchtext(typed);
+  const O::ComplexArr found = Gefunden(r, suche);
+  const Seiten s = Blaettern(found.size(), seite);
+  // The table gets one page only: it pages by itself, not by links.
+  c->tab->arr.assign(found.begin() + static_cast<std::ptrdiff_t>(s.von),
+                     found.begin() + static_cast<std::ptrdiff_t>(s.bis));
+  c->suche->value.Set(suche);
+  if (!suche.empty()) c->treffer->string.Set(E::Escaped(TrefferText(found.size()), E::crlfSpace));
+  if (s.seiten > 1) {
+    const std::u16string nav = SeitenLinks(r, s, suche);
+    c->seitenOben->string.Set(nav);
+    c->seitenUnten->string.Set(nav);
+  }
   Frame(r, u"Kalkulation Auswahl", u"/kalkulation/upload", u"post");
   r.s.h->form->enctype = u"multipart/form-data";
   r.s.h->info->string.Set(

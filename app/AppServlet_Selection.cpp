@@ -13,6 +13,12 @@ void SelectionLost(Rq& r) {
   // These work without a selection; a new calculation's form too ("edit/0"), and a
   // submitted calculation form finds out on its own.
   if (seg1 == u"beispiel") return;
+  // The list's search shares the upload's form and shows the list, which says so too.
+  const std::u16string suchen = std::u16string(contentPrefix) + u"-suchen";
+  if (seg1 == u"kalkulation" && seg2 == u"upload" && r.m->query &&
+      RuduzedoWebHttp::QueryNodeGet(r.m->query, suchen)) {
+    return Status(r, u"warn", msgKalkGone);
+  }
   if (seg1 == u"kalkulation" &&
       (seg2 == u"select" || seg2 == u"upload" || (seg2 == u"edit" && !seg3.empty()))) {
     return;
