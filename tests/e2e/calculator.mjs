@@ -714,6 +714,44 @@ async function wholeFlow(t, locale) {
       assert.ok(file.bytes.toString('utf8').includes(name), 'the file holds the name');
     });
 
+    await step('250 calculations are paged through and one is found by name', async () => {
+      await navTo(page, 'Kalkulation öffnen', { heading: 'Kalkulation Auswahl' });
+      assert.match(await page.locator('#form').innerText(),
+        /Jede Änderung wird sofort gespeichert/);
+      const earlier = await listedNames(page);
+      // The rest are made as the name form makes them, without clicking 200 times.
+      const session = await valueOf(page, 'input[name="session"]');
+      for (let i = earlier.length; i < 250; i += 1) {
+        const rs = await page.request.post(`${base}/app/kalkulation/edit/q`, {
+          form: { session, 'c-id': '0', 'c-name': `Variante ${String(i).padStart(3, '0')}`,
+            'c-save': 'x' },
+        });
+        assert.equal(rs.status(), 200);
+      }
+      await navTo(page, 'Kalkulation öffnen', { heading: 'Kalkulation Auswahl' });
+      const seen = [];
+      for (let n = 1; n <= 3; n += 1) {
+        assert.equal(await page.locator('p.seiten span.seite').first().innerText(),
+          `Seite ${n} von 3`);
+        const names = await listedNames(page);
+        assert.equal(names.length, n < 3 ? 100 : 50, `page ${n}`);
+        seen.push(...names);
+        if (n < 3) {
+          await go(page, () => page.locator('p.seiten a[rel="next"]').first().click(),
+            { heading: 'Kalkulation Auswahl' });
+        }
+      }
+      // Every calculation exactly once (two of the earlier ones share a name).
+      const variants = Array.from({ length: 250 - earlier.length },
+        (_, i) => `Variante ${String(i + earlier.length).padStart(3, '0')}`);
+      assert.deepEqual([...seen].sort(), [...earlier, ...variants].sort());
+      await page.fill('#c-suche', 'variante 123');
+      await go(page, () => page.click('#c-suchen'), { heading: 'Kalkulation Auswahl' });
+      assert.equal(await page.locator('p.treffer').innerText(), '1 Treffer');
+      assert.deepEqual(await listedNames(page), ['Variante 123']);
+      await shot(page, '31-kalkulation-suche');
+    });
+
     await step('no page or resource failed to load, no console error', async () => {
       assert.deepEqual(broken, []);
     });
