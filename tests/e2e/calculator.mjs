@@ -613,6 +613,7 @@ async function wholeFlow(t, locale) {
       assert.match(cells.find((c) => c[0] === 'Personalkosten')[3], /^\+/);
       await shot(page, '19-vergleich');
       assert.equal(await fitsWidth(page, zoomed), true, 'the comparison at 200 %');
+      assert.deepEqual(await accessibilityViolations(page), [], 'the comparison\'s table');
       await page.emulateMedia({ media: 'print' });
       assert.ok(!(await page.locator('#nav').isVisible()), 'no navigation on paper');
       assert.ok(!(await page.locator('#c-ok').isVisible()), 'no buttons on paper');
@@ -646,16 +647,20 @@ async function wholeFlow(t, locale) {
           ['Durchschnittspraxis', { heading: 'Vergleich mit der Durchschnittspraxis' },
             'betriebsvergleich'],
         ];
-        for (const [link, target, name] of pages) {
-          await navTo(page, link, target);
-          if (name === 'personal') {
-            await go(page, () => page.locator('#form table a').first().click(),
-              { url: /\/app\/personal\/edit\/\d+/ });
-          }
+        const check = async (name) => {
           assert.deepEqual(await accessibilityViolations(page), [], name);
           const width = await page.evaluate(() => document.documentElement.scrollWidth);
           assert.ok(width <= phone.width, `${name}: ${width} px wide`);
           await shot(page, `30-telefon-${name}`);
+        };
+        for (const [link, target, name] of pages) {
+          await navTo(page, link, target);
+          await check(name);
+          if (name === 'personal') {
+            await go(page, () => page.locator('#form table a').first().click(),
+              { url: /\/app\/personal\/edit\/\d+/ });
+            await check('person');
+          }
         }
         for (const [link, target] of [['Ist-Umsatz', { url: /\/app\/auswertung\/1/ }],
           ['Durchschnittspraxis', { heading: 'Vergleich mit der Durchschnittspraxis' }]]) {
