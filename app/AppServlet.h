@@ -360,15 +360,17 @@ void TableFill(RuduzedoWebElements2::Table& tab, const std::vector<AppAuswertung
 // ---- Import ----
 
 // Why a calculation file was refused: its line (1-based; 0 for the file as a whole),
-// the field concerned (the name in the file's header; empty for the whole line) and
-// what is wrong, as German markup.
+// the field concerned (the name in the file's header; empty for the whole line), what is
+// wrong, as German markup, and the qualident of the line's object where it is known.
 struct ImportProblem {
   int line = 0;
   std::u16string field;
   std::u16string what;
+  std::u16string type = {};
 };
-// The note shown beside "Datei Import fehlgeschlagen", as markup: "Zeile 7, Feld
-// „afa“: &gt;= 1".
+// The note shown beside "Datei Import fehlgeschlagen", as markup, with the caption the
+// form gives the field where it has one: "Zeile 7, Feld „afa“ (Abschreibungsdauer): Zu
+// klein: bitte mindestens 1 eingeben".
 std::u16string ImportNote(const ImportProblem& p);
 
 // The objects of a calculation file (an upload or an example), in file order, checked

@@ -1,10 +1,12 @@
 // Reading a calculation file for import: the whole file is checked before anything of
 // it is stored, so that a file either adds whole, independent calculations whose values
 // the forms would have accepted, or nothing.
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 
 #include "app/AppServlet.h"
+#include "app/AppTypes.h"
 #include "base/core/RuduzedoStrings.h"
 #include "base/core/Trap.h"
 #include "base/http/RuduzedoWebHttp.h"
@@ -47,8 +49,24 @@ std::u16string Capacity(std::u16string_view type, std::u16string_view field) {
   return u" (höchstens " + IntToStr(static_cast<int64_t>(bound - 1)) + u" Zeichen)";
 }
 
+// The caption of `field` in the form of the type `type`; "" when unknown or it has none.
+std::u16string FieldCaption(std::u16string_view type, std::u16string_view field) {
+  const std::vector<AppTypes::FieldDef>* defs = nullptr;
+  if (type == AppTypes::umsatzQualident) defs = &AppTypes::UmsatzFields();
+  if (type == AppTypes::kostenQualident) defs = &AppTypes::KostenFields();
+  if (type == AppTypes::kalkulationQualident) defs = &AppTypes::KalkulationFields();
+  if (type == RudorovObjects::TypeQualident(typeid(AppTypes::Personal))) {
+    defs = &AppTypes::PersonalFields();
+  }
+  if (type == RudorovObjects::TypeQualident(typeid(AppTypes::Erweiterung))) {
+    defs = &AppTypes::ErweiterungFields();
+  }
+  const AppTypes::FieldDef* d = defs ? AppTypes::FieldDefOf(*defs, field) : nullptr;
+  return d ? std::u16string(d->caption.before) : std::u16string();
+}
+
 ImportProblem ReaderProblem(const Reader::Problem& p) {
-  ImportProblem r{p.line, p.field, u""};
+  ImportProblem r{p.line, p.field, u"", p.type};
   switch (p.fault) {
     case Reader::Fault::escape:
       r.what = u"ungültiges Zeichen nach „\\“";
@@ -160,7 +178,8 @@ class Forms {
         E::LabelPtr error = ErrorLabel(form->inputs[i].elem);
         if (!error || !error->class_.In(u"error")) continue;
         problem = {l.line, form->inputs[i].path,
-                   u"Wert " + Quoted(texts[i]) + u": " + std::u16string(error->string.Str())};
+                   u"Wert " + Quoted(texts[i]) + u": " + std::u16string(error->string.Str()),
+                   l.obj->Qualident()};
         return false;
       }
       problem = {l.line, u"", u"vom Formular nicht angenommen"};
@@ -172,7 +191,8 @@ class Forms {
       in.stored->Clear();
       RuduzedoWebObjS::ElemToObj(in.elem, in.stored);
       if (in.stored->StrGet() == texts[i]) continue;
-      problem = {l.line, in.path, u"Wert " + Quoted(texts[i]) + u" ist im Formular nicht wählbar"};
+      problem = {l.line, in.path, u"Wert " + Quoted(texts[i]) + u" ist im Formular nicht wählbar",
+                 l.obj->Qualident()};
       return false;
     }
     return true;
@@ -313,7 +333,12 @@ O::ComplexArr Refuse(ImportProblem& problem, ImportProblem why) {
 std::u16string ImportNote(const ImportProblem& p) {
   std::u16string note;
   if (p.line > 0) note = u"Zeile " + IntToStr(p.line);
-  if (!p.field.empty()) note += (note.empty() ? u"Feld " : u", Feld ") + Quoted(p.field);
+  if (!p.field.empty()) {
+    note += (note.empty() ? u"Feld " : u", Feld ") + Quoted(p.field);
+    // The file's name for the field, then the form's, which the user knows.
+    const std::u16string caption = FieldCaption(p.type, p.field);
+    if (!caption.empty()) note += u" (" + E::Escaped(caption, E::crlfSpace) + u")";
+  }
   return note.empty() ? p.what : note + u": " + p.what;
 }
 

@@ -162,57 +162,67 @@ TEST_F(ImportChecks, ValuesAreHeldToTheFormsRules) {
   const Case cases[] = {
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tInhaber\t1000.00\t200\t30.000",
               "70\tStuhl\t10000.00\t0\t5000.00\t4.500"),
-       "Zeile 8, Feld „afa“: Wert „0“: Zu klein: bitte mindestens 1 eingeben"},
+       "Zeile 8, Feld „afa“ (Abschreibungsdauer): Wert „0“: Zu klein: bitte mindestens 1 eingeben"},
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tInhaber\t1000.00\t200\t30.000",
               "70\tStuhl\t10000.00\t3\t5000.00\t20.500"),
-       "Zeile 8, Feld „fkZins“: Wert „20.500“: Zu groß: bitte höchstens 20,00 eingeben"},
+       "Zeile 8, Feld „fkZins“ (Zinssatz für Fremdkapital): Wert „20.500“: Zu groß: bitte "
+       "höchstens 20,00 eingeben"},
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tInhaber\t1000.00\t200\t30.000",
               "70\tStuhl\t10000.00\t3\t20000.00\t4.500"),
-       "Zeile 8, Feld „fkSumme“: Wert „20000.00“: Fremdfinanzierungsbetrag darf "
+       "Zeile 8, Feld „fkSumme“ (Fremdfinanzierter Betrag): Wert „20000.00“: "
+       "Fremdfinanzierungsbetrag darf "
        "Investitionssumme nicht überschreiten"},
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tXYZ\tA\t1000.00\t200\t30.000"),
-       "Zeile 6, Feld „typ“: Wert „XYZ“: "},
+       "Zeile 6, Feld „typ“ (Typ): Wert „XYZ“: "},
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tzfa\tA\t1000.00\t200\t"),
-       "Zeile 6, Feld „typ“: Wert „zfa“: "},
+       "Zeile 6, Feld „typ“ (Typ): Wert „zfa“: "},
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\t\tA\t1000.00\t200\t"),
-       "Zeile 6, Feld „typ“: Wert „“: "},
+       "Zeile 6, Feld „typ“ (Typ): Wert „“: "},
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tA\t1e308\t200\t"),
-       "Zeile 6, Feld „kosten“: ungültiger Wert „1e308“"},
+       "Zeile 6, Feld „kosten“ (AG-Brutto / Unternehmerlohn p.a.): ungültiger Wert „1e308“"},
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tA\tnan\t200\t"),
-       "Zeile 6, Feld „kosten“: ungültiger Wert „nan“"},
+       "Zeile 6, Feld „kosten“ (AG-Brutto / Unternehmerlohn p.a.): ungültiger Wert „nan“"},
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tA\tabc\t200\t"),
-       "Zeile 6, Feld „kosten“: ungültiger Wert „abc“"},
+       "Zeile 6, Feld „kosten“ (AG-Brutto / Unternehmerlohn p.a.): ungültiger Wert „abc“"},
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tA\t12345678901234567890\t200\t"),
-       "Zeile 6, Feld „kosten“: ungültiger Wert „12345678901234567890“"},
+       "Zeile 6, Feld „kosten“ (AG-Brutto / Unternehmerlohn p.a.): ungültiger Wert "
+       "„12345678901234567890“"},
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tA\t1000.00\t400\t"),
-       "Zeile 6, Feld „tage“: Wert „400“: Zu groß: bitte höchstens 365 eingeben"},
+       "Zeile 6, Feld „tage“ (Arbeitstage): Wert „400“: Zu groß: bitte höchstens 365 eingeben"},
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZMV\tA\t1000.00\t200\t10.000"),
-       "Zeile 6, Feld „woStd“: Wert „10.000“: Verwaltungskräfte + Azubis dürfen keine "
+       "Zeile 6, Feld „woStd“ (abrechenbare Behandlungszeiten): Wert „10.000“: Verwaltungskräfte + "
+       "Azubis dürfen keine "
        "Behandlungszeit verrechnen"},
       {Bundle("50\t-5.00\t3.38"),
-       "Zeile 2, Feld „jahr“: Wert „-5.00“: Zu klein: bitte mindestens 0 eingeben"},
+       "Zeile 2, Feld „jahr“ (Summe Betriebseinnahmen): Wert „-5.00“: Zu klein: bitte mindestens 0 "
+       "eingeben"},
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t101"),
-       "Zeile 4, Feld „material.gesAbrMat“: Wert „101“: Zu groß: bitte höchstens 100 eingeben"},
+       "Zeile 4, Feld „material.gesAbrMat“ (Anteil gesondert berechenbare Materialien): Wert "
+       "„101“: Zu groß: bitte höchstens 100 eingeben"},
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tInhaber\t1000.00\t200\t30.000",
               "70\tStuhl" + investTail, "52\t\t50\t60\t51\t70"),
-       "Zeile 10, Feld „name“: Wert „“: "},
+       "Zeile 10, Feld „name“ (Name der Kalkulation): Wert „“: "},
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tInhaber\t1000.00\t200\t30.000",
               "70\tStuhl" + investTail, "52\t" + std::string(128, 'x') + "\t50\t60\t51\t70"),
-       "Zeile 10, Feld „name“: Text zu lang (höchstens 127 Zeichen)"},
+       "Zeile 10, Feld „name“ (Name der Kalkulation): Text zu lang (höchstens 127 Zeichen)"},
       // The lab fees are part of the revenue, as in the form; a file may name them.
       {WithLabor(Bundle("50\t1000.00\t1000.01\t3.38")),
-       "Zeile 2, Feld „fremdlabor“: Wert „1000.01“: Fremdlaborkosten dürfen die Summe der "
+       "Zeile 2, Feld „fremdlabor“ (davon Fremdlaborkosten p.a.): Wert „1000.01“: Fremdlaborkosten "
+       "dürfen die Summe der "
        "Betriebseinnahmen nicht überschreiten"},
       {WithLabor(Bundle("50\t1000.00\t-1.00\t3.38")),
-       "Zeile 2, Feld „fremdlabor“: Wert „-1.00“: Zu klein: bitte mindestens 0 eingeben"},
+       "Zeile 2, Feld „fremdlabor“ (davon Fremdlaborkosten p.a.): Wert „-1.00“: Zu klein: bitte "
+       "mindestens 0 eingeben"},
       {WithLabor(Bundle("50\t1000.00\t1000.00\t3.38")), ""},
       // So may the private payments, no negative amounts among them.
       {WithPrivat(Bundle("50\t1000.00\t3.38", "60\t1.00\t20\t12000.00\t\t-0.01")),
-       "Zeile 4, Feld „privat.vorsorge“: Wert „-0.01“: Zu klein: bitte mindestens 0 eingeben"},
+       "Zeile 4, Feld „privat.vorsorge“ (Altersvorsorge, Kranken- und Pflegeversicherung p.a.): "
+       "Wert „-0.01“: Zu klein: bitte mindestens 0 eingeben"},
       {WithPrivat(Bundle("50\t1000.00\t3.38", "60\t1.00\t20\t12000.00\t30000.00\t")), ""},
       // And the treatment chairs, 0 to 50 as in the form.
       {WithStuehle(Bundle(), "51"),
-       "Zeile 10, Feld „stuehle“: Wert „51“: Zu groß: bitte höchstens 50 eingeben"},
+       "Zeile 10, Feld „stuehle“ (Behandlungsstühle): Wert „51“: Zu groß: bitte höchstens 50 "
+       "eingeben"},
       {WithStuehle(Bundle(), "50"), ""},
       // Warnings (an assistant costing more than usual, an investment without a loan)
       // pass, and so does an interest rate left empty, as in the form.
@@ -257,12 +267,14 @@ TEST_F(ImportChecks, NumbersAreReadAsTheFormsReadThemTyped) {
                         "70\tStuhl\t10000.00\t3\t5000.00\t0 %")),
             "");
   EXPECT_EQ(Note(Bundle("50\t1000.00\t3.38", "60\t1.00\t12,5 %")),
-            "Zeile 4, Feld „material.gesAbrMat“: ungültiger Wert „12,5 %“");
+            "Zeile 4, Feld „material.gesAbrMat“ (Anteil gesondert berechenbare Materialien): "
+            "ungültiger Wert „12,5 %“");
   EXPECT_EQ(Note(Bundle("50\t1.000,505 €\t3.38")),
-            "Zeile 2, Feld „jahr“: ungültiger Wert „1.000,505 €“");
+            "Zeile 2, Feld „jahr“ (Summe Betriebseinnahmen): ungültiger Wert „1.000,505 €“");
   EXPECT_EQ(Note(Bundle("50\t1000.00\t3.38", "60\t1.00\t20", invest,
                         "70\tStuhl\t10000.00\t3\t5000.00\t20,5 %")),
-            "Zeile 8, Feld „fkZins“: Wert „20.500“: Zu groß: bitte höchstens 20,00 eingeben");
+            "Zeile 8, Feld „fkZins“ (Zinssatz für Fremdkapital): Wert „20.500“: Zu groß: bitte "
+            "höchstens 20,00 eingeben");
 }
 
 // What the forms refuse rather than store differently is refused in a file as well, and
@@ -282,15 +294,16 @@ TEST_F(ImportChecks, ValuesAreStoredExactlyOrRefused) {
   };
   const Case cases[] = {
       {withPerson(person + "A\t1000.00\t200\t" + std::string(309, '9')),
-       "Zeile 6, Feld „woStd“: ungültiger Wert „999", ""},
+       "Zeile 6, Feld „woStd“ (abrechenbare Behandlungszeiten): ungültiger Wert „999", ""},
       {withPerson(person + "A\t1000.00\t99999999999\t"),
-       "Zeile 6, Feld „tage“: ungültiger Wert „99999999999“", ""},
-      {withPerson(person + "A\x01\x02" + personTail), "Zeile 6, Feld „name“: Wert „A", control},
-      {withPerson(person + "A\\tB" + personTail), "Zeile 6, Feld „name“: Wert „A", control},
-      {withPerson(person + std::string("A\0B", 3) + personTail), "Zeile 6, Feld „name“: Wert „A",
+       "Zeile 6, Feld „tage“ (Arbeitstage): ungültiger Wert „99999999999“", ""},
+      {withPerson(person + "A\x01\x02" + personTail), "Zeile 6, Feld „name“ (Name): Wert „A",
        control},
-      {withPerson(person + "   " + personTail), "Zeile 6, Feld „name“: Wert „   “: Pflichtfeld",
-       ""},
+      {withPerson(person + "A\\tB" + personTail), "Zeile 6, Feld „name“ (Name): Wert „A", control},
+      {withPerson(person + std::string("A\0B", 3) + personTail),
+       "Zeile 6, Feld „name“ (Name): Wert „A", control},
+      {withPerson(person + "   " + personTail),
+       "Zeile 6, Feld „name“ (Name): Wert „   “: Pflichtfeld", ""},
       {withCostName(std::string(128, 'x')), "Zeile 2, Feld „sonstige[0].name“: Wert „xxx",
        "1 Buchstabe(n) zuviel"},
       {withCostName("Labor\\aR\u00f6ntgen"), "Zeile 2, Feld „sonstige[0].name“: Wert „Labor",
@@ -301,7 +314,7 @@ TEST_F(ImportChecks, ValuesAreStoredExactlyOrRefused) {
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tA" + personTail,
               "70\tStuhl\t10000.00\t3\t5000.00\t4.500",
               "52\t" + std::string(126, 'x') + "\xF0\x9F\x98\x80\t50\t60\t51\t70"),
-       "Zeile 10, Feld „name“: Text zu lang (höchstens 127 Zeichen)", ""},
+       "Zeile 10, Feld „name“ (Name der Kalkulation): Text zu lang (höchstens 127 Zeichen)", ""},
   };
   for (const Case& c : cases) {
     const std::string note = Note(c.file);
@@ -331,8 +344,10 @@ TEST_F(ImportChecks, NumbersWithoutAStatedMaximumAreBounded) {
   const std::string tail = "AppTypes.Kalkulation.0\tname\tumsatz\tkosten\n52\tP\t50\t60\n";
   EXPECT_EQ(Note(header + "60\t1000000\t1000000.000\n" + tail), "");
   EXPECT_EQ(Note(header + "60\t1000001\t4.000\n" + tail),
-            "Zeile 4, Feld „raum.eiQm“: Wert „1000001“: Zu groß: bitte höchstens 1000000 eingeben");
-  EXPECT_NE(Note(header + "60\t1\t1E300\n" + tail).find("Feld „kapital.ekZinsen“"),
+            "Zeile 4, Feld „raum.eiQm“ (Fläche): Wert „1000001“: Zu groß: bitte höchstens 1000000 "
+            "eingeben");
+  EXPECT_NE(Note(header + "60\t1\t1E300\n" + tail)
+                .find("Feld „kapital.ekZinsen“ (Kalkulatorische Zinsen)"),
             std::string::npos);
 }
 
@@ -390,18 +405,18 @@ TEST_F(ImportHttp, RefusedFilesStoreNothingAndNameTheLineAndField) {
        "Zeile 3, Feld „umsatz“: Id 50 gehört schon zur Kalkulation in Zeile 2"},
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tInhaber\t1000.00\t200\t30.000",
               "70\tStuhl\t10000.00\t0\t5000.00\t4.500"),
-       "Zeile 8, Feld „afa“: Wert „0“: Zu klein: bitte mindestens 1 eingeben"},
+       "Zeile 8, Feld „afa“ (Abschreibungsdauer): Wert „0“: Zu klein: bitte mindestens 1 eingeben"},
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tXYZ\tA\t1000.00\t200\t"),
-       "Zeile 6, Feld „typ“: Wert „XYZ“:"},
+       "Zeile 6, Feld „typ“ (Typ): Wert „XYZ“:"},
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tA\t1e308\t200\t"),
-       "Zeile 6, Feld „kosten“: ungültiger Wert „1e308“"},
+       "Zeile 6, Feld „kosten“ (AG-Brutto / Unternehmerlohn p.a.): ungültiger Wert „1e308“"},
       // What the note quotes is shown escaped.
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\t<script>alert(1)</script>\tA"),
-       "Zeile 6, Feld „typ“: Wert „&lt;script&gt;alert(1)&lt;/script&gt;“:"},
+       "Zeile 6, Feld „typ“ (Typ): Wert „&lt;script&gt;alert(1)&lt;/script&gt;“:"},
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tInhaber\t1000.00\t200\t30.000",
               "70\tStuhl\t10000.00\t3\t5000.00\t4.500",
               "52\t" + std::string(200, 'x') + "\t50\t60\t51\t70"),
-       "Zeile 10, Feld „name“: Text zu lang (höchstens 127 Zeichen)"},
+       "Zeile 10, Feld „name“ (Name der Kalkulation): Text zu lang (höchstens 127 Zeichen)"},
   };
   for (const auto& [content, note] : files) {
     Reply up = Upload(b, content);
@@ -415,7 +430,8 @@ TEST_F(ImportHttp, RefusedFilesStoreNothingAndNameTheLineAndField) {
   // What the forms refuse is refused in an upload too, and nothing is stored.
   Reply up = Upload(b, Bundle("50\t1000.00\t3.38", "60\t1.00\t20",
                               "51\tZA\tA\\tB\t1000.00\t200\t" + std::string(309, '9')));
-  EXPECT_TRUE(up.Has("Zeile 6, Feld „woStd“: ungültiger Wert")) << up.body;
+  EXPECT_TRUE(up.Has("Zeile 6, Feld „woStd“ (abrechenbare Behandlungszeiten): ungültiger Wert"))
+      << up.body;
   up = Upload(b, "AppServlet.Kosten.0\tsonstige[0].name\n60\t" + std::string(1000000, 'x') +
                      "\nAppTypes.Kalkulation.0\tname\tkosten\n52\tP\t60\n");
   // The note quotes the beginning of the name only.
