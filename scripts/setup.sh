@@ -11,7 +11,18 @@ for p in "${packages[@]}"; do
 done
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq "${missing[@]}" >/dev/null
+  # Installing needs root; building and running do not.
+  sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+      echo "setup.sh: installing ${missing[*]} needs root; run it once as root" >&2
+      exit 1
+    fi
+    sudo=(sudo)
+  fi
+  # Another package manager (a desktop's updates) may hold the lock: wait for it.
+  lock=(-o DPkg::Lock::Timeout=300)
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${lock[@]}" update -qq
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get "${lock[@]}" install -y -qq "${missing[@]}" >/dev/null
 fi
