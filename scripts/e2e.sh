@@ -17,9 +17,11 @@ if ((${#missing[@]})); then
   apt-get -o DPkg::Lock::Timeout=300 update -qq
   apt-get -o DPkg::Lock::Timeout=300 install -y -qq "${missing[@]}" >/dev/null
 fi
+# Debian 12's own Node.js (18) is enough: the pinned playwright-core is the last that
+# takes it.
 node_major=$(node -p 'process.versions.node.split(".")[0]')
-if ((node_major < 20)); then
-  echo "e2e: playwright-core needs Node.js 20 or later, found $(node --version)" >&2
+if ((node_major < 18)); then
+  echo "e2e: the browser tests need Node.js 18 or later, found $(node --version)" >&2
   exit 1
 fi
 
@@ -37,7 +39,9 @@ fi
 bash scripts/setup.sh
 bash scripts/build.sh build
 
-# Each test has its own limits; this one only catches a hung browser or runner. One at a
-# time: two programs and two browsers at once would only make both slow.
-timeout --kill-after=10 600 node --test --test-concurrency=1 \
-  tests/e2e/calculator.mjs tests/e2e/attacker.mjs
+# Each test has its own limits; this one only catches a hung browser or runner. One file
+# at a time (Node 18 has no --test-concurrency): two programs and two browsers at once
+# would only make both slow.
+for test in tests/e2e/calculator.mjs tests/e2e/attacker.mjs; do
+  timeout --kill-after=10 600 node --test "$test"
+done
