@@ -159,7 +159,12 @@ void Seite(Rq& r, const std::u16string& name, const RuduzedoDates::Date& tag,
   const std::vector<std::shared_ptr<AppTypes::Kalkulation>> ks = S::Kalkulationen(inhalt.objekte);
   Frame(r, Vom(tag), u"/sicherungen/" + name, u"get");
   auto zurueck = LinkAbsatz(u"", MitSitzung(r, App() + u"/sicherungen"), alleLink);
-  Answer(r, Kette({Block(u"p", u"doku", erklaerung),
+  const std::u16string text =
+      u"Die Kalkulationen, wie sie am " + tag.StrGet(language) +
+      u" beim Start von Praxoria gespeichert waren. „Herunterladen“ speichert eine Kalkulation "
+      u"als Datei, „Zurückholen“ legt sie als neue Kalkulation an. Ihre jetzigen Kalkulationen "
+      u"bleiben dabei, wie sie sind.";
+  Answer(r, Kette({Block(u"p", u"doku", text),
                    ks.empty() ? E::ElementPtr(Block(u"p", u"hinweis", msgLeer))
                               : E::ElementPtr(KalkTabelle(r, name, ks)),
                    zurueck}));
