@@ -110,14 +110,11 @@ E2::TablePtr Tabelle(const Rq& r, const std::u16string& ordner,
   tab->tbody = E2::TbodyNew();
   int row = 0;
   for (const S::Sicherung& s : alle) {
-    const S::Inhalt inhalt = S::Lesen(ordner, s.name, LeseGrenze(r));
+    const int anzahl = S::Anzahl(ordner, s, LeseGrenze(r));
     tab->Td(row, 0)->string.Set(
         Link(MitSitzung(r, App() + u"/sicherungen/" + s.name), s.tag.StrGet(language)));
     Zelle(tab->Td(row, 1), Groesse(s.len));
-    Zelle(tab->Td(row, 2),
-          inhalt.fehler.empty()
-              ? IntToStr(static_cast<int64_t>(S::Kalkulationen(inhalt.objekte).size()))
-              : std::u16string(msgNichtLesbar));
+    Zelle(tab->Td(row, 2), anzahl >= 0 ? IntToStr(anzahl) : std::u16string(msgNichtLesbar));
     ++row;
   }
   return tab;

@@ -134,6 +134,7 @@ std::vector<Sicherung> Liste(std::u16string_view ordner) {
     s.name = f->name.Str();
     if (!IstName(s.name, s.tag)) continue;
     s.len = f->len;
+    s.geaendert = f->modified;
     alle.push_back(std::move(s));
   }
   std::sort(alle.begin(), alle.end(),
@@ -217,6 +218,28 @@ Inhalt Lesen(std::u16string_view ordner, std::u16string_view name, int maxLen) {
   i.objekte = rd.ReadAll();
   f->Close();
   return i;
+}
+
+int Anzahl(std::u16string_view ordner, const Sicherung& s, int maxLen) {
+  struct Gezaehlt {
+    int len, maxLen;
+    RuduzedoDates::Stamp geaendert;
+    int anzahl;
+  };
+  // Far more than are ever kept; beyond it the numbers are counted afresh.
+  constexpr std::size_t gemerktMax = 2 * behaltenMax;
+  static std::unordered_map<std::u16string, Gezaehlt> gemerkt;
+  const std::u16string pfad = Pfad(ordner, s.name);
+  auto it = gemerkt.find(pfad);
+  if (it != gemerkt.end() && it->second.len == s.len && it->second.maxLen == maxLen &&
+      it->second.geaendert == s.geaendert) {
+    return it->second.anzahl;
+  }
+  const Inhalt i = Lesen(ordner, s.name, maxLen);
+  const int anzahl = i.fehler.empty() ? static_cast<int>(Kalkulationen(i.objekte).size()) : -1;
+  if (gemerkt.size() >= gemerktMax) gemerkt.clear();
+  gemerkt[pfad] = {s.len, maxLen, s.geaendert, anzahl};
+  return anzahl;
 }
 
 std::vector<std::shared_ptr<AppTypes::Kalkulation>> Kalkulationen(const O::ComplexArr& objekte) {

@@ -49,6 +49,7 @@ struct Sicherung {
   std::u16string name;
   RuduzedoDates::Date tag;
   int len = 0;  // bytes
+  RuduzedoDates::Stamp geaendert;
 };
 // The backups in `ordner`, newest first; none when it does not exist.
 std::vector<Sicherung> Liste(std::u16string_view ordner);
@@ -79,6 +80,10 @@ struct Inhalt {
 // Reads the backup `name` of `ordner`; a file over `maxLen` bytes is not read.
 // Pre: `name` is a backup's name (20).
 Inhalt Lesen(std::u16string_view ordner, std::u16string_view name, int maxLen);
+// The number of calculations in the backup `s` of `ordner`, -1 when it cannot be read
+// (see `Lesen`). A backup is never changed once made, so the number is remembered while
+// the file keeps its size and time.
+int Anzahl(std::u16string_view ordner, const Sicherung& s, int maxLen);
 // The calculations among the objects, by name.
 std::vector<std::shared_ptr<AppTypes::Kalkulation>> Kalkulationen(
     const RuduzedoObjects::ComplexArr& objekte);

@@ -219,6 +219,13 @@ TEST_F(AppSicherungTest, ABackupIsReadAsALogUpToTheLimit) {
   EXPECT_NE(zuGross.fehler, u"");
   EXPECT_TRUE(zuGross.objekte.empty());
   EXPECT_NE(S::Lesen(u"Sicherungen", u"Kalkulationen-2026-12-14.txt", 1 << 20).fehler, u"");
+
+  // Counted once while the file stays as it is, afresh when it changes.
+  const int len = static_cast<int>(log.size());
+  EXPECT_EQ(S::Anzahl(u"Sicherungen", S::Liste(u"Sicherungen").at(0), len), 2);
+  EXPECT_EQ(S::Anzahl(u"Sicherungen", S::Liste(u"Sicherungen").at(0), len - 1), -1);
+  Put("Sicherungen/Kalkulationen-2026-12-13.txt", beispiel);
+  EXPECT_EQ(S::Anzahl(u"Sicherungen", S::Liste(u"Sicherungen").at(0), len), 1);
 }
 
 }  // namespace
