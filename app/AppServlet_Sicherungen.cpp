@@ -5,6 +5,7 @@
 // Paths: "/app/sicherungen", "/app/sicherungen/<backup>" and, for the calculation <id>
 // of it, ".../<backup>/download/<id>" and ".../<backup>/zurueckholen/<id>". A backup
 // is named only by the exact form of a backup's name, never by a path.
+#include <algorithm>
 #include <unordered_map>
 
 #include "app/AppServlet_Internal.h"
@@ -213,8 +214,9 @@ void Sicherungen(Rq& r) {
   if (name.empty()) return Uebersicht(r);
   RuduzedoDates::Date tag;
   const std::u16string ordner = Ordner(r);
-  if (!S::IstName(name, tag) || ordner.empty() || !VexohostFiles::factory ||
-      !VexohostFiles::factory->FileExists(S::Pfad(ordner, name))) {
+  // Listed under exactly this name: the file layer would match other letter cases too.
+  const auto gleich = [&name](const S::Sicherung& s) { return s.name == name; };
+  if (!S::IstName(name, tag) || ordner.empty() || std::ranges::none_of(S::Liste(ordner), gleich)) {
     return r.m->RespondError(RuduzedoWebUtil::sNotFound, msgUnbekannt);
   }
   const S::Inhalt inhalt = S::Lesen(ordner, name, LeseGrenze(r));

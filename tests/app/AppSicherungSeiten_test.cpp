@@ -91,8 +91,7 @@ TEST_F(AppSicherungSeiten, ABackupThatFailsIsSaidAndTheStartGoesOn) {
       << apptest::FileText(dir / "out.txt");
   EXPECT_EQ(apptest::FileText(dir / "Sicherungen"), "kein Ordner");
   Browser b(port);
-  EXPECT_EQ(apptest::LinkIds(b.Get("/app/kalkulation").body, "/app/kalkulation/select").size(),
-            1u);
+  EXPECT_EQ(apptest::LinkIds(b.Get("/app/kalkulation").body, "/app/kalkulation/select").size(), 1u);
   Reply list = b.Get("/app/sicherungen");
   Valid(list, "no backups");
   EXPECT_TRUE(list.Has("Es gibt noch keine Sicherung.")) << list.body;
@@ -197,6 +196,7 @@ TEST_F(AppSicherungSeiten, OnlyABackupsExactNameIsServedAndABackupIsReadUpToTheL
   const std::string before = Data();
   for (const std::string& path : std::vector<std::string>{
            "/app/sicherungen/kalkulationen-2020-01-02.txt",
+           "/app/sicherungen/Kalkulationen-2020-01-02.txt",  // only in other letter case
            "/app/sicherungen/Kalkulationen-" + tag + ".TXT",
            "/app/sicherungen/Kalkulationen.txt",
            "/app/sicherungen/..%2FKalkulationen.txt",
