@@ -24,9 +24,12 @@ E3::MenuListPtr NavMenu(const Data& d) {
   menu->Add(0, u"Laden / Speichern", u"");
   menu->Add(1, u"Neue Kalkulation erstellen", app + u"/kalkulation/edit/0");
   menu->Add(1, u"Kalkulation öffnen", app + u"/kalkulation");
+  if (d.ka) {
+    menu->Add(1, u"Kalkulation speichern / Download", app + u"/export/Kalkulation.txt");
+    menu->Add(1, u"Kalkulation kopieren", app + u"/kalkulation/copy");
+  }
+  menu->Add(1, u"Sicherungen", app + u"/sicherungen");
   if (!d.ka) return menu;
-  menu->Add(1, u"Kalkulation speichern / Download", app + u"/export/Kalkulation.txt");
-  menu->Add(1, u"Kalkulation kopieren", app + u"/kalkulation/copy");
   menu->Add(0, u"Eingabe", u"");
   menu->Add(1, u"Name der Kalkulation", app + u"/kalkulation/edit");
   menu->Add(1, u"Betriebseinnahmen", app + u"/umsatz");
@@ -115,7 +118,9 @@ void Servlet::Do(const RuduzedoWebUtil::ServletMsgPtr& m) {
   if (lost) detail::SelectionLost(r);
   if (posted && !m->sessionIssued) detail::FormKalk(r);
   const std::u16string seg1 = detail::Seg(r, 1);
-  if (!d->ka && seg1 != u"kalkulation" && seg1 != u"beispiel") m->ParamSet(1, u"");
+  if (!d->ka && seg1 != u"kalkulation" && seg1 != u"beispiel" && seg1 != u"sicherungen") {
+    m->ParamSet(1, u"");
+  }
   try {
     detail::Dispatch(r);
   } catch (const RuduzedoObjects::NotStored& e) {
@@ -193,6 +198,7 @@ void Dispatch(Rq& r) {
   if (seg1 == u"betriebsvergleich") return Betriebsvergleich(r);
   if (seg1 == u"export") return Export(r);
   if (seg1 == u"beispiel") return Beispiel(r);
+  if (seg1 == u"sicherungen") return Sicherungen(r);
   r.m->RespondError(RuduzedoWebUtil::sNotFound, msgUnknown);
 }
 

@@ -142,6 +142,18 @@ E::GenericPtr Grafik(const Rq& r, const BV::Ergebnis& e) {
   return bild;
 }
 
+void GrafikSenden(Rq& r) {
+  const std::optional<AppReferenz::Satz>& satz = AppReferenz::Aktuell();
+  if (!satz) return r.m->RespondError(RuduzedoWebUtil::sNotFound, msgKeineReferenz);
+  if (!Auswertbar(*r.d.ka)) {
+    return r.m->RespondError(RuduzedoWebUtil::sNotFound, u"Keine Auswertung möglich.");
+  }
+  const BV::Ergebnis e =
+      BV::Vergleichen(AppAuswertung::Auswerten(*r.d.ka, BV::art, BV::typ), *satz);
+  if (!e.anteileBekannt) return r.m->RespondError(RuduzedoWebUtil::sNotFound, msgKeineAusgaben);
+  Datei(r, u"image", u"svg+xml", u"", RuduzedoStrings::ToUtf8(BV::Svg(e, *satz)));
+}
+
 // Where the element after `e` goes: the page's blocks are paragraphs, headings,
 // divisions and tables.
 E::ElementPtr& Suffix(const E::ElementPtr& e) {
@@ -149,7 +161,8 @@ E::ElementPtr& Suffix(const E::ElementPtr& e) {
   return Ruduzedo::Guard<E::Generic>(e)->suffix;
 }
 
-// Chains the elements one after another, leaving out the nil ones; the first.
+}  // namespace
+
 E::ElementPtr Kette(const std::vector<E::ElementPtr>& elemente) {
   E::ElementPtr erstes, letztes;
   for (const E::ElementPtr& e : elemente) {
@@ -163,20 +176,6 @@ E::ElementPtr Kette(const std::vector<E::ElementPtr>& elemente) {
   }
   return erstes;
 }
-
-void GrafikSenden(Rq& r) {
-  const std::optional<AppReferenz::Satz>& satz = AppReferenz::Aktuell();
-  if (!satz) return r.m->RespondError(RuduzedoWebUtil::sNotFound, msgKeineReferenz);
-  if (!Auswertbar(*r.d.ka)) {
-    return r.m->RespondError(RuduzedoWebUtil::sNotFound, u"Keine Auswertung möglich.");
-  }
-  const BV::Ergebnis e =
-      BV::Vergleichen(AppAuswertung::Auswerten(*r.d.ka, BV::art, BV::typ), *satz);
-  if (!e.anteileBekannt) return r.m->RespondError(RuduzedoWebUtil::sNotFound, msgKeineAusgaben);
-  Datei(r, u"image", u"svg+xml", u"", RuduzedoStrings::ToUtf8(BV::Svg(e, *satz)));
-}
-
-}  // namespace
 
 void Betriebsvergleich(Rq& r) {
   const std::u16string seg2 = Seg(r, 2);

@@ -4,6 +4,7 @@
 
 #include "app/AppCsv.h"
 #include "app/AppServlet_Internal.h"
+#include "app/AppSicherung.h"
 #include "base/http/RuduzedoWebHttp.h"
 #include "base/web/RuduzedoWebContainers.h"
 #include "base/web/RuduzedoWebElements3.h"
@@ -50,7 +51,8 @@ std::u16string ExampleTitle(std::u16string_view name) {
   return std::u16string(name);
 }
 
-// A page that asks before it stores: `text` and one button, posted to `action`.
+}  // namespace
+
 void Ask(Rq& r, std::u16string_view heading, std::u16string_view action, std::u16string_view text,
          std::u16string_view button) {
   auto p = E::GenericNew();
@@ -68,14 +70,11 @@ void Ask(Rq& r, std::u16string_view heading, std::u16string_view action, std::u1
 
 std::u16string Quoted(std::u16string_view name) { return u"„" + std::u16string(name) + u"“"; }
 
-// `name` cut to `n` characters, never between the halves of a surrogate pair.
 std::u16string Cut(std::u16string_view name, std::size_t n) {
   std::size_t cut = std::min(name.size(), n);
   if (cut < name.size() && cut > 0 && name[cut - 1] >= 0xD800 && name[cut - 1] <= 0xDBFF) --cut;
   return std::u16string(name.substr(0, cut));
 }
-
-}  // namespace
 
 std::u16string AsciiName(std::u16string_view name, std::u16string_view ext) {
   std::u16string out;
@@ -152,37 +151,30 @@ void Upload(Rq& r) {
 
 O::ComplexArr Bundle(Rq& r, const O::ComplexPtr& ka) {
   const O::OmPtr& om = r.s.om;
-  O::ComplexArr bundle;
-  auto add = [&bundle, &om](int32_t id) {
-    if (O::ComplexPtr o = id > 0 ? om->Get(id) : nullptr) bundle.push_back(o);
-  };
-  O::Fields fields = ka->Fields();
-  for (const O::FieldEntry& fe : *fields) {
-    if (auto* ref = dynamic_cast<O::Reference*>(fe.obj.get())) {
-      add(ref->id);
-    } else if (auto* multi = dynamic_cast<O::RefMulti*>(fe.obj.get())) {
-      std::vector<int32_t> ids = multi->id;
-      std::sort(ids.begin(), ids.end());
-      for (int32_t id : ids) add(id);
-    }
-  }
-  bundle.push_back(ka);
-  return bundle;
+  return AppSicherung::Buendel(ka, [&om](int32_t id) { return om->Get(id); });
+}
+
+RuduzedoFiles::FilePtr BundleFile(const O::ComplexArr& bundle) {
+  auto mf = RuduzedoFiles::MemFileNew();
+  RudorovObjects::ObjWriter ow;
+  ow.ConnectTo(mf);
+  for (const O::ComplexPtr& o : bundle) ow.Write(o);
+  return mf;
 }
 
 void Export(Rq& r) {
   Pre(r.d.ka != nullptr, 20);
-  auto mf = RuduzedoFiles::MemFileNew();
-  RudorovObjects::ObjWriter ow;
-  ow.ConnectTo(mf);
-  for (const O::ComplexPtr& o : Bundle(r, r.d.ka)) ow.Write(o);
+  SendBundle(r, Bundle(r, r.d.ka), r.d.ka->name->StrGet());
+}
+
+void SendBundle(Rq& r, const O::ComplexArr& bundle, std::u16string_view name) {
+  RuduzedoFiles::FilePtr mf = BundleFile(bundle);
 
   auto rs = std::make_shared<RuduzedoWebHttp::Response>();
   rs->statusCode = RuduzedoWebHttp::sOk;
   rs->reasonPhrase = RuduzedoWebHttp::StatusMsg(RuduzedoWebHttp::sOk);
   rs->contentType.type = u"text";
   rs->contentType.subtype = u"plain";
-  const std::u16string name = r.d.ka->name->StrGet();
   Attachment(rs->contentDisposition, AsciiName(name, u".txt"), name, u".txt");
   rs->body.file = mf;
   rs->body.pos = 0;

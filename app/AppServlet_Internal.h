@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/AppServlet.h"
 #include "base/core/RuduzedoFiles.h"
@@ -170,6 +171,9 @@ E::GenericPtr Block(std::u16string_view tag, std::u16string_view cls, std::u16st
 // A paragraph of class `cls` holding one link.
 E::GenericPtr LinkAbsatz(std::u16string_view cls, const std::u16string& href,
                          std::u16string_view text);
+// Chains the elements one after another (paragraphs, headings, divisions, tables),
+// leaving out the nil ones; the first.
+E::ElementPtr Kette(const std::vector<E::ElementPtr>& elemente);
 // A page of the evaluation menu that only says why it cannot be shown.
 void Meldung(Rq& r, std::u16string_view heading, std::u16string_view cls, std::u16string_view msg);
 // Sends `bytes` as a UTF-8 file of that type: a CSV download named `csvName` (without
@@ -181,6 +185,21 @@ void Betriebsvergleich(Rq& r);
 // Adds to the evaluation page `a` what goes beyond the figures table: the share
 // column, the print header, the chart and the download link.
 void AuswertungErgaenzen(Rq& r, Auswertung& a, const AppAuswertung::Result& res, int art, int typ);
+
+// A page that asks before it stores: `text` and one button, posted to `action`.
+void Ask(Rq& r, std::u16string_view heading, std::u16string_view action, std::u16string_view text,
+         std::u16string_view button);
+// „name“
+std::u16string Quoted(std::u16string_view name);
+// `name` cut to `n` characters, never between the halves of a surrogate pair.
+std::u16string Cut(std::u16string_view name, std::size_t n);
+// The objects in the form of a calculation file.
+RuduzedoFiles::FilePtr BundleFile(const RuduzedoObjects::ComplexArr& bundle);
+// Sends the objects as a calculation file named after the calculation `name`.
+void SendBundle(Rq& r, const RuduzedoObjects::ComplexArr& bundle, std::u16string_view name);
+// The daily backups: their list, the calculations of one, a calculation downloaded
+// from one or taken back as a new calculation (asked first, then posted).
+void Sicherungen(Rq& r);
 
 // Reads the objects of `file` and adds copies to the manager when the file passes
 // `ImportRead`; the last calculation added becomes the selection. False (nothing

@@ -1,11 +1,13 @@
 #include "app/AppStartup.h"
 
 #include "app/AppReferenz.h"
+#include "app/AppSicherung.h"
 #include "base/core/RuduzedoLog.h"
 #include "base/core/RuduzedoStrings.h"
 #include "binding/VexokivConfig.h"
 #include "binding/VexokivInstance.h"
 #include "binding/VexokivWebServer.h"
+#include "host/VexohostFiles.h"
 #include "host/VexohostReflect.h"
 #include "host/VexohostUtil.h"
 #include "std/RudorovObjects.h"
@@ -17,6 +19,7 @@ namespace AppStartup {
 RuduzedoObjects::OmPtr om;
 AppServlet::ServletPtr servlet;
 int dataFileMax = dataFileMaxDefault;
+int backupsKeep = AppSicherung::behaltenStandard;
 
 namespace {
 
@@ -43,12 +46,37 @@ bool RunningElsewhere(std::u16string_view data) {
   return true;
 }
 
+void Say(std::u16string_view line) {
+  if (!VexohostUtil::out) return;
+  VexohostUtil::out->Str(line);
+  VexohostUtil::out->Ln();
+}
+
+// Today's backup of the data file, before its start-up rewrites it. A backup that
+// cannot be made is said on the terminal and the start goes on.
+void Backup(const RudorovObjects::PmFile& pm) {
+  if (!VexohostUtil::clock) return;
+  if (AppSicherung::Behalten(backupsKeep) != backupsKeep) {
+    Say(u"Sicherungen: AppStartup.backupsKeep " + RuduzedoStrings::IntToStr(backupsKeep) +
+        u" liegt nicht zwischen " + RuduzedoStrings::IntToStr(AppSicherung::behaltenMin) +
+        u" und " + RuduzedoStrings::IntToStr(AppSicherung::behaltenMax) + u"; es bleiben " +
+        RuduzedoStrings::IntToStr(AppSicherung::behaltenStandard) + u" Sicherungen.");
+  }
+  RuduzedoDates::Date today;
+  VexohostUtil::clock->LocalDate(today);
+  const AppSicherung::Ergebnis e = AppSicherung::Sichern(
+      pm.pathAndName.Str(), pm.InputName(), today, AppSicherung::Behalten(backupsKeep));
+  if (e.stand != AppSicherung::Ergebnis::Stand::fehler) return;
+  Say(std::u16string(msgBackupFailed) + e.fehler + std::u16string(msgBackupGoesOn));
+}
+
 }  // namespace
 
 void Start() {
   const bool developer = VexokivConfig::developer;
   const std::u16string_view data = developer ? dataFileDeveloper : dataFile;
   if (RunningElsewhere(data)) return;
+  if (VexohostFiles::factory) Say(std::u16string(msgData) + VexohostFiles::factory->FullName(data));
   // Private to this computer unless the configuration names another address.
   VexokivWebServer::StartConfigured(VexokivWebServer::defaultPort, tryOtherPorts);
   RudorovWebServer::ServerPtr s = VexokivWebServer::Running();
@@ -82,6 +110,7 @@ void Start() {
                           u"; the default is kept");
     pm->maxLen = dataFileMaxDefault;
   }
+  Backup(*pm);
   om = RuduzedoObjects::OmNew(pm);
   AppReferenz::Laden();
   servlet = AppServlet::ServletNew(head, tail, om);

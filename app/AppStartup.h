@@ -4,7 +4,8 @@
 // loopback address unless the configuration names another, port 80 or a fallback port, with
 // one-hour sessions; the default servlet for "App/HtDocs" and "App/HtInclude"; the
 // object manager on the data file "Kalkulationen.txt" beside the program (developer
-// mode: "App/Kalkulationen.txt"); the reference figures of the average practice
+// mode: "App/Kalkulationen.txt"), backed up once a day before it is compacted
+// (AppSicherung); the reference figures of the average practice
 // (AppReferenz); the calculator servlet "app" as the start page; and,
 // outside developer mode, the browser opened on the server.
 
@@ -33,6 +34,16 @@ inline constexpr std::u16string_view msgRunning = u"Praxoria läuft bereits";
 constexpr int dataFileMaxDefault = 64 * 1024 * 1024;
 constexpr int dataFileMin = 64 * 1024;
 extern int dataFileMax;
+// How many daily backups are kept (AppSicherung); the configuration may set it, for
+// example "AppStartup.backupsKeep 30". A value outside 1..366 keeps the default.
+extern int backupsKeep;
+
+// The first line of a start names the data file's full path: "Daten: /home/…".
+inline constexpr std::u16string_view msgData = u"Daten: ";
+// Said when no backup could be made, after the reason.
+inline constexpr std::u16string_view msgBackupFailed = u"Sicherung fehlgeschlagen: ";
+inline constexpr std::u16string_view msgBackupGoesOn =
+    u" Praxoria startet trotzdem; Ihre Daten sind unverändert.";
 
 // What the last successful start created (read-only); nil before.
 extern RuduzedoObjects::OmPtr om;

@@ -481,6 +481,10 @@ class DiskFactory : public VexohostFiles::Factory {
     if (rename(from.c_str(), to.c_str()) == 0) SyncFolderOf(to);
   }
 
+  std::u16string FullName(std::u16string_view pathAndName) override {
+    return Utf16(ResolveDisk(pathAndName));
+  }
+
  private:
   static bool Contains(const std::vector<std::u16string>& names, std::u16string_view n) {
     return std::any_of(names.begin(), names.end(),

@@ -76,6 +76,11 @@ class Factory {
   // Renames within one folder. Pre: oldName not empty (20), newName not empty (21).
   virtual void Rename(std::u16string_view path, std::u16string_view oldName,
                       std::u16string_view newName) = 0;
+  // The name as the host's full path, for telling the user where a file lies; the name
+  // itself on a host without such paths.
+  virtual std::u16string FullName(std::u16string_view pathAndName) {
+    return std::u16string(pathAndName);
+  }
 };
 using FactoryPtr = std::shared_ptr<Factory>;
 

@@ -142,17 +142,18 @@ TEST_F(AppInstance, StartsAtTheSameMomentLeaveExactlyOneProgram) {
     int ended = 0, port = 0;
     pid_t runner = -1;
     for (int n = 0; n < starts; ++n) {
-      // The one that runs says so on its first line; the others end with the address.
+      // The one that runs names its data file on its first line, then its server; the
+      // others end with the address.
       const int i = 10 * round + n;
       auto end = Clock::now() + apptest::patience;
       while (Out(i).find('\n') == std::string::npos && Clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      const std::string out = Out(i);
-      const std::string started = "WebServer started on ";
-      if (out.rfind(started, 0) == 0) {
+      const std::string data = "Daten: " + (dir / "Kalkulationen.txt").string() + "\n";
+      if (Out(i).rfind(data, 0) == 0) {
         EXPECT_EQ(runner, -1) << "two programs run";
         runner = pids[static_cast<std::size_t>(n)];
-        port = std::atoi(out.c_str() + out.find(':') + 1);
+        port = TestLaunch::AwaitNumber(dir / ("out" + std::to_string(i) + ".txt"),
+                                       "\nWebServer started on 127.0.0.1:");
       }
     }
     ASSERT_NE(runner, -1);

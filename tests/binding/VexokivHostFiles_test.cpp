@@ -92,6 +92,21 @@ TEST_F(HostFilesTest, DiskNamesMatchWithoutRegardToCase) {
   EXPECT_FALSE(f->FileExists(u"nothing.txt"));
 }
 
+TEST_F(HostFilesTest, FullNamesAreAbsoluteInTheDisksLetterCase) {
+  Put(dir + "/Sub Dir/Data.TXT", "deep");
+  const std::u16string d = Process::FromUtf8(dir);
+  const struct {
+    std::u16string name;
+    std::string full;
+  } cases[] = {
+      {u"sub dir\\data.txt", dir + "/Sub Dir/Data.TXT"},
+      {d + u"/SUB DIR/Data.txt", dir + "/Sub Dir/Data.TXT"},
+      {u"Kalkulationen.txt", dir + "/Kalkulationen.txt"},  // not there yet: as written
+      {u"sub dir/Neu/a.txt", dir + "/Sub Dir/Neu/a.txt"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Process::ToUtf8(f->FullName(c.name)), c.full);
+}
+
 TEST_F(HostFilesTest, ArchiveServesWhatTheDiskLacksAndDiskWins) {
   EXPECT_EQ(ReadAll(f->FileOpen(u"app/htdocs/DEFAULT.CSS", true)), "packed css");
   EXPECT_TRUE(f->FileExists(u"App/HtDocs/default.css"));
