@@ -55,4 +55,5 @@ void InitModules() {
   // The configuration's start command (the packed "ConfigPost.txt").
   Registry::Command(u"AppStartup.Start", AppStartup::Start);
   Registry::Variable(u"AppStartup.dataFileMax", &AppStartup::dataFileMax);
+  Registry::Variable(u"AppStartup.backupsKeep", &AppStartup::backupsKeep);
 }

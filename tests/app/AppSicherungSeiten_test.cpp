@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <set>
 
 #include "tests/app/AppProgram.h"
 
@@ -75,6 +76,22 @@ TEST_F(AppSicherungSeiten, TheStartNamesTheDataFileAndBacksItUpOnceADay) {
   for (const auto& e : fs::directory_iterator(dir / "Sicherungen"))
     files.push_back(e.path().filename().string());
   EXPECT_EQ(files, std::vector<std::string>{backup});
+}
+
+// "Config.txt" sets how many backups are kept: older ones go, other files stay.
+TEST_F(AppSicherungSeiten, TheConfigurationSetsHowManyBackupsAreKept) {
+  fs::create_directories(dir / "Sicherungen");
+  std::ofstream(dir / "Config.txt", std::ios::binary) << "AppStartup.backupsKeep 2\n";
+  for (const char* day : {"2020-01-01", "2020-01-02", "2020-01-03"}) {
+    std::ofstream(dir / "Sicherungen" / ("Kalkulationen-" + std::string(day) + ".txt")) << "x";
+  }
+  std::ofstream(dir / "Sicherungen" / "Notizen.txt") << "bleibt";
+  ASSERT_GT(StartWithData(), 0) << apptest::FileText(dir / "out.txt");
+  if (!SameDay()) GTEST_SKIP() << "the day changed";
+  std::set<std::string> files;
+  for (const auto& e : fs::directory_iterator(dir / "Sicherungen"))
+    files.insert(e.path().filename().string());
+  EXPECT_EQ(files, (std::set<std::string>{backup, "Kalkulationen-2020-01-03.txt", "Notizen.txt"}));
 }
 
 TEST_F(AppSicherungSeiten, ABackupThatFailsIsSaidAndTheStartGoesOn) {
