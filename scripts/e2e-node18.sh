@@ -33,6 +33,6 @@ echo "e2e under Node.js $("$work/node" --version)"
 if [ ! -d tests/e2e/node_modules ]; then
   (cd tests/e2e && npm ci --no-audit --no-fund --loglevel=error)
 fi
-for test in tests/e2e/calculator.mjs tests/e2e/attacker.mjs; do
+for test in tests/e2e/calculator.mjs tests/e2e/attacker.mjs tests/e2e/restore.mjs; do
   timeout --kill-after=10 600 "$work/node" --test "$test"
 done

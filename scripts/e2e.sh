@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Browser tests of the calculator (a person's whole flow, and another web site trying to
-# act on it): installs Debian's Chromium and the test's npm packages when missing (needs
+# Browser tests of the calculator (a person's whole flow, another web site trying to
+# act on it, a calculation taken back from a backup): installs Debian's Chromium and the test's npm packages when missing (needs
 # root for apt-get), builds build/praxoria if needed and runs the tests. Screenshots and the
 # downloaded file land in build/e2e-screens.
 set -euo pipefail
@@ -42,6 +42,6 @@ bash scripts/build.sh build
 # Each test has its own limits; this one only catches a hung browser or runner. One file
 # at a time (Node 18 has no --test-concurrency): two programs and two browsers at once
 # would only make both slow.
-for test in tests/e2e/calculator.mjs tests/e2e/attacker.mjs; do
+for test in tests/e2e/calculator.mjs tests/e2e/attacker.mjs tests/e2e/restore.mjs; do
   timeout --kill-after=10 600 node --test "$test"
 done
