@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Browser tests of the calculator (a person's whole flow, another web site trying to
-# act on it, a calculation taken back from a backup): installs Debian's Chromium and the test's npm packages when missing (needs
-# root for apt-get), builds build/praxoria if needed and runs the tests. Screenshots and the
-# downloaded file land in build/e2e-screens.
+# Browser tests of the calculator (a person's whole flow, another web site trying to act
+# on it, a calculation taken back from a backup): installs Debian's Chromium and the
+# tests' npm packages when missing (needs root for apt-get), builds build/praxoria if
+# needed and runs the tests. Screenshots and downloaded files land in build/e2e-screens.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
