@@ -14,6 +14,8 @@
 # With --test it then installs both packages, checks them (scripts/package-test.sh) and
 # removes them again; that needs root.
 set -euo pipefail
+# Directories 755 and files 644 whatever the caller's umask; executables get 755.
+umask 022
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 dir=$(realpath -m "${PRAXORIA_BUILD_DIR:-build}")
@@ -24,6 +26,7 @@ case "${1:-}" in
   *) echo "Aufruf: scripts/package.sh [--test]" >&2; exit 2 ;;
 esac
 
+bash scripts/setup.sh
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then as_root=(sudo); fi
 need=()
@@ -64,8 +67,6 @@ rm -rf "$work"
 main=$work/praxoria
 dbg=$work/praxoria-dbgsym
 mkdir -p "$main/DEBIAN" "$dbg/DEBIAN"
-# Directories 755 and files 644 whatever the umask; executables get 755 below.
-umask 022
 
 # The program: debug information split off (compressed, as libbacktrace reads it),
 # stripped, then packed.
@@ -77,6 +78,11 @@ strip --strip-all --remove-section=.comment -o "$work/stripped" "$linked"
 "$dir/tools/praxoria_pack" "$work/stripped" app/resources "$main/usr/lib/praxoria/praxoria" \
   >/dev/null
 chmod 755 "$main/usr/lib/praxoria/praxoria"
+# The installed program's goal: 15 MB at most.
+if (($(stat -c %s "$main/usr/lib/praxoria/praxoria") > 15 * 1024 * 1024)); then
+  echo "package.sh: the stripped program is over 15 MB" >&2
+  exit 1
+fi
 said=$("$main/usr/lib/praxoria/praxoria" --version)
 if [ "$said" != "Praxoria $version" ]; then
   echo "package.sh: the program says \"$said\", the package would be $version" >&2
