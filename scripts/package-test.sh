@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the packages scripts/package.sh built, as a user would meet them: installs them
-# with dpkg -i, asks /usr/bin/praxoria for its version, starts it with HOME in a
+# with dpkg -i over a copy of an earlier version in the data folder, asks
+# /usr/bin/praxoria for its version (the installed one replaced that copy), starts it with HOME in a
 # temporary folder and asks it for its first page on loopback, checks that a trap report
 # names functions with the debug package installed and gives addresses only without it,
 # and removes both with dpkg -r. Needs root. Arguments: the two .deb files (default: the
@@ -61,6 +62,14 @@ stop() {
   [ "$status" -eq 0 ] || fail "the program ended with status $status"
 }
 
+# A copy a user made from an earlier version, dated after the package was built: the
+# installed program must still replace it.
+data=$home/.local/share/praxoria
+mkdir -p "$data"
+printf '#!/bin/sh\necho Praxoria, eine alte Fassung\n' >"$data/praxoria"
+chmod 755 "$data/praxoria"
+sleep 1  # the installation a second later, for file dates in whole seconds
+
 echo "Installing $deb and $deb_dbg"
 installed=1
 dpkg -i "$deb" "$deb_dbg" >/dev/null
@@ -80,7 +89,6 @@ exec 3<&-
 [ "$answer" = "HTTP/1.1 200 OK" ] || fail "GET / on port $port answered \"$answer\""
 echo "GET / on 127.0.0.1:$port: $answer"
 stop
-data=$home/.local/share/praxoria
 [ -f "$data/Kalkulationen.txt" ] || fail "no Kalkulationen.txt in $data"
 
 # A value that does not convert stops the start-up with a trap report; the stripped

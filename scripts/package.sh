@@ -122,6 +122,7 @@ control() {  # template, package folder
   chmod 644 "$2/DEBIAN/control" "$2/DEBIAN/md5sums"
 }
 control packaging/control "$main"
+install -m 755 packaging/postinst "$main/DEBIAN/postinst"
 control packaging/control-dbgsym "$dbg"
 
 deb=$dir/praxoria_${version}_amd64.deb
