@@ -20,6 +20,7 @@ namespace {
 std::u16string paramText;
 bool developer = false;
 std::string argv0;
+std::string mistake;
 
 struct Paths {
   std::u16string exe, folder, name;
@@ -119,9 +120,11 @@ bool SpawnDetached(const std::vector<std::string>& args, bool searchPath) {
 
 }  // namespace
 
-void Init(int argc, const char* const* argv) {
+Request Init(int argc, const char* const* argv) {
   paramText.clear();
   developer = false;
+  mistake.clear();
+  bool help = false, version = false;
   if (argc > 0 && argv[0] != nullptr) argv0 = argv[0];
   for (int i = 1; i < argc; ++i) {
     std::string_view a(argv[i]);
@@ -129,9 +132,21 @@ void Init(int argc, const char* const* argv) {
       developer = true;
     } else if (a == "/PAR" && i + 1 < argc) {
       paramText = FromUtf8(argv[++i]);
+    } else if (a == "--help" || a == "-h") {
+      help = true;
+    } else if (a == "--version") {
+      version = true;
+    } else if (mistake.empty()) {
+      // Not skipped: a mistyped switch would otherwise start the program without it.
+      mistake = a.empty() ? std::string("\"\"") : std::string(a);
     }
   }
+  if (!mistake.empty()) return Request::mistake;
+  if (help) return Request::help;
+  return version ? Request::version : Request::run;
 }
+
+const std::string& Mistake() { return mistake; }
 
 const std::u16string& ParamText() { return paramText; }
 bool Developer() { return developer; }

@@ -4,7 +4,9 @@
 //
 // Command line: "/PAR" followed by one argument gives the parameter text (the shell's
 // quotes group it: praxoria /PAR "cmd Module.Cmd"); "/DEV" anywhere switches developer
-// mode on. Other arguments are ignored. Texts are UTF-8 outside, UTF-16 here.
+// mode on; "--help" (or "-h") and "--version" ask for a text instead of a run. Any other
+// argument, or "/PAR" with nothing after it, is a mistake of the caller: the program
+// does not start. Texts are UTF-8 outside, UTF-16 here.
 
 #include <string>
 #include <string_view>
@@ -12,9 +14,16 @@
 
 namespace Process {
 
+// What the command line asks for. A mistake wins over "--help", which wins over
+// "--version".
+enum class Request { run, help, version, mistake };
+
 // Records the command line; called once by `main` before the modules start. Without it
 // the parameter text is empty and developer mode is off.
-void Init(int argc, const char* const* argv);
+Request Init(int argc, const char* const* argv);
+
+// With `Request::mistake`: the first argument that was not understood, as given.
+const std::string& Mistake();
 
 // The text after "/PAR" (empty when there is none).
 const std::u16string& ParamText();

@@ -66,6 +66,19 @@ class VexokivProgram : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // Waits for the program to end by itself; its exit status, -1 when it did not exit
+  // normally or was still running after the launch's patience (then it is killed).
+  int AwaitExit() {
+    const auto end = TestLaunch::Clock::now() + TestLaunch::patience;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (TestLaunch::Clock::now() > end) return Stop(SIGKILL), -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
   // Waits until the error output holds `what`; the output so far.
   std::string AwaitErr(const std::string& what) {
     return TestLaunch::AwaitText(dir / "err.txt", what);
@@ -136,6 +149,68 @@ TEST_F(VexokivProgram, CommandParameterRunsOnlyTheCommandFiles) {
       << out;
   EXPECT_EQ(out.find("Config.txt.was.read"), std::string::npos);
   EXPECT_EQ(out.find("WebServer started"), std::string::npos) << "ConfigPost.txt is not read";
+}
+
+// The version the build gives the program: the project's, as CMake recorded it.
+std::string ProjectVersion() {
+  const std::string cache = FileText(fs::path(PRAXORIA_BINARY_DIR) / "CMakeCache.txt");
+  const std::string key = "CMAKE_PROJECT_VERSION:STATIC=";
+  const std::size_t at = cache.find(key);
+  if (at == std::string::npos) return "<no version in CMakeCache.txt>";
+  const std::size_t from = at + key.size();
+  return cache.substr(from, cache.find('\n', from) - from);
+}
+
+// Asking for a text, or a mistake on the command line, ends the program at once: no
+// server, nothing written beside it, the usage on the standard output or, for a
+// mistake, with the reason on the error output and exit status 2.
+TEST_F(VexokivProgram, CommandLineTextsAndMistakes) {
+  const std::string usage = "Aufruf: praxoria [Schalter]\n";
+  const std::string folder = "im Ordner des Programms:\n  " + dir.string() + "\n";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;  // each the beginning of the output; err "" for none at all
+  } cases[] = {
+      {{"--help"}, 0, usage, ""},
+      {{"-h", "/DEV"}, 0, usage, ""},
+      {{"--version"}, 0, "Praxoria " + ProjectVersion() + "\n", ""},
+      {{"--verison"}, 2, "", "praxoria: unbekannter Schalter „--verison“\n\n" + usage},
+      {{"Kalkulationen.txt"},
+       2,
+       "",
+       "praxoria: unbekannter Schalter „Kalkulationen.txt“\n\n" + usage},
+      {{"/PAR"}, 2, "", "praxoria: nach /PAR fehlt der Text\n\n" + usage},
+  };
+  for (const auto& c : cases) {
+    const std::string line = ::testing::PrintToString(c.args);
+    Run(c.args);
+    EXPECT_EQ(AwaitExit(), c.status) << line;
+    const std::string out = FileText(dir / "out.txt"), err = FileText(dir / "err.txt");
+    EXPECT_EQ(out.rfind(c.out, 0), 0u) << line << "\n" << out;
+    EXPECT_EQ(err.rfind(c.err, 0), 0u) << line << "\n" << err;
+    if (c.err.empty()) {
+      EXPECT_EQ(err, "") << line;
+    }
+    if (c.out.empty()) {
+      EXPECT_EQ(out, "") << line;
+    }
+    if (c.out == usage || c.err.ends_with(usage)) {
+      EXPECT_NE((out + err).find(folder), std::string::npos) << line << "\n" << out << err;
+    }
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"err.txt", "out.txt", "praxoria"})) << line;
+  }
+}
+
+// A hangup (the terminal window closed) stops the program as cleanly as SIGTERM.
+TEST_F(VexokivProgram, HangupStopsCleanly) {
+  Run({});
+  ASSERT_GT(StartedPort(), 0) << FileText(dir / "out.txt") << FileText(dir / "err.txt");
+  EXPECT_EQ(Stop(SIGHUP), 0);
+  EXPECT_NE(FileText(dir / "out.txt").find("WebServer stopped"), std::string::npos);
 }
 
 // A value that does not convert stops the start-up (no server) and leaves a trap report

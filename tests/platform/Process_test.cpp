@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,6 +26,35 @@ TEST(Process, CommandLineGivesParameterTextAndDeveloperMode) {
   Process::Init(2, argv3);
   EXPECT_EQ(Process::ParamText(), u"");
   EXPECT_FALSE(Process::Developer());
+}
+
+// What a command line asks for: a mistake wins, then the help, then the version; the
+// known switches may stand beside them.
+TEST(Process, CommandLineRequests) {
+  using R = Process::Request;
+  const struct {
+    std::vector<const char*> args;
+    R request;
+    std::string mistake;
+  } cases[] = {
+      {{}, R::run, ""},
+      {{"/DEV", "/PAR", "cmd A.B"}, R::run, ""},
+      {{"--help"}, R::help, ""},
+      {{"/DEV", "-h", "--version"}, R::help, ""},
+      {{"--version", "/PAR", "--help"}, R::version, ""},
+      {{"--hlep", "--help", "-x"}, R::mistake, "--hlep"},
+      {{"--version", "Kalkulationen.txt"}, R::mistake, "Kalkulationen.txt"},
+      {{"/dev"}, R::mistake, "/dev"},
+      {{"/DEV", "/PAR"}, R::mistake, "/PAR"},
+      {{""}, R::mistake, "\"\""},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv{"praxoria"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const std::string line = ::testing::PrintToString(c.args);
+    EXPECT_EQ(Process::Init(static_cast<int>(argv.size()), argv.data()), c.request) << line;
+    EXPECT_EQ(Process::Mistake(), c.mistake) << line;
+  }
 }
 
 TEST(Process, ExecutableFolderAndName) {
