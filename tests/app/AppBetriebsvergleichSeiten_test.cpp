@@ -114,7 +114,9 @@ TEST_F(BetriebsvergleichSeite, TheNameFormTakesZeroToFiftyChairsOrNone) {
       {"51", false, "Zu groß: bitte höchstens 50 eingeben"},
       {"-1", false, "Zu klein: bitte mindestens 0 eingeben"},
       {"x", false, "Bitte eine ganze Zahl eingeben"},
-      {"50", true, ""},          {"0", true, ""},          {"", true, ""},
+      {"50", true, ""},
+      {"0", true, ""},
+      {"", true, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
