@@ -414,7 +414,7 @@ void ErweiterungEditPage(Rq& r) { EditPage(r, ErweiterungNew(), erweiterungKind)
 
 void PersonalList(Rq& r) {
   AppTypes::Kalkulation& k = *r.d.ka;
-  const std::u16string_view de = u"de";
+  const std::u16string_view de = language;
   auto hours = [de](int64_t h) { return RuduzedoWebValue::Amount::Fixed(h, 0, de); };
   const RuduzedoWebValue::Amount euro{true};
   const std::u16string totals =

@@ -42,10 +42,7 @@ class Extras : public ::testing::Test {
 
   AppTypes::OmPtr om = RuduzedoObjects::OmNew(nullptr);
 
-  std::shared_ptr<Kalkulation> Example(const std::string& file) {
-    RudorovObjects::ObjReader rd;
-    return ImportCalc(om, ReadExample(file, rd));
-  }
+  std::shared_ptr<Kalkulation> Example(const std::string& file) { return LoadExample(om, file); }
 };
 
 TEST(Anteil, OneDecimalWithCommaRoundedHalfAwayFromZero) {

@@ -37,10 +37,7 @@ class Betriebsvergleich : public ::testing::Test {
 
   AppTypes::OmPtr om = RuduzedoObjects::OmNew(nullptr);
 
-  std::shared_ptr<Kalkulation> Example(const std::string& file) {
-    RudorovObjects::ObjReader rd;
-    return ImportCalc(om, ReadExample(file, rd));
-  }
+  std::shared_ptr<Kalkulation> Example(const std::string& file) { return LoadExample(om, file); }
   static AppAuswertung::Result Auswertung(Kalkulation& k) {
     return AppAuswertung::Auswerten(k, BV::art, BV::typ);
   }

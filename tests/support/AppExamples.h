@@ -38,3 +38,10 @@ inline std::shared_ptr<AppTypes::Kalkulation> ImportCalc(const AppTypes::OmPtr& 
   }
   return k;
 }
+
+// The calculation of the example file `file` imported into `om`, as the servlet does.
+inline std::shared_ptr<AppTypes::Kalkulation> LoadExample(const AppTypes::OmPtr& om,
+                                                          const std::string& file) {
+  RudorovObjects::ObjReader rd;
+  return ImportCalc(om, ReadExample(file, rd));
+}
