@@ -250,9 +250,14 @@ class Integer : public Simple {
   int Compare(const ObjectPtr& x) const override;
   ObjectPtr New() const override;
   std::u16string Qualident() const override { return u"RuduzedoObjects.Integer"; }
+  // A value outside the 32-bit range is refused: the field ends cleared and the refusal
+  // is logged with the range, as a text out of range is.
   void Set(const ObjectPtr& x) override;
   std::u16string StrGet() const override;
   void StrSet(std::u16string_view str) override;
+
+ private:
+  void SetWide(int64_t v, bool isNull, std::u16string_view from);
 };
 
 class Longint : public Simple {

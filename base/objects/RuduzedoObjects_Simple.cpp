@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "base/core/RuduzedoCrypt.h"
+#include "base/core/RuduzedoLog.h"
 #include "base/core/RuduzedoSets.h"
 #include "base/core/RuduzedoStrings.h"
 #include "base/core/Trap.h"
@@ -23,8 +24,6 @@ const Simple& AsSimple(const ObjectPtr& x) {
   return *s;
 }
 
-int Sign(int64_t d) { return (d > 0) - (d < 0); }
-
 // floor(v + 0.5) as a 64-bit integer; saturates outside its range, 0 for NaN.
 int64_t RoundHalfUp(double v) {
   if (std::isnan(v)) return 0;
@@ -35,8 +34,16 @@ int64_t RoundHalfUp(double v) {
   return static_cast<int64_t>(r);
 }
 
-// The low 32 bits of v.
-int32_t Low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+// Whether v is an Integer's value; a wider one is refused, never cut to its low bits.
+bool FitsInteger(int64_t v, std::u16string_view from) {
+  if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) {
+    return true;
+  }
+  RuduzedoLog::Warn(u"RuduzedoObjects.Integer.Set",
+                    std::u16string(from) + u" " + RuduzedoStrings::IntToStr(v) +
+                        u" out of range -2147483648..2147483647");
+  return false;
+}
 
 // The decimal rounded half up to an integer, exactly.
 int64_t DecimalToInt(const RuduzedoMath::Decimal& d) {
@@ -226,25 +233,41 @@ void Integer::Set(const ObjectPtr& x) {
     val = i->val;
     null = i->null;
   } else if (auto* l = dynamic_cast<const Longint*>(&s)) {
-    val = Low32(l->val);
-    null = l->null;
+    SetWide(l->val, l->null, u"Longint");
   } else if (auto* r = dynamic_cast<const Real*>(&s)) {
-    val = Low32(RoundHalfUp(r->val));
-    null = r->null;
+    SetWide(RoundHalfUp(r->val), r->null, u"Real");
   } else if (auto* d = dynamic_cast<const Decimal*>(&s)) {
-    val = Low32(DecimalToInt(d->val));
-    null = d->null;
+    SetWide(DecimalToInt(d->val), d->null, u"Decimal");
   } else {
     StrSet(TextOf(s));
   }
 }
 
+void Integer::SetWide(int64_t v, bool isNull, std::u16string_view from) {
+  Clear();
+  if (isNull || !FitsInteger(v, from)) return;
+  val = static_cast<int32_t>(v);
+  null = false;
+}
+
 int Integer::Compare(const ObjectPtr& x) const {
   Pre(x != nullptr, 20);
-  Pre(dynamic_cast<const Simple*>(x.get()) != nullptr, 21);
-  Integer y;
-  y.Set(x);
-  return Sign(int64_t{val} - y.val);
+  const auto* s = dynamic_cast<const Simple*>(x.get());
+  Pre(s != nullptr, 21);
+  // Wider values compare as they are: one outside the range is no Integer's value.
+  int64_t other = 0;
+  if (auto* l = dynamic_cast<const Longint*>(s)) {
+    other = l->val;
+  } else if (auto* r = dynamic_cast<const Real*>(s)) {
+    other = RoundHalfUp(r->val);
+  } else if (auto* d = dynamic_cast<const Decimal*>(s)) {
+    other = DecimalToInt(d->val);
+  } else {
+    Integer y;
+    y.Set(x);
+    other = y.val;
+  }
+  return (val > other) - (val < other);
 }
 
 std::u16string Integer::StrGet() const {

@@ -188,12 +188,23 @@ TEST_F(Objects, NumericConversionRoundsHalfUp) {
     l.Set(x);
     EXPECT_EQ(l.val, r.integer) << r.real;
   }
+  // A value beyond 32 bits is refused, not cut to its low bits: the field ends cleared.
   auto big = std::make_shared<Longint>();
-  big->val = (int64_t{1} << 32) + 7;  // keeps the low 32 bits
+  big->val = (int64_t{1} << 32) + 7;
   big->null = false;
   Integer i;
+  i.val = 5;
+  i.null = false;
   i.Set(big);
-  EXPECT_EQ(i.val, 7);
+  EXPECT_TRUE(i.null);
+  EXPECT_EQ(i.val, 0);
+  EXPECT_EQ(i.Compare(big), -1);  // compared as the wide value it is
+  auto huge = std::make_shared<Real>();
+  huge->val = -1e12;
+  huge->null = false;
+  i.Set(huge);
+  EXPECT_TRUE(i.null);
+  EXPECT_EQ(i.Compare(huge), 1);
   auto d = std::make_shared<Decimal>();
   d->StrSet(u"-2.50");
   i.Set(d);
