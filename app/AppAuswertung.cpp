@@ -369,11 +369,10 @@ Result Auswerten(AppTypes::Kalkulation& k, const ComplexPtr& umsatz, const Compl
 }
 
 Result Auswerten(AppTypes::Kalkulation& k, int art, int typ) {
-  k.Fields();
   AppTypes::OmPtr om = k.Om();
   Pre(om != nullptr, 20);
   auto resolve = [&om](int32_t id) -> ComplexPtr { return id > 0 ? om->Get(id) : nullptr; };
-  return Auswerten(k, resolve(k.umsatz->id), resolve(k.kosten->id), art, typ);
+  return Auswerten(k, resolve(k.umsatz.id), resolve(k.kosten.id), art, typ);
 }
 
 namespace {

@@ -118,15 +118,14 @@ std::optional<JeEinheit> Je(const Ergebnis& e, int64_t anzahl) {
 int64_t Zahnaerzte(AppTypes::Kalkulation& k) {
   int64_t n = 0;
   for (const auto& p : k.PersonalAll()) {
-    const std::u16string typ = p->typ->StrGet();
+    const std::u16string typ = p->typ.StrGet();
     if (typ == u"ZA" || typ == u"AZA") ++n;
   }
   return n;
 }
 
 int64_t Stuehle(AppTypes::Kalkulation& k) {
-  k.Fields();
-  return k.stuehle && !k.stuehle->null ? k.stuehle->val : 0;
+  return k.stuehle.null ? 0 : k.stuehle.val;
 }
 
 std::u16string QuelleText(const AppReferenz::Satz& satz) {

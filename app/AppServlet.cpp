@@ -67,7 +67,7 @@ void Data::Write(E::Param& p, std::u16string_view idPrefix) {
   E::WriteEscaped(f, heading, E::crlfSpace);
   if (ka) {
     f.WriteStr(u"<br /><span style=\"font-size:smaller\">");
-    E::WriteEscaped(f, ka->name->StrGet(), E::crlfSpace);
+    E::WriteEscaped(f, ka->name.StrGet(), E::crlfSpace);
     f.WriteStr(u"</span>");
   }
   Line(f, u"</h1></div>");

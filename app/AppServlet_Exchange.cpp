@@ -164,7 +164,7 @@ RuduzedoFiles::FilePtr BundleFile(const O::ComplexArr& bundle) {
 
 void Export(Rq& r) {
   Pre(r.d.ka != nullptr, 20);
-  SendBundle(r, Bundle(r, r.d.ka), r.d.ka->name->StrGet());
+  SendBundle(r, Bundle(r, r.d.ka), r.d.ka->name.StrGet());
 }
 
 void SendBundle(Rq& r, const O::ComplexArr& bundle, std::u16string_view name) {
@@ -185,10 +185,10 @@ void SendBundle(Rq& r, const O::ComplexArr& bundle, std::u16string_view name) {
 
 void KalkCopy(Rq& r) {
   if (!r.d.ka) return Next(r, u"kalkulation", u"");
-  const std::u16string name = r.d.ka->name->StrGet();
+  const std::u16string name = r.d.ka->name.StrGet();
   // Never half a character: a cut between the two halves of a surrogate pair drops both.
   const std::u16string copyName =
-      Cut(std::u16string(copyPrefix) + name, r.d.ka->name->capacity - 1);
+      Cut(std::u16string(copyPrefix) + name, r.d.ka->name.capacity - 1);
   const bool posted = r.m->rq && r.m->rq->method.Str() == u"POST";
   if (!posted || !MayStore(r)) {
     return Ask(r, copyHeading, u"/kalkulation/copy",
@@ -203,7 +203,7 @@ void KalkCopy(Rq& r) {
       if (auto k = std::dynamic_pointer_cast<AppTypes::Kalkulation>(o)) copy = k;
     }
     if (!copy) return;
-    copy->name->StrSet(copyName);
+    copy->name.StrSet(copyName);
     r.s.om->Update(copy);
   });
   if (!kept) return Next(r, u"kalkulation", u"");

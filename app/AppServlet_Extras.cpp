@@ -72,8 +72,7 @@ std::u16string TypText(int typ) { return std::u16string(AppAuswertung::typOption
 }  // namespace
 
 std::u16string Name(AppTypes::Kalkulation& k) {
-  k.Fields();
-  return k.name->StrGet();
+  return k.name.StrGet();
 }
 
 // Today in the page's language; "" without a clock.

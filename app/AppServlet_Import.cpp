@@ -311,13 +311,12 @@ class Owners {
 
 bool ClaimAll(Owners& owners, const Line& l, ImportProblem& problem) {
   auto k = std::dynamic_pointer_cast<AppTypes::Kalkulation>(l.obj);
-  k->Fields();
-  if (!owners.Claim(l, k->umsatz->id, u"umsatz", AppTypes::umsatzQualident, problem)) return false;
-  if (!owners.Claim(l, k->kosten->id, u"kosten", AppTypes::kostenQualident, problem)) return false;
-  for (int32_t id : k->personal->id) {
+  if (!owners.Claim(l, k->umsatz.id, u"umsatz", AppTypes::umsatzQualident, problem)) return false;
+  if (!owners.Claim(l, k->kosten.id, u"kosten", AppTypes::kostenQualident, problem)) return false;
+  for (int32_t id : k->personal.id) {
     if (!owners.Claim(l, id, u"personal", u"AppTypes.Personal", problem)) return false;
   }
-  for (int32_t id : k->erweiterung->id) {
+  for (int32_t id : k->erweiterung.id) {
     if (!owners.Claim(l, id, u"erweiterung", u"AppTypes.Erweiterung", problem)) return false;
   }
   return true;

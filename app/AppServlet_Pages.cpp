@@ -50,8 +50,7 @@ constexpr EditKind erweiterungKind{Kind::erweiterung, u"erweiterung", u"AppTypes
 
 // The staff or investment references of the selected calculation.
 O::RefMulti& Refs(Rq& r, Kind kind) {
-  r.d.ka->Fields();
-  return kind == Kind::personal ? *r.d.ka->personal : *r.d.ka->erweiterung;
+  return kind == Kind::personal ? r.d.ka->personal : r.d.ka->erweiterung;
 }
 
 // The stored object `id` of the kind, or nil.
@@ -161,10 +160,9 @@ std::u16string DeleteQuestion(Rq& r, const EditKind& k, const O::ComplexPtr& sto
   if (k.kind == Kind::personal) return u"Person " + name + u" löschen?";
   if (k.kind == Kind::erweiterung) return u"Erweiterungsinvestition " + name + u" löschen?";
   auto ka = Ruduzedo::Guard<AppTypes::Kalkulation>(stored);
-  ka->Fields();
   return u"Kalkulation " + name + u" mit " +
-         Count(ka->personal->ObjGetAll(r.s.om).size(), u"Person", u"Personen") + u" und " +
-         Count(ka->erweiterung->ObjGetAll(r.s.om).size(), u"Erweiterungsinvestition",
+         Count(ka->personal.ObjGetAll(r.s.om).size(), u"Person", u"Personen") + u" und " +
+         Count(ka->erweiterung.ObjGetAll(r.s.om).size(), u"Erweiterungsinvestition",
                u"Erweiterungsinvestitionen") +
          u" löschen?";
 }
@@ -436,8 +434,7 @@ void DoGeneric(Rq& r) {
   const std::u16string seg1 = Seg(r, 1);
   const bool umsatz = seg1 == u"umsatz";
   Inv(umsatz || seg1 == u"kosten", 100);
-  r.d.ka->Fields();
-  O::Reference& ref = umsatz ? *r.d.ka->umsatz : *r.d.ka->kosten;
+  O::Reference& ref = umsatz ? r.d.ka->umsatz : r.d.ka->kosten;
   C::ContainerPtr con;
   if (umsatz) {
     con = UmsatzNew();

@@ -141,7 +141,7 @@ E2::TablePtr KalkTabelle(const Rq& r, const std::u16string& name,
   const std::u16string basis = App() + u"/sicherungen/" + name;
   int row = 0;
   for (const auto& k : ks) {
-    const std::u16string kname = k->name->StrGet(), id = IntToStr(k->id);
+    const std::u16string kname = k->name.StrGet(), id = IntToStr(k->id);
     Zelle(tab->Td(row, 0), kname);
     tab->Td(row, 1)->string.Set(Link(MitSitzung(r, basis + u"/download/" + id), u"Herunterladen",
                                      Quoted(kname) + u" herunterladen"));
@@ -182,9 +182,9 @@ O::ComplexArr Buendel(const S::Inhalt& inhalt, const O::ComplexPtr& k) {
 // first, stores only when posted in an issued session.
 void Zurueckholen(Rq& r, const std::u16string& name, const RuduzedoDates::Date& tag,
                   const S::Inhalt& inhalt, const std::shared_ptr<AppTypes::Kalkulation>& k) {
-  const std::u16string alt = k->name->StrGet();
+  const std::u16string alt = k->name.StrGet();
   const std::u16string zusatz = u" (" + Vom(tag) + u")";
-  const std::size_t platz = k->name->capacity - 1;
+  const std::size_t platz = k->name.capacity - 1;
   const std::u16string neu = Cut(alt, platz > zusatz.size() ? platz - zusatz.size() : 0) + zusatz;
   const bool posted = r.m->rq && r.m->rq->method.Str() == u"POST";
   if (!posted || !MayStore(r)) {
@@ -195,7 +195,7 @@ void Zurueckholen(Rq& r, const std::u16string& name, const RuduzedoDates::Date& 
                    u"sie sind.",
                zurueckButton);
   }
-  k->name->StrSet(neu);
+  k->name.StrSet(neu);
   const O::ComplexArr bundle = Buendel(inhalt, k);
   r.m->ParamSet(3, u"");
   r.m->ParamSet(4, u"");
@@ -234,7 +234,7 @@ void Sicherungen(Rq& r) {
     return r.m->RespondError(RuduzedoWebUtil::sNotFound, msgKalkUnbekannt);
   }
   if (was == u"zurueckholen") return Zurueckholen(r, name, tag, inhalt, k);
-  SendBundle(r, Buendel(inhalt, k), k->name->StrGet());
+  SendBundle(r, Buendel(inhalt, k), k->name.StrGet());
 }
 
 }  // namespace AppServlet::detail

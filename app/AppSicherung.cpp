@@ -248,7 +248,7 @@ std::vector<std::shared_ptr<AppTypes::Kalkulation>> Kalkulationen(const O::Compl
     if (auto k = std::dynamic_pointer_cast<AppTypes::Kalkulation>(o)) ks.push_back(k);
   }
   std::sort(ks.begin(), ks.end(), [](const auto& a, const auto& b) {
-    const std::u16string na = a->name->StrGet(), nb = b->name->StrGet();
+    const std::u16string na = a->name.StrGet(), nb = b->name.StrGet();
     return na != nb ? na < nb : a->id < b->id;
   });
   return ks;

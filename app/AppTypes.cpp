@@ -30,10 +30,10 @@ int64_t Round(double x) { return static_cast<int64_t>(std::floor(x + 0.5)); }
 
 namespace {
 
-bool Prophylaxe(Personal& p) { return RuduzedoSets::StrIn(prophylaxis, p.typ->StrGet(), u','); }
+bool Prophylaxe(Personal& p) { return RuduzedoSets::StrIn(prophylaxis, p.typ.StrGet(), u','); }
 
 // Billable hours per year.
-int64_t Stunden(Personal& p) { return Round(p.tage->val * p.woStd->val / workDaysPerWeek); }
+int64_t Stunden(Personal& p) { return Round(p.tage.val * p.woStd.val / workDaysPerWeek); }
 
 }  // namespace
 
@@ -47,25 +47,21 @@ int CategoryIndex(std::u16string_view code) {
 // ---- Erweiterung ----
 
 int64_t Erweiterung::Abschreibung() {
-  Fields();
-  if (summe->val <= 0 || afa->val <= 0) return 0;
-  return Round(static_cast<double>(summe->val) / afa->val);
+  if (summe.val <= 0 || afa.val <= 0) return 0;
+  return Round(static_cast<double>(summe.val) / afa.val);
 }
 
 int64_t Erweiterung::FkZinsen() {
-  Fields();
-  return Round(static_cast<double>(fkSumme->val) * fkZins->val / percent);
+  return Round(static_cast<double>(fkSumme.val) * fkZins.val / percent);
 }
 
 int64_t Erweiterung::Ek() {
-  Fields();
-  return summe->val - fkSumme->val;
+  return summe.val - fkSumme.val;
 }
 
 int64_t Erweiterung::Tilgung() {
-  Fields();
-  if (fkSumme->val <= 0 || afa->val <= 0) return 0;
-  return Round(static_cast<double>(fkSumme->val) / afa->val);
+  if (fkSumme.val <= 0 || afa.val <= 0) return 0;
+  return Round(static_cast<double>(fkSumme.val) / afa.val);
 }
 
 // ---- Kalkulation ----
@@ -80,26 +76,23 @@ void Kalkulation::Trigger(int step) {
   if (step != stepRemove) return;
   OmPtr om = Om();
   if (!om) return;
-  Fields();
-  umsatz->ObjRemove(om);
-  kosten->ObjRemove(om);
-  erweiterung->ObjRemoveAll(om);
-  personal->ObjRemoveAll(om);
+  umsatz.ObjRemove(om);
+  kosten.ObjRemove(om);
+  erweiterung.ObjRemoveAll(om);
+  personal.ObjRemoveAll(om);
 }
 
 std::vector<std::shared_ptr<Personal>> Kalkulation::PersonalAll() {
   OmPtr om = Manager();
-  Fields();
   std::vector<std::shared_ptr<Personal>> all;
-  for (const ComplexPtr& o : personal->ObjGetAll(om)) all.push_back(Ruduzedo::Guard<Personal>(o));
+  for (const ComplexPtr& o : personal.ObjGetAll(om)) all.push_back(Ruduzedo::Guard<Personal>(o));
   return all;
 }
 
 std::vector<std::shared_ptr<Erweiterung>> Kalkulation::ErweiterungAll() {
   OmPtr om = Manager();
-  Fields();
   std::vector<std::shared_ptr<Erweiterung>> all;
-  for (const ComplexPtr& o : erweiterung->ObjGetAll(om)) {
+  for (const ComplexPtr& o : erweiterung.ObjGetAll(om)) {
     all.push_back(Ruduzedo::Guard<Erweiterung>(o));
   }
   return all;
@@ -108,7 +101,7 @@ std::vector<std::shared_ptr<Erweiterung>> Kalkulation::ErweiterungAll() {
 int64_t Kalkulation::PersKosten() {
   int64_t sum = 0;
   for (const auto& p : PersonalAll()) {
-    if (!RuduzedoSets::StrIn(notEmployed, p->typ->StrGet(), u',')) sum += p->kosten->val;
+    if (!RuduzedoSets::StrIn(notEmployed, p->typ.StrGet(), u',')) sum += p->kosten.val;
   }
   return sum;
 }
@@ -116,7 +109,7 @@ int64_t Kalkulation::PersKosten() {
 int64_t Kalkulation::PersKLohn() {
   int64_t sum = 0;
   for (const auto& p : PersonalAll()) {
-    if (p->typ->StrGet() == u"Fam") sum += p->kosten->val;
+    if (p->typ.StrGet() == u"Fam") sum += p->kosten.val;
   }
   return sum;
 }
@@ -124,7 +117,7 @@ int64_t Kalkulation::PersKLohn() {
 int64_t Kalkulation::PersULohn() {
   int64_t sum = 0;
   for (const auto& p : PersonalAll()) {
-    if (p->typ->StrGet() == u"ZA") sum += p->kosten->val;
+    if (p->typ.StrGet() == u"ZA") sum += p->kosten.val;
   }
   return sum;
 }
@@ -149,8 +142,8 @@ double Kalkulation::PersTageD() {
   int64_t days = 0;
   int n = 0;
   for (const auto& p : PersonalAll()) {
-    if (p->tage->val <= 0 || p->woStd->val <= 0.0) continue;
-    days += p->tage->val;
+    if (p->tage.val <= 0 || p->woStd.val <= 0.0) continue;
+    days += p->tage.val;
     ++n;
   }
   return n == 0 ? 0.0 : static_cast<double>(days) / n;
@@ -176,8 +169,7 @@ int64_t Kalkulation::ErwTilgung() {
 
 bool Kalkulation::ErwFremdfinanziert() {
   for (const auto& e : ErweiterungAll()) {
-    e->Fields();
-    if (e->fkSumme->val > 0) return true;
+    if (e->fkSumme.val > 0) return true;
   }
   return false;
 }
@@ -192,8 +184,7 @@ int64_t Kalkulation::ErwEk() {
 // person frees its slot, and the evaluation stays meaningful while others remain.
 bool Kalkulation::AuswertungSinnvoll() {
   Manager();
-  Fields();
-  return umsatz->id > 0 && kosten->id > 0 && personal->Count() > 0;
+  return umsatz.id > 0 && kosten.id > 0 && personal.Count() > 0;
 }
 
 ComplexArr KalkulationGetAll(const OmPtr& om) {
@@ -205,32 +196,44 @@ ComplexArr KalkulationGetAll(const OmPtr& om) {
 
 namespace {
 
-// Every stored object is of a registered type, and those have fields: the object is
-// asked for the one field without a field table being made for it.
-RuduzedoObjects::SimplePtr SimpleField(const ComplexPtr& obj, std::u16string_view path) {
+// The simple field of that path: found by the type's layout, which every stored object
+// has; by the object's own lookup otherwise (`hold` keeps what that made).
+const RuduzedoObjects::Simple* SimpleField(const ComplexPtr& obj, std::u16string_view path,
+                                           RuduzedoObjects::ObjectPtr& hold) {
   if (!obj) return nullptr;
-  return std::dynamic_pointer_cast<RuduzedoObjects::Simple>(obj->Field(path));
+  if (const RuduzedoObjects::FieldLayout* layout = obj->Layout()) {
+    const int i = layout->Find(path);
+    if (i < 0) return nullptr;
+    return dynamic_cast<const RuduzedoObjects::Simple*>(&obj->FieldAt(static_cast<std::size_t>(i)));
+  }
+  hold = obj->Field(path);
+  return dynamic_cast<const RuduzedoObjects::Simple*>(hold.get());
+}
+
+template <class T>
+const T* As(const RuduzedoObjects::Simple* s) {
+  return typeid(*s) == typeid(T) ? static_cast<const T*>(s) : nullptr;
 }
 
 }  // namespace
 
 int64_t AmountOf(const ComplexPtr& obj, std::u16string_view path) {
-  RuduzedoObjects::SimplePtr s = SimpleField(obj, path);
-  if (!s) return 0;
-  if (auto* c = dynamic_cast<RuduzedoObjects2::Currency*>(s.get())) return c->val;
+  RuduzedoObjects::ObjectPtr hold;
+  const RuduzedoObjects::Simple* s = SimpleField(obj, path, hold);
+  if (s == nullptr) return 0;
+  if (const auto* c = As<RuduzedoObjects2::Currency>(s)) return c->val;
   RuduzedoObjects2::Currency c;
   c.StrSet(RuduzedoObjects::TextOf(*s));
   return c.val;
 }
 
 double NumberOf(const ComplexPtr& obj, std::u16string_view path) {
-  RuduzedoObjects::SimplePtr s = SimpleField(obj, path);
-  if (!s) return 0.0;
-  if (auto* i = dynamic_cast<RuduzedoObjects::Integer*>(s.get())) return i->val;
-  if (auto* r = dynamic_cast<RuduzedoObjects::Real*>(s.get())) return r->val;
-  if (auto* c = dynamic_cast<RuduzedoObjects2::Currency*>(s.get())) {
-    return static_cast<double>(c->val) / cents;
-  }
+  RuduzedoObjects::ObjectPtr hold;
+  const RuduzedoObjects::Simple* s = SimpleField(obj, path, hold);
+  if (s == nullptr) return 0.0;
+  if (const auto* i = As<RuduzedoObjects::Integer>(s)) return i->val;
+  if (const auto* r = As<RuduzedoObjects::Real>(s)) return r->val;
+  if (const auto* c = As<RuduzedoObjects2::Currency>(s)) return static_cast<double>(c->val) / cents;
   RuduzedoObjects::Real r;
   r.StrSet(RuduzedoObjects::TextOf(*s));
   return r.val;

@@ -64,12 +64,12 @@ int CategoryIndex(std::u16string_view code);
 // One person working in the practice.
 class Personal : public RudorovObjects::ComplexOf<Personal> {
  public:
-  std::shared_ptr<RuduzedoObjects2::String64> typ;  // a code of `categories`
-  std::shared_ptr<RuduzedoObjects2::String128> name;
+  RuduzedoObjects2::String64 typ;  // a code of `categories`
+  RuduzedoObjects2::String128 name;
   // Employer's gross cost per year; for an owner the entrepreneur's wage.
-  std::shared_ptr<RuduzedoObjects2::Currency> kosten;
-  std::shared_ptr<RuduzedoObjects::Integer> tage;  // working days per year
-  std::shared_ptr<RuduzedoObjects::Real> woStd;    // billable hours per week
+  RuduzedoObjects2::Currency kosten;
+  RuduzedoObjects::Integer tage;  // working days per year
+  RuduzedoObjects::Real woStd;    // billable hours per week
 
   // The members of `PersonalFields()`, in its order.
   void ListMembers(RudorovObjects::Members& m) override;
@@ -80,11 +80,11 @@ class Personal : public RudorovObjects::ComplexOf<Personal> {
 // One expansion investment.
 class Erweiterung : public RudorovObjects::ComplexOf<Erweiterung> {
  public:
-  std::shared_ptr<RuduzedoObjects2::String128> name;
-  std::shared_ptr<RuduzedoObjects2::Currency> summe;    // investment amount
-  std::shared_ptr<RuduzedoObjects::Integer> afa;        // depreciation period, years
-  std::shared_ptr<RuduzedoObjects2::Currency> fkSumme;  // part financed by loans
-  std::shared_ptr<RuduzedoObjects::Real> fkZins;        // loan interest, percent p.a.
+  RuduzedoObjects2::String128 name;
+  RuduzedoObjects2::Currency summe;    // investment amount
+  RuduzedoObjects::Integer afa;        // depreciation period, years
+  RuduzedoObjects2::Currency fkSumme;  // part financed by loans
+  RuduzedoObjects::Real fkZins;        // loan interest, percent p.a.
 
   // As Personal's, from `ErweiterungFields()`.
   void ListMembers(RudorovObjects::Members& m) override;
@@ -106,12 +106,12 @@ class Erweiterung : public RudorovObjects::ComplexOf<Erweiterung> {
 // calculation belongs to one (20).
 class Kalkulation : public RudorovObjects::ComplexOf<Kalkulation> {
  public:
-  std::shared_ptr<RuduzedoObjects2::String128> name;
-  std::shared_ptr<RuduzedoObjects::Reference> umsatz;  // "AppServlet.Umsatz"
-  std::shared_ptr<RuduzedoObjects::Reference> kosten;  // "AppServlet.Kosten"
-  std::shared_ptr<RuduzedoObjects::RefMulti> personal;
-  std::shared_ptr<RuduzedoObjects::RefMulti> erweiterung;
-  std::shared_ptr<RuduzedoObjects::Integer> stuehle;  // treatment chairs; empty: not given
+  RuduzedoObjects2::String128 name;
+  RuduzedoObjects::Reference umsatz;  // "AppServlet.Umsatz"
+  RuduzedoObjects::Reference kosten;  // "AppServlet.Kosten"
+  RuduzedoObjects::RefMulti personal;
+  RuduzedoObjects::RefMulti erweiterung;
+  RuduzedoObjects::Integer stuehle;  // treatment chairs; empty: not given
 
   // The members of `KalkulationFields()`; the captions stay the generic ones.
   void ListMembers(RudorovObjects::Members& m) override;

@@ -20,11 +20,11 @@ constexpr int costItems = 40;
 
 class Person : public RudorovObjects::ComplexOf<Person> {
  public:
-  std::shared_ptr<RuduzedoObjects2::String64> typ;
-  std::shared_ptr<RuduzedoObjects2::String128> name;
-  std::shared_ptr<RuduzedoObjects2::Currency> kosten;
-  std::shared_ptr<RuduzedoObjects::Integer> tage;
-  std::shared_ptr<RuduzedoObjects::Real> woStd;
+  RuduzedoObjects2::String64 typ;
+  RuduzedoObjects2::String128 name;
+  RuduzedoObjects2::Currency kosten;
+  RuduzedoObjects::Integer tage;
+  RuduzedoObjects::Real woStd;
 
   void ListMembers(RudorovObjects::Members& m) override {
     m(u"typ", typ);
@@ -37,8 +37,8 @@ class Person : public RudorovObjects::ComplexOf<Person> {
 
 class Costs : public RudorovObjects::ComplexOf<Costs> {
  public:
-  std::shared_ptr<RuduzedoObjects2::String128> name;
-  std::array<std::shared_ptr<RuduzedoObjects2::Currency>, costItems> posten;
+  RuduzedoObjects2::String128 name;
+  std::array<RuduzedoObjects2::Currency, costItems> posten;
 
   void ListMembers(RudorovObjects::Members& m) override {
     m(u"name", name);
@@ -49,7 +49,7 @@ class Costs : public RudorovObjects::ComplexOf<Costs> {
 template <int N, class Self>
 class WideOf : public RudorovObjects::ComplexOf<Self> {
  public:
-  std::array<std::shared_ptr<RuduzedoObjects2::Currency>, N> wert;
+  std::array<RuduzedoObjects2::Currency, N> wert;
 
   void ListMembers(RudorovObjects::Members& m) override { m(u"wert", wert); }
 };

@@ -135,8 +135,8 @@ void WideFile(std::string& bytes) {
   std::mt19937 rng(seed);
   for (int i = 1; i <= wideObjects; ++i) {
     auto o = Ruduzedo::Guard<Wide>(std::make_shared<Wide>()->New());
-    for (auto& v : o->wert) v->val = rng() % 10000000;
-    for (auto& v : o->wert) v->null = false;
+    for (auto& v : o->wert) v.val = rng() % 10000000;
+    for (auto& v : o->wert) v.null = false;
     o->id = i;
     w.Write(o);
   }
@@ -188,9 +188,9 @@ std::vector<ComplexPtr> People(int n, std::mt19937& rng) {
   v.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     auto p = Ruduzedo::Guard<BenchTypes::Person>(std::make_shared<BenchTypes::Person>()->New());
-    p->name->StrSet(u"Person " + RuduzedoStrings::IntToStr(i));
-    p->kosten->val = rng() % 9000000;
-    p->kosten->null = false;
+    p->name.StrSet(u"Person " + RuduzedoStrings::IntToStr(i));
+    p->kosten.val = rng() % 9000000;
+    p->kosten.null = false;
     v.push_back(p);
   }
   return v;

@@ -40,28 +40,10 @@ void Members::AppendIndex(std::size_t i) {
   path_.Append(std::u16string_view(text + at, sizeof text / sizeof text[0] - at));
 }
 
-void Members::Add(std::u16string_view path, const ObjectPtr& obj) {
-  if (finding_) {
-    ++listed_;
-    if (!found_ && path == find_) found_ = obj;
-    return;
-  }
-  const std::size_t at = entries_.size();
-  FieldEntry& e = entries_.emplace_back();
-  // Compared as bytes: most entries have a sample, and the name is all that is asked.
-  const std::u16string* same =
-      sample_ && at < sample_->size() ? &(*sample_)[at].name.Str() : nullptr;
-  if (same != nullptr && same->size() == path.size() &&
-      std::memcmp(same->data(), path.data(), path.size() * sizeof(char16_t)) == 0) {
-    e.name = (*sample_)[at].name;
-  } else {
-    e.name.SetCut(path);
-  }
-  e.obj = obj;
-}
-
-RuduzedoObjects::Fields Members::Table() {
-  return std::make_shared<const std::vector<FieldEntry>>(std::move(entries_));
+void Members::Add(RuduzedoObjects::Object& field) {
+  Entry& e = entries_.emplace_back();
+  e.name.SetCut(path_.View());
+  e.field = &field;
 }
 
 std::u16string TypeQualident(const std::type_info& t) {
@@ -87,79 +69,35 @@ std::u16string TypeQualident(const std::type_info& t) {
   return q;
 }
 
-Complex::TypeShare& Complex::Type() const {
-  if (type_ == nullptr) {
-    // Entries are never removed, so a record may keep a plain pointer to its own.
-    static std::unordered_map<std::type_index, TypeShare> types;
-    TypeShare& t = types[typeid(*this)];
-    if (!t.qualident)
-      t.qualident = std::make_shared<const std::u16string>(TypeQualident(typeid(*this)));
-    type_ = &t;
-  }
-  return *type_;
-}
+namespace {
 
-RuduzedoObjects::Fields Complex::Table(Members& m) {
-  TypeShare& t = Type();
-  if (t.names) {
-    m.Reserve(t.names->size());
-    m.ShareNames(t.names);
+std::byte* Base(RuduzedoObjects::Complex& c) { return reinterpret_cast<std::byte*>(&c); }
+
+}  // namespace
+
+void Complex::Describe(TypeShare& t, Complex& sample) {
+  t.qualident = std::make_shared<const std::u16string>(TypeQualident(typeid(sample)));
+  Members m;
+  sample.ListMembers(m);
+  std::byte* base = Base(sample);
+  for (const Members::Entry& e : m.Listed()) {
+    t.layout.Add(e.name);
+    t.offsets.push_back(reinterpret_cast<std::byte*>(e.field) - base);
   }
-  ListMembers(m);
-  RuduzedoObjects::Fields table = m.Table();
-  if (!t.names) {
-    auto names = std::make_shared<std::vector<FieldEntry>>();
-    names->reserve(table->size());
-    for (const FieldEntry& e : *table) names->emplace_back(e.name, nullptr);
-    t.names = std::move(names);
-  }
-  if (m.BlockSize().count > t.block.count) t.block = m.BlockSize();
-  return table;
 }
 
 ObjectPtr Complex::New() const {
   std::shared_ptr<Complex> rec = NewRecord();
   Inv(rec != nullptr, 100);
-  const Complex& made = *rec;
-  Inv(typeid(made) == typeid(*this), 100);  // ComplexOf<own type>
-  rec->type_ = &Type();
-  Members m(true, FieldBlock::Make(rec->type_->block));
-  rec->fresh_ = rec->Table(m);
-  rec->fields_ = rec->fresh_;
   return rec;
 }
 
 std::u16string Complex::Qualident() const { return *Type().qualident; }
 
-ObjectPtr Complex::Field(std::u16string_view name) {
-  Pre(!name.empty(), 20);
-  // A table at hand is searched without being taken: a new record keeps its own for
-  // its first Fields().
-  if (const RuduzedoObjects::Fields held = fresh_ ? fresh_ : fields_.lock()) {
-    Pre(!held->empty(), 21);
-    for (const FieldEntry& e : *held) {
-      if (e.name == name) return e.obj;
-    }
-  } else {
-    Members m(true);
-    m.Find(name);
-    ListMembers(m);
-    if (m.Found()) return m.Found();
-    Pre(m.Listed() > 0, 21);
-  }
-  RuduzedoLog::Debug(u"RuduzedoObjects.Complex.Field",
-                     Qualident() + u"." + std::u16string(name) + u" not found");
-  return nullptr;
-}
-
-RuduzedoObjects::Fields Complex::Fields() {
-  if (fresh_) return std::move(fresh_);
-  if (RuduzedoObjects::Fields held = fields_.lock()) return held;
-  // A record made with make_shared rather than New gets its field objects here.
-  Members m(true);
-  RuduzedoObjects::Fields table = Table(m);
-  fields_ = table;
-  return table;
+RuduzedoObjects::Object& Complex::FieldAt(std::size_t i) {
+  const std::vector<std::ptrdiff_t>& offsets = Type().offsets;
+  Pre(i < offsets.size(), 21);
+  return *reinterpret_cast<RuduzedoObjects::Object*>(Base(*this) + offsets[i]);
 }
 
 // ---- Escapes ----
@@ -342,20 +280,47 @@ void ObjWriter::AppendCell(const RuduzedoObjects::Object* f, std::string& out) {
   }
 }
 
+namespace {
+
+// The fields of an object in field order: those its layout describes, else those of its
+// table (held while the object is written or read).
+class FieldsOf {
+ public:
+  explicit FieldsOf(RuduzedoObjects::Complex& obj) : obj_(obj), layout_(obj.Layout()) {
+    if (layout_ == nullptr) table_ = obj.Fields();
+  }
+  std::size_t Size() const {
+    return layout_ ? layout_->Size() : table_ ? table_->size() : 0;
+  }
+  const RuduzedoObjects::FieldName& Name(std::size_t i) const {
+    return layout_ ? layout_->Name(i) : (*table_)[i].name;
+  }
+  const RuduzedoObjects::Object* At(std::size_t i) const {
+    return layout_ ? &obj_.FieldAt(i) : (*table_)[i].obj.get();
+  }
+
+ private:
+  RuduzedoObjects::Complex& obj_;
+  const RuduzedoObjects::FieldLayout* layout_;
+  RuduzedoObjects::Fields table_;
+};
+
+}  // namespace
+
 void ObjWriter::Write(const ComplexPtr& obj) {
   Pre(wr != nullptr, 20);
   if (!obj) return;
   std::u16string q = obj->Qualident();
-  RuduzedoObjects::Fields f = obj->Fields();
+  const FieldsOf f(*obj);
   std::string& out = bytes_;
   out.clear();
   leftOut_.clear();
-  if (const std::vector<bool>* opt = obj->OptionalFields(); f && opt) {
+  if (const std::vector<bool>* opt = obj->OptionalFields(); opt) {
     const std::vector<bool>& optional = *opt;
     if (std::find(optional.begin(), optional.end(), true) != optional.end()) {
-      for (std::size_t i = 0; i < f->size(); ++i) {
+      for (std::size_t i = 0; i < f.Size(); ++i) {
         cell_.clear();
-        if (i < optional.size() && optional[i]) AppendCell((*f)[i].obj.get(), cell_);
+        if (i < optional.size() && optional[i]) AppendCell(f.At(i), cell_);
         leftOut_.push_back(i < optional.size() && optional[i] && cell_.empty());
       }
     }
@@ -363,24 +328,20 @@ void ObjWriter::Write(const ComplexPtr& obj) {
   auto written = [this](std::size_t i) { return i >= leftOut_.size() || !leftOut_[i]; };
   if (q != lastObj || leftOut_ != lastLeftOut_) {
     AppendEscaped(q + u"." + RuduzedoStrings::IntToStr(obj->Version()), out);
-    if (f) {
-      for (std::size_t i = 0; i < f->size(); ++i) {
-        if (!written(i)) continue;
-        out += '\t';
-        AppendEscaped((*f)[i].name, out);
-      }
+    for (std::size_t i = 0; i < f.Size(); ++i) {
+      if (!written(i)) continue;
+      out += '\t';
+      AppendEscaped(f.Name(i), out);
     }
     out += "\r\n";
     lastObj = q;
     lastLeftOut_ = leftOut_;
   }
   AppendInt(obj->id, out);
-  if (f) {
-    for (std::size_t i = 0; i < f->size(); ++i) {
-      if (!written(i)) continue;
-      out += '\t';
-      AppendCell((*f)[i].obj.get(), out);
-    }
+  for (std::size_t i = 0; i < f.Size(); ++i) {
+    if (!written(i)) continue;
+    out += '\t';
+    AppendCell(f.At(i), out);
   }
   out += "\r\n";
   // One block per object, so a line reaches the file in one piece.
@@ -544,23 +505,30 @@ void ObjReader::Header(const std::vector<std::u16string_view>& cells) {
 
   // The type itself decides which field a name means (a type may match names without
   // regard to case); ask it once per column and remember the answer's position.
-  sampleFields_ = sample_->Fields();
-  const bool hasFields = sampleFields_ && !sampleFields_->empty();
+  const RuduzedoObjects::FieldLayout* layout = sample_->Layout();
+  if (layout == nullptr) sampleFields_ = sample_->Fields();
+  const std::size_t count =
+      layout ? layout->Size() : sampleFields_ ? sampleFields_->size() : 0;
+  auto fieldAt = [&](std::size_t p) -> RuduzedoObjects::Object* {
+    return layout ? &sample_->FieldAt(p) : (*sampleFields_)[p].obj.get();
+  };
   columns_.assign(names.size(), unknownField);
   simpleCols_.assign(names.size(), {});
   for (std::size_t k = 1; k < names.size(); ++k) {
-    if (names[k].empty() || !hasFields) continue;
-    ObjectPtr f = sample_->Field(names[k]);
-    if (!f) continue;
-    columns_[k] = askField;
-    for (std::size_t p = 0; p < sampleFields_->size(); ++p) {
-      if ((*sampleFields_)[p].obj == f) {
-        columns_[k] = static_cast<int>(p);
-        if (auto* simple = dynamic_cast<const RuduzedoObjects::Simple*>(f.get())) {
-          simpleCols_[k] = {&typeid(*simple), TakingOf(*simple)};
-        }
-        break;
+    if (names[k].empty() || count == 0) continue;
+    int pos = layout ? layout->Find(names[k]) : -1;
+    if (pos < 0) {
+      ObjectPtr f = sample_->Field(names[k]);
+      if (!f) continue;
+      columns_[k] = askField;
+      for (std::size_t p = 0; p < count && pos < 0; ++p) {
+        if (fieldAt(p) == f.get()) pos = static_cast<int>(p);
       }
+      if (pos < 0) continue;
+    }
+    columns_[k] = pos;
+    if (auto* simple = dynamic_cast<const RuduzedoObjects::Simple*>(fieldAt(pos))) {
+      simpleCols_[k] = {&typeid(*simple), TakingOf(*simple)};
     }
   }
 }
@@ -669,13 +637,15 @@ void ObjReader::Fail(Fault fault, std::u16string_view type, std::u16string_view 
 }
 
 // The field a cell of column col goes to: the same position as in the sample when the
-// object's table agrees there, else whatever the object's own lookup answers.
-RuduzedoObjects::Object* ObjReader::CellField(RuduzedoObjects::Complex& obj,
+// object is laid out as the sample is or its table agrees there, else whatever the
+// object's own lookup answers.
+RuduzedoObjects::Object* ObjReader::CellField(RuduzedoObjects::Complex& obj, bool laidOut,
                                               const RuduzedoObjects::Fields& fields,
                                               std::size_t col, ObjectPtr& hold) {
   const int pos = columns_[col];
   if (pos == unknownField) return nullptr;
-  if (pos >= 0 && fields && static_cast<std::size_t>(pos) < fields->size()) {
+  if (pos >= 0 && laidOut) return &obj.FieldAt(static_cast<std::size_t>(pos));
+  if (pos >= 0 && fields && sampleFields_ && static_cast<std::size_t>(pos) < fields->size()) {
     const RuduzedoObjects::FieldEntry& e = (*fields)[pos];
     if (e.name == (*sampleFields_)[pos].name) return e.obj.get();
   }
@@ -709,13 +679,15 @@ ComplexPtr ObjReader::ObjectLine(const std::vector<std::u16string_view>& cells, 
   }
   obj->IdSet(id);
   bool any = !first.empty();
+  const RuduzedoObjects::FieldLayout* layout = obj->Layout();
+  const bool laidOut = layout != nullptr && layout == sample_->Layout();
   RuduzedoObjects::Fields fields;
   for (std::size_t i = 1; i < cells.size() && i < names.size(); ++i) {
     if (names[i].empty() || cells[i].empty()) continue;
     any = true;
-    if (!fields) fields = obj->Fields();
+    if (!laidOut && !fields) fields = obj->Fields();
     ObjectPtr hold;
-    RuduzedoObjects::Object* f = CellField(*obj, fields, i, hold);
+    RuduzedoObjects::Object* f = CellField(*obj, laidOut, fields, i, hold);
     RuduzedoObjects::Simple* s = nullptr;
     Taking taking = Taking::general;
     if (f != nullptr && simpleCols_[i].type != nullptr && typeid(*f) == *simpleCols_[i].type) {

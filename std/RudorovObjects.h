@@ -25,7 +25,6 @@
 
 #include "base/core/RuduzedoFiles.h"
 #include "base/core/Trap.h"
-#include "base/objects/RuduzedoFieldBlock.h"
 #include "base/objects/RuduzedoObjects.h"
 #include "host/VexohostFiles.h"
 
@@ -33,7 +32,6 @@ namespace RudorovObjects {
 
 using RuduzedoObjects::ComplexArr;
 using RuduzedoObjects::ComplexPtr;
-using RuduzedoObjects::FieldBlock;
 using RuduzedoObjects::ObjectPtr;
 
 class Members;
@@ -46,20 +44,21 @@ concept Record = requires(R& r, Members& m) {
 
 // Collects the field members of a record in the order they are listed, with their
 // path names: the member name, nested record members joined with ".", array elements
-// written "[i]" (zero-based). In creating mode every empty field member is filled with
-// a new, cleared object of its declared type first.
+// written "[i]" (zero-based). A record type is listed once, to describe where its
+// fields lie.
 class Members {
  public:
-  // Simple field objects are made in `block` while it has room (see `BlockSize`).
-  explicit Members(bool create, std::shared_ptr<FieldBlock> block = nullptr)
-      : create_(create), block_(std::move(block)) {}
+  struct Entry {
+    RuduzedoObjects::FieldName name;
+    RuduzedoObjects::Object* field;
+  };
 
-  // A field member: a pointer to an object type.
+  // A field member: a value of a simple (or complex) object type.
   template <class T>
   requires std::derived_from<T, RuduzedoObjects::Object>
-  void operator()(std::u16string_view name, std::shared_ptr<T>& p) {
+  void operator()(std::u16string_view name, T& field) {
     const std::size_t mark = Enter(name);
-    Visit(p);
+    Add(field);
     path_.Cut(mark);
   }
   // An array of field members or of records.
@@ -77,27 +76,11 @@ class Members {
     path_.Cut(mark);
   }
 
-  // The entries collected, as a field table (taken: call once).
-  RuduzedoObjects::Fields Table();
-  // Room for n entries (a record of a known type lists as many as its sample).
-  void Reserve(std::size_t n) { entries_.reserve(n); }
-  // The table of a record of the same type: where its entry at the same position has
-  // the same path, the new entry shares that name instead of making its own.
-  void ShareNames(RuduzedoObjects::Fields sample) { sample_ = std::move(sample); }
-  // The block the simple field objects made while listing would fit into.
-  FieldBlock::Size BlockSize() const { return blockSize_; }
-  // Looks for the member of that path instead of collecting a table: `Found` is the
-  // first one listed under it, `Listed` how many members were listed.
-  void Find(std::u16string_view path) {
-    find_ = path;
-    finding_ = true;
-  }
-  const ObjectPtr& Found() const { return found_; }
-  std::size_t Listed() const { return listed_; }
+  const std::vector<Entry>& Listed() const { return entries_; }
 
  private:
   // The path of the member being visited is built in one buffer that each level
-  // extends and cuts back, so listing the members makes no strings but the entries'.
+  // extends and cuts back.
   std::size_t Enter(std::u16string_view name) {
     const std::size_t mark = path_.Size();
     if (inRecord_ > 0) path_.Append(u".");
@@ -105,46 +88,10 @@ class Members {
     return mark;
   }
 
-  // One made-once object per type to ask for new ones.
   template <class T>
-  static const std::shared_ptr<T>& Proto() {
-    static const std::shared_ptr<T> proto = std::make_shared<T>();
-    return proto;
-  }
-  // Whether T's New makes a T: then a default, cleared T is what it makes, and one
-  // can be made in place.
-  template <class T>
-  static bool MakesItself() {
-    static const bool itself = [] {
-      ObjectPtr made = Proto<T>()->New();
-      const RuduzedoObjects::Object* raw = made.get();
-      return raw != nullptr && typeid(*raw) == typeid(T);
-    }();
-    return itself;
-  }
-
-  template <class T>
-  void Visit(std::shared_ptr<T>& p) {
-    if constexpr (!std::is_abstract_v<T>) {
-      if (create_ && !p) {
-        if constexpr (std::derived_from<T, RuduzedoObjects::Simple>) {
-          if (MakesItself<T>()) {
-            blockSize_.Add<T>();
-            if (block_) p = FieldBlock::New<T>(block_);
-          }
-        }
-        if (!p) {
-          ObjectPtr made = Proto<T>()->New();
-          const RuduzedoObjects::Object* raw = made.get();
-          if (raw != nullptr && typeid(*raw) == typeid(T)) {
-            p = std::static_pointer_cast<T>(std::move(made));
-          } else {
-            p = Ruduzedo::Guard<T>(made);
-          }
-        }
-      }
-    }
-    if (p) Add(path_.View(), p);
+  requires std::derived_from<T, RuduzedoObjects::Object>
+  void Visit(T& field) {
+    Add(field);
   }
   template <class E, std::size_t N>
   void Visit(std::array<E, N>& a) {
@@ -165,9 +112,8 @@ class Members {
   }
 
   void AppendIndex(std::size_t i);
-  void Add(std::u16string_view path, const ObjectPtr& obj);
+  void Add(RuduzedoObjects::Object& field);
 
-  bool create_;
   int inRecord_ = 0;  // nesting depth of records around the member being visited
   // The path of the member being visited. A name keeps at most fieldNameLen - 1
   // characters of it, so a path is cut where it would not fit the buffer.
@@ -188,69 +134,61 @@ class Members {
     std::size_t len_ = 0;
   };
   Path path_;
-  std::vector<RuduzedoObjects::FieldEntry> entries_;
-  RuduzedoObjects::Fields sample_;
-  std::shared_ptr<FieldBlock> block_;
-  FieldBlock::Size blockSize_;
-  bool finding_ = false;
-  std::u16string_view find_;
-  ObjectPtr found_;
-  std::size_t listed_ = 0;
+  std::vector<Entry> entries_;
 };
 
-// The complex object that applications extend: its fields are plain members of
+// The complex object that applications extend: its fields are plain value members of
 // simple-object type (or arrays and nested records of them), listed once, in
 // declaration order, by `ListMembers`. Extend `ComplexOf<T>`, which knows how to make
 // a new T. The qualident is the C++ type name with "::" written "." (a type
 // `Kalkulation` of namespace `AppTypes` is "AppTypes.Kalkulation").
 //
-// The field table is built on first use, creating any field object still missing:
-// change values with Set/StrSet rather than replacing member pointers, and use New()
-// (or Fields()) before touching the members of a fresh record. A stored record does
-// not keep its table: it lives while a caller holds it and is built again when asked
-// for after that, with the names every record of the type shares.
+// The first record of a type lists its members once; what every record of the type
+// shares (qualident, field names, where each field lies) is kept for the program's run.
 class Complex : public RuduzedoObjects::Complex {
  public:
   virtual void ListMembers(Members& m) = 0;
 
-  // A new record of the same type with every field object created and cleared.
+  // A new record of the same type, every field cleared.
   ObjectPtr New() const override;
   std::u16string Qualident() const override;
   bool QualidentIs(std::u16string_view q) const override { return *Type().qualident == q; }
-  // As the generic lookup, without taking a new record's table; a record without a
-  // table at hand walks its members for the one name instead of building a table.
-  ObjectPtr Field(std::u16string_view name) override;
-  RuduzedoObjects::Fields Fields() override;
+  const RuduzedoObjects::FieldLayout* Layout() const override { return &Type().layout; }
+  RuduzedoObjects::Object& FieldAt(std::size_t i) override;
 
  protected:
-  // A new, empty record of the object's own type.
-  virtual std::shared_ptr<Complex> NewRecord() const = 0;
-
- private:
-  // What every record of one C++ type shares: its qualident, its field names (a table
-  // whose entries hold no objects) and what its simple fields take, which gives a new
-  // record one block for them.
+  // What every record of one C++ type shares.
   struct TypeShare {
     std::shared_ptr<const std::u16string> qualident;
-    RuduzedoObjects::Fields names;
-    FieldBlock::Size block;
+    RuduzedoObjects::FieldLayout layout;
+    // Where each field lies: bytes from the record's object-model base. Records of one
+    // most-derived type, which have no virtual bases, all lay their members out alike.
+    std::vector<std::ptrdiff_t> offsets;
   };
-  TypeShare& Type() const;
-  // The table of this record's members, named with the type's names.
-  RuduzedoObjects::Fields Table(Members& m);
+  // Describes the type of `sample` from its members.
+  static void Describe(TypeShare& t, Complex& sample);
 
-  mutable TypeShare* type_ = nullptr;  // one per C++ type, kept for the program's run
-  // A new record's table until it is first asked for; after that the table lives while
-  // a caller holds it, as a table kept with every stored record takes as much again as
-  // its fields.
-  RuduzedoObjects::Fields fresh_;
-  std::weak_ptr<const std::vector<RuduzedoObjects::FieldEntry>> fields_;
+  // A new, empty record of the object's own type.
+  virtual std::shared_ptr<Complex> NewRecord() const = 0;
+  // The share of the object's own type.
+  virtual TypeShare& Type() const = 0;
 };
 
 template <class T>
 class ComplexOf : public Complex {
  protected:
   std::shared_ptr<Complex> NewRecord() const override { return std::make_shared<T>(); }
+  TypeShare& Type() const override {
+    // A class derived from T would take T's layout as its own.
+    Ruduzedo::Inv(typeid(*this) == typeid(T), 100);
+    static TypeShare share = [] {
+      TypeShare t;
+      T sample;
+      Describe(t, sample);
+      return t;
+    }();
+    return share;
+  }
 };
 
 // The qualident of a C++ type: its name with "::" written ".".
@@ -362,8 +300,8 @@ class ObjReader {
     Taking taking = Taking::general;
   };
   std::vector<SimpleColumn> simpleCols_;
-  // An object of the current header's type (each line's object is a New of it) and its
-  // field table.
+  // An object of the current header's type (each line's object is a New of it) and,
+  // for a type without a layout, its field table.
   ComplexPtr sample_;
   RuduzedoObjects::Fields sampleFields_;
   std::string headerLine_;  // the bytes of the current header line
@@ -399,7 +337,7 @@ class ObjReader {
   void Fail(Fault fault, std::u16string_view type, std::u16string_view field,
             std::u16string_view text);
   // The field; `hold` keeps it alive when the object's lookup made it.
-  RuduzedoObjects::Object* CellField(RuduzedoObjects::Complex& obj,
+  RuduzedoObjects::Object* CellField(RuduzedoObjects::Complex& obj, bool laidOut,
                                      const RuduzedoObjects::Fields& fields, std::size_t col,
                                      RuduzedoObjects::ObjectPtr& hold);
 };

@@ -38,6 +38,20 @@ bool FieldName::SetCut(std::u16string_view s) {
   return cut;
 }
 
+// ---- Field layouts ----
+
+void FieldLayout::Add(FieldName name, bool optional) {
+  names_.push_back(std::move(name));
+  optional_.push_back(optional);
+  // A name given twice keeps its first position, as a search in field order finds.
+  index_.emplace(std::u16string_view(names_.back().Str()), static_cast<int>(names_.size() - 1));
+}
+
+int FieldLayout::Find(std::u16string_view name) const {
+  const auto it = index_.find(name);
+  return it == index_.end() ? -1 : it->second;
+}
+
 // ---- Object ----
 
 ObjectPtr Object::Copy() const {
@@ -156,8 +170,35 @@ void Complex::CheckMsg(int flag, std::u16string_view /*languages*/, std::u16stri
   error = true;
 }
 
+RuduzedoObjects::Fields Complex::Fields() {
+  const FieldLayout* layout = Layout();
+  if (layout == nullptr) return nullptr;
+  auto table = std::make_shared<std::vector<FieldEntry>>();
+  table->reserve(layout->Size());
+  for (std::size_t i = 0; i < layout->Size(); ++i) table->emplace_back(layout->Name(i), FieldRef(i));
+  return table;
+}
+
+Object& Complex::FieldAt(std::size_t /*i*/) {
+  // Only a type with a layout holds its fields in itself.
+  Ruduzedo::Halt(20, "precondition violated");
+}
+
+ObjectPtr Complex::FieldRef(std::size_t i) {
+  Object& field = FieldAt(i);
+  // Shares the record's count: the field lives inside the record.
+  return ObjectPtr(weak_from_this().lock(), &field);
+}
+
 ObjectPtr Complex::Field(std::u16string_view name) {
   Pre(!name.empty(), 20);
+  if (const FieldLayout* layout = Layout()) {
+    Pre(layout->Size() > 0, 21);
+    if (const int i = layout->Find(name); i >= 0) return FieldRef(static_cast<std::size_t>(i));
+    RuduzedoLog::Debug(u"RuduzedoObjects.Complex.Field",
+                       Qualident() + u"." + std::u16string(name) + u" not found");
+    return nullptr;
+  }
   RuduzedoObjects::Fields f = Fields();
   Pre(f != nullptr && !f->empty(), 21);
   for (const FieldEntry& e : *f) {

@@ -93,6 +93,25 @@ struct FieldEntry {
 // A field table in field order. Holders share it; it never changes once built.
 using Fields = std::shared_ptr<const std::vector<FieldEntry>>;
 
+// The fields of one record type, described once for all its records, which hold their
+// field values in themselves and reach a field by its position (`Complex::FieldAt`).
+class FieldLayout {
+ public:
+  // Appends a field named `name` (its text is shared, not copied).
+  void Add(FieldName name, bool optional = false);
+  std::size_t Size() const { return names_.size(); }
+  const FieldName& Name(std::size_t i) const { return names_[i]; }
+  // Per field: added after files were written (see `Complex::OptionalFields`).
+  const std::vector<bool>& Optional() const { return optional_; }
+  // The position of the field named exactly `name`; -1 when there is none.
+  int Find(std::u16string_view name) const;
+
+ private:
+  std::vector<FieldName> names_;
+  std::vector<bool> optional_;
+  std::unordered_map<std::u16string_view, int> index_;  // views of the names' texts
+};
+
 // ---- Object ----
 
 class Object : public RuduzedoTypes::Any {
@@ -131,7 +150,11 @@ std::u16string TextOf(const Simple& s);
 
 // ---- Complex ----
 
-class Complex : public Object {
+// A record type either holds its fields as values described by a `FieldLayout`, or lists
+// field objects of its own through `Fields()`. For the first kind `Fields()` and `Field()`
+// are views made on demand: each entry refers to the field inside the record and keeps
+// the record alive while it is held.
+class Complex : public Object, public std::enable_shared_from_this<Complex> {
  public:
   // The manager that holds the object; none before it is stored. Held weakly: the
   // manager owns its objects.
@@ -156,8 +179,16 @@ class Complex : public Object {
   virtual ObjectPtr Field(std::u16string_view name);
   // The field table in field order; none or empty for an object without fields. The
   // table may be made for the call: hold the pointer returned while its entries are
-  // used (not `for (e : *o->Fields())`).
-  virtual RuduzedoObjects::Fields Fields() = 0;
+  // used (not `for (e : *o->Fields())`). A record with a layout gets its view.
+  virtual RuduzedoObjects::Fields Fields();
+  // The description of the fields a record of this type holds in itself; none for a
+  // type that only lists field objects through Fields().
+  virtual const FieldLayout* Layout() const { return nullptr; }
+  // The field at position i of Layout(). Pre: a layout (20) with that position (21).
+  virtual Object& FieldAt(std::size_t i);
+  // FieldAt(i) as a shared reference that keeps the record alive; a record that is not
+  // held by a shared pointer gives one that does not.
+  ObjectPtr FieldRef(std::size_t i);
   // Pre: the object belongs to no manager (20).
   virtual void IdSet(int32_t id);
   // The caption of a field. Pre: field not empty (20).
@@ -170,8 +201,10 @@ class Complex : public Object {
   virtual int Version();
   // Per field of `Fields()`, in its order (missing: false): a field added after files
   // were written, which an object file leaves out while it is empty so that those files
-  // keep their bytes. None for a type without such fields.
-  virtual const std::vector<bool>* OptionalFields() const { return nullptr; }
+  // keep their bytes. The layout's, if any; none for a type without such fields.
+  virtual const std::vector<bool>* OptionalFields() const {
+    return Layout() ? &Layout()->Optional() : nullptr;
+  }
 };
 
 // ---- Simple types ----

@@ -1,6 +1,7 @@
 #include "base/objects/RuduzedoObjects2.h"
 
 #include <algorithm>
+#include <new>
 #include <numeric>
 
 #include "base/core/RuduzedoLocale.h"
@@ -140,49 +141,84 @@ template class StringOf<256>;
 
 namespace {
 
-// A field of type T made in a block; none when the block has no room.
-template <class T>
-ObjectPtr MakeIn(const std::shared_ptr<RuduzedoObjects::FieldBlock>& block) {
-  return RuduzedoObjects::FieldBlock::New<T>(block);
+constexpr std::size_t Aligned(std::size_t n, std::size_t align) {
+  return (n + align - 1) / align * align;
 }
 
-// The maker for a field of one of the types T, counted into the block's size; none
-// for a field of another type.
+template <class T>
+void MakeValue(std::byte* at, const RuduzedoObjects::Object&) {
+  ::new (at) T();
+}
+template <class T>
+void EndValue(std::byte* at) {
+  std::launder(reinterpret_cast<T*>(at))->~T();
+}
+template <class T>
+RuduzedoObjects::Object& ValueAt(std::byte* at) {
+  return *std::launder(reinterpret_cast<T*>(at));
+}
+
+// A field of a type not listed below: its reference lies in the block.
+void MakeBoxed(std::byte* at, const RuduzedoObjects::Object& proto) {
+  ::new (at) ObjectPtr(proto.New());
+}
+RuduzedoObjects::Object& BoxedAt(std::byte* at) {
+  return **std::launder(reinterpret_cast<ObjectPtr*>(at));
+}
+
+// Lays out the slot of a field of type T, or of the first of the types listed that is
+// the field's exact type, else a boxed one; grows the block by it.
 template <class T, class... More>
-DynDesc::MakeIn MakerFor(const RuduzedoObjects::Object& f,
-                         RuduzedoObjects::FieldBlock::Size& size) {
-  if (typeid(f) == typeid(T)) {
-    size.Add<T>();
-    return &MakeIn<T>;
-  }
+void LayOut(const RuduzedoObjects::Object& f, DynDesc::Slot& slot, std::size_t& bytes) {
   if constexpr (sizeof...(More) > 0) {
-    return MakerFor<More...>(f, size);
-  } else {
-    return nullptr;
+    if (typeid(f) != typeid(T)) return LayOut<More...>(f, slot, bytes);
   }
+  if (typeid(f) != typeid(T)) {
+    slot.offset = Aligned(bytes, alignof(ObjectPtr));
+    slot.make = &MakeBoxed;
+    slot.end = &EndValue<ObjectPtr>;
+    slot.at = &BoxedAt;
+    bytes = slot.offset + sizeof(ObjectPtr);
+    return;
+  }
+  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+  slot.offset = Aligned(bytes, alignof(T));
+  slot.make = &MakeValue<T>;
+  slot.end = &EndValue<T>;
+  slot.at = &ValueAt<T>;
+  bytes = slot.offset + sizeof(T);
 }
 
 }  // namespace
 
+Dyn::Dyn(DynDescPtr d) : desc(std::move(d)) {
+  Pre(desc != nullptr, 20);
+  values_ = static_cast<std::byte*>(::operator new(std::max<std::size_t>(desc->bytes, 1)));
+  std::size_t made = 0;
+  try {
+    for (const DynDesc::Slot& s : desc->slots) {
+      s.make(values_ + s.offset, *s.proto);
+      ++made;
+      s.at(values_ + s.offset).Clear();
+    }
+  } catch (...) {
+    while (made-- > 0) desc->slots[made].end(values_ + desc->slots[made].offset);
+    ::operator delete(values_);
+    throw;
+  }
+}
+
+Dyn::~Dyn() {
+  if (values_ == nullptr) return;
+  for (std::size_t i = desc->slots.size(); i-- > 0;) {
+    desc->slots[i].end(values_ + desc->slots[i].offset);
+  }
+  ::operator delete(values_);
+}
+
 ObjectPtr Dyn::New() const {
   Pre(desc != nullptr, 20);
-  Pre(!arr.empty(), 21);
-  auto d = std::make_shared<Dyn>();
-  d->desc = desc;
-  d->arr.reserve(arr.size());
-  const std::shared_ptr<RuduzedoObjects::FieldBlock> block =
-      RuduzedoObjects::FieldBlock::Make(desc->block);
-  for (std::size_t i = 0; i < arr.size(); ++i) {
-    const ObjectPtr& f = arr[i];
-    const RuduzedoObjects::Object* field = f.get();
-    ObjectPtr made;
-    if (block && field != nullptr && i < desc->makers.size() && desc->makers[i] != nullptr &&
-        typeid(*field) == *desc->types[i]) {
-      made = desc->makers[i](block);
-    }
-    d->arr.push_back(made ? std::move(made) : f->New());
-  }
-  return d;
+  return std::make_shared<Dyn>(desc);
 }
 
 std::u16string Dyn::Qualident() const {
@@ -190,42 +226,28 @@ std::u16string Dyn::Qualident() const {
   return desc->qualident.Str();
 }
 
+RuduzedoObjects::Object& Dyn::FieldAt(std::size_t i) {
+  Pre(values_ != nullptr, 20);
+  Pre(i < desc->slots.size(), 21);
+  const DynDesc::Slot& s = desc->slots[i];
+  return s.at(values_ + s.offset);
+}
+
 ObjectPtr Dyn::Field(std::u16string_view name) {
   Pre(desc != nullptr, 20);
-  Pre(!arr.empty(), 21);
+  Pre(values_ != nullptr, 21);
   Pre(!name.empty(), 22);
-  const RuduzedoTypes::StrArr& names = desc->arr;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (names[i] == name) return arr[i];
-  }
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (RuduzedoStrings2::Compare(names[i], name) != 0) continue;
-    RuduzedoLog::Debug(u"RuduzedoObjects2.Dyn.Field",
-                       std::u16string(name) + u" mapped to " + Qualident() + u"." + names[i]);
-    return arr[i];
+  const RuduzedoObjects::FieldLayout& layout = desc->layout;
+  if (const int i = layout.Find(name); i >= 0) return FieldRef(static_cast<std::size_t>(i));
+  for (std::size_t i = 0; i < layout.Size(); ++i) {
+    if (RuduzedoStrings2::Compare(layout.Name(i).Str(), name) != 0) continue;
+    RuduzedoLog::Debug(u"RuduzedoObjects2.Dyn.Field", std::u16string(name) + u" mapped to " +
+                                                          Qualident() + u"." + layout.Name(i).Str());
+    return FieldRef(i);
   }
   RuduzedoLog::Debug(u"RuduzedoObjects2.Dyn.Field",
                      Qualident() + u"." + std::u16string(name) + u" not found");
   return nullptr;
-}
-
-RuduzedoObjects::Fields Dyn::Fields() {
-  if (!desc) return nullptr;
-  if (RuduzedoObjects::Fields held = fields_.lock()) return held;
-  auto t = std::make_shared<std::vector<FieldEntry>>();
-  const std::size_t n = std::min(desc->arr.size(), arr.size());
-  t->reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i < desc->names.size()) {
-      t->emplace_back(desc->names[i], arr[i]);
-    } else {
-      RuduzedoObjects::FieldName name;
-      name.SetCut(desc->arr[i]);
-      t->emplace_back(std::move(name), arr[i]);
-    }
-  }
-  fields_ = t;
-  return t;
 }
 
 int Dyn::Version() { return desc ? desc->version : 0; }
@@ -239,23 +261,21 @@ std::shared_ptr<Dyn> DynConstruct(const RuduzedoObjects::Fields& fields,
   auto desc = std::make_shared<DynDesc>();
   desc->qualident.SetCut(qualident);
   desc->version = version;
-  auto proto = std::make_shared<Dyn>();
   for (const FieldEntry& e : *fields) {
-    desc->arr.push_back(e.name.Str());
-    desc->names.push_back(e.name);
-    desc->optional.push_back(std::find(optional.begin(), optional.end(), e.name.Str()) !=
-                             optional.end());
-    proto->arr.push_back(e.obj ? e.obj->New() : nullptr);
-    const RuduzedoObjects::Object* made = proto->arr.back().get();
-    desc->types.push_back(made ? &typeid(*made) : nullptr);
-    desc->makers.push_back(
-        made ? MakerFor<Currency, String16, String32, String64, String128, String256,
-                        RuduzedoObjects::String, RuduzedoObjects::Integer, RuduzedoObjects::Real,
-                        RuduzedoObjects::Boolean, RuduzedoObjects::Decimal,
-                        RuduzedoObjects::Reference, RuduzedoObjects::RefMulti>(*made, desc->block)
-             : nullptr);
+    Pre(e.obj != nullptr, 29);  // as registering would
+    desc->layout.Add(e.name, std::find(optional.begin(), optional.end(), e.name.Str()) !=
+                                 optional.end());
+    DynDesc::Slot& slot = desc->slots.emplace_back();
+    slot.proto = e.obj->New();
+    LayOut<Currency, String16, String32, String64, String128, String256, RuduzedoObjects::String,
+           RuduzedoObjects::Integer, RuduzedoObjects::Longint, RuduzedoObjects::Real,
+           RuduzedoObjects::Boolean, RuduzedoObjects::Decimal, RuduzedoObjects::Date,
+           RuduzedoObjects::Time, RuduzedoObjects::Stamp, RuduzedoObjects::Blob,
+           RuduzedoObjects::SetObj, RuduzedoObjects::Reference, RuduzedoObjects::RefMulti>(
+        *slot.proto, slot, desc->bytes);
   }
-  proto->desc = desc;
+  desc->bytes = Aligned(desc->bytes, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+  auto proto = std::make_shared<Dyn>(desc);
   RuduzedoObjects::Register(proto);
   return proto;
 }

@@ -15,7 +15,6 @@
 
 #include "base/core/Chars.h"
 #include "base/core/RuduzedoTypes.h"
-#include "base/objects/RuduzedoFieldBlock.h"
 #include "base/objects/RuduzedoObjects.h"
 
 namespace RuduzedoObjects2 {
@@ -77,57 +76,60 @@ extern template class StringOf<256>;
 
 // ---- Run-time defined complex types ----
 
-// The description shared by all objects of one run-time type.
+// The description shared by all objects of one run-time type: its fields' names and
+// where each field lies in an object's block of values.
 struct DynDesc {
   Ruduzedo::Chars<RuduzedoObjects::qualidentLen> qualident;
   int version = 0;
-  RuduzedoTypes::StrArr arr;  // field names in field order
-  // The same names, in the same order, as shared texts for the field tables of the
-  // type's objects (empty when the description was made by hand: each table then gets
-  // names of its own).
-  std::vector<RuduzedoObjects::FieldName> names;
-  // How the fields of a new object are made in one block: the block's size and, per
-  // field, the type made and how (none: by the prototype field's New).
-  using MakeIn = ObjectPtr (*)(const std::shared_ptr<RuduzedoObjects::FieldBlock>&);
-  RuduzedoObjects::FieldBlock::Size block;
-  std::vector<const std::type_info*> types;
-  std::vector<MakeIn> makers;
-  // Per field (missing: false): a field added after files were written; an object file
-  // leaves it out while it is empty, so that those files keep their bytes.
-  std::vector<bool> optional;
+  RuduzedoObjects::FieldLayout layout;
+  // How one field is made, found and ended in the block. A field of a simple type this
+  // module knows lies in the block itself; any other is made by its prototype's New and
+  // only its reference lies there.
+  struct Slot {
+    std::size_t offset = 0;
+    RuduzedoObjects::ObjectPtr proto;  // a cleared field of the type
+    void (*make)(std::byte* at, const RuduzedoObjects::Object& proto) = nullptr;
+    void (*end)(std::byte* at) = nullptr;
+    RuduzedoObjects::Object& (*at)(std::byte* at) = nullptr;
+  };
+  std::vector<Slot> slots;  // in field order
+  std::size_t bytes = 0;    // of a block
 };
 using DynDescPtr = std::shared_ptr<const DynDesc>;
 
 class Dyn : public RuduzedoObjects::Complex {
  public:
-  DynDescPtr desc;
-  std::vector<ObjectPtr> arr;  // one field object per name of desc->arr
+  Dyn() = default;
+  // An object with every field of `desc` made and cleared. Pre: desc not empty (20).
+  explicit Dyn(DynDescPtr desc);
+  Dyn(const Dyn&) = delete;
+  Dyn& operator=(const Dyn&) = delete;
+  ~Dyn() override;
 
-  // Pre: desc (20) and arr (21) set.
+  DynDescPtr desc;
+
+  // Pre: desc set (20).
   ObjectPtr New() const override;
   std::u16string Qualident() const override;  // pre: desc set (20)
   bool QualidentIs(std::u16string_view q) const override {
     return desc ? desc->qualident.Str() == q : Qualident() == q;
   }
   // Exact name first, then without regard to case (logged as mapped); none and a
-  // debug line when absent. Pre: desc, arr set, name not empty (20, 21, 22).
+  // debug line when absent. Pre: desc set (20, 21), name not empty (22).
   ObjectPtr Field(std::u16string_view name) override;
-  RuduzedoObjects::Fields Fields() override;
-  int Version() override;
-  // The description's `optional`; none without a description.
-  const std::vector<bool>* OptionalFields() const override {
-    return desc ? &desc->optional : nullptr;
+  const RuduzedoObjects::FieldLayout* Layout() const override {
+    return desc ? &desc->layout : nullptr;
   }
+  RuduzedoObjects::Object& FieldAt(std::size_t i) override;
+  int Version() override;
 
  private:
-  // The table lives while a caller holds it: the object holds its fields in `arr`
-  // already, and a table kept with every stored object would double what they take.
-  std::weak_ptr<const std::vector<RuduzedoObjects::FieldEntry>> fields_;
+  std::byte* values_ = nullptr;  // the block of desc's slots
 };
 
 // Defines a complex type from a field table (names and prototype field objects) and
 // registers its prototype; returns the prototype. The fields named in `optional` are
-// optional (`DynDesc::optional`). Pre: fields not empty (20), qualident not empty (21),
+// optional (`FieldLayout::Optional`). Pre: fields not empty (20), qualident not empty (21),
 // version >= 0 (22); registration checks as `Register`.
 std::shared_ptr<Dyn> DynConstruct(const RuduzedoObjects::Fields& fields,
                                   std::u16string_view qualident, int version,

@@ -23,7 +23,7 @@ RuduzedoWebContainers::DynPtr ConCreate(const RuduzedoObjects::ComplexPtr& obj);
 // Defines and registers a run-time object type `qualident` with one simple field per
 // form element of `c` that stores a value (`ObjCreate`), named `ObjName` of the entry
 // name; returns its prototype. The fields named in `optional` are optional
-// (`RuduzedoObjects2::DynDesc::optional`). Pre: c (20), qualident not empty (21),
+// (`RuduzedoObjects::FieldLayout::Optional`). Pre: c (20), qualident not empty (21),
 // version >= 0 (22), at least one such element (23); registration traps as `Register`
 // does.
 std::shared_ptr<RuduzedoObjects2::Dyn> ObjConstruct(

@@ -187,7 +187,7 @@ TEST_F(Extras, EvaluationCsvHoldsTheTableFigures) {
   ASSERT_TRUE(k);
   const Result r = AppAuswertung::Auswerten(*k, AppAuswertung::umsatzIst, AppAuswertung::typOhne);
   const std::string csv =
-      AppCsv::Datei(AppCsv::Auswertung(k->name->StrGet(), u"Ist-Umsatz / Betriebseinnahmen",
+      AppCsv::Datei(AppCsv::Auswertung(k->name.StrGet(), u"Ist-Umsatz / Betriebseinnahmen",
                                        u"ohne Erweiterungsinvestitionen", u"13.12.2026", r));
   for (const char* line :
        {"\xEF\xBB\xBF"
@@ -269,11 +269,11 @@ TEST_F(Extras, CsvLevelOneCostLinesSumToTheOperatingExpenses) {
       {drei, AppAuswertung::umsatzNorvo, AppAuswertung::typMit, 7},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(ToUtf8(c.k->name->StrGet()) + " " + std::to_string(c.art) + "/" +
+    SCOPED_TRACE(ToUtf8(c.k->name.StrGet()) + " " + std::to_string(c.art) + "/" +
                  std::to_string(c.typ));
     const Result r = AppAuswertung::Auswerten(*c.k, c.art, c.typ);
     const std::string csv =
-        AppCsv::Datei(AppCsv::Auswertung(c.k->name->StrGet(), u"A", u"T", u"13.12.2026", r));
+        AppCsv::Datei(AppCsv::Auswertung(c.k->name.StrGet(), u"A", u"T", u"13.12.2026", r));
     const auto lines = CsvLines(csv);
     EXPECT_EQ(LevelOneSumsToExpenses(lines, 2, 3), c.gruppen);
     EXPECT_EQ(csv.find("\r\n="), std::string::npos) << csv;
@@ -304,7 +304,7 @@ TEST_F(Extras, CsvLevelOneCostLinesSumToTheOperatingExpenses) {
   const Result basis =
       AppAuswertung::Auswerten(*zwei, AppAuswertung::umsatzIst, AppAuswertung::typMit);
   const std::vector<std::u16string> koepfe =
-      AppVergleich::Koepfe(zwei->name->StrGet(), {drei->name->StrGet()});
+      AppVergleich::Koepfe(zwei->name.StrGet(), {drei->name.StrGet()});
   const std::string vergleich = AppCsv::Datei(
       AppCsv::Vergleich(koepfe, u"A", u"T", u"13.12.2026", AppVergleich::Vergleichen(basis, {r})));
   EXPECT_EQ(LevelOneSumsToExpenses(CsvLines(vergleich), 2, 5), 7);

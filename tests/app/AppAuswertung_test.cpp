@@ -63,10 +63,10 @@ class Auswertung : public ::testing::Test {
                                     const ComplexPtr& kosten,
                                     const std::vector<ComplexPtr>& investments = {}) {
     auto k = Ruduzedo::Guard<Kalkulation>(RuduzedoObjects::New(AppTypes::kalkulationQualident));
-    for (const auto& p : staff) k->personal->Add(p->id);
-    for (const auto& e : investments) k->erweiterung->Add(e->id);
-    if (umsatz) k->umsatz->id = umsatz->id;
-    if (kosten) k->kosten->id = kosten->id;
+    for (const auto& p : staff) k->personal.Add(p->id);
+    for (const auto& e : investments) k->erweiterung.Add(e->id);
+    if (umsatz) k->umsatz.id = umsatz->id;
+    if (kosten) k->kosten.id = kosten->id;
     om->Add(k);
     return k;
   }
@@ -94,10 +94,10 @@ class Auswertung : public ::testing::Test {
 TEST_F(Auswertung, WorkedExampleActualRevenue) {
   auto k = Example("Einzelpraxis2.txt");
   ASSERT_TRUE(k);
-  EXPECT_EQ(k->name->StrGet(), u"Einzelpraxis 2 Behandlungsstühle");
+  EXPECT_EQ(k->name.StrGet(), u"Einzelpraxis 2 Behandlungsstühle");
   EXPECT_TRUE(k->AuswertungSinnvoll());
-  EXPECT_EQ(k->personal->Count(), 5);
-  EXPECT_EQ(k->erweiterung->Count(), 0);
+  EXPECT_EQ(k->personal.Count(), 5);
+  EXPECT_EQ(k->erweiterung.Count(), 0);
 
   Result r = Auswerten(*k, umsatzIst, typOhne);
   EXPECT_EQ(r.std, 1522);
@@ -162,11 +162,11 @@ TEST_F(Auswertung, WorkedExampleFeeScheduleAndTargetRevenue) {
 TEST_F(Auswertung, LargerExampleWithInvestments) {
   auto k = Example("Einzelpraxis3.txt");
   ASSERT_TRUE(k);
-  EXPECT_EQ(k->name->StrGet(), u"Einzelpraxis 3 Behandlungsstühle");
+  EXPECT_EQ(k->name.StrGet(), u"Einzelpraxis 3 Behandlungsstühle");
   EXPECT_TRUE(k->AuswertungSinnvoll());
   int dentists = 0;
   for (const auto& p : k->PersonalAll()) {
-    int i = AppTypes::CategoryIndex(p->typ->StrGet());
+    int i = AppTypes::CategoryIndex(p->typ.StrGet());
     dentists += i == 0 || i == 1;
   }
   EXPECT_EQ(dentists, 2);

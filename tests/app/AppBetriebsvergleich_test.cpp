@@ -103,7 +103,7 @@ TEST_F(Betriebsvergleich, LabFeesMoveTheShares) {
   auto k = Example("Einzelpraxis2.txt");
   ASSERT_TRUE(k);
   k->Fields();
-  auto umsatz = std::dynamic_pointer_cast<RuduzedoObjects::Complex>(om->Get(k->umsatz->id));
+  auto umsatz = std::dynamic_pointer_cast<RuduzedoObjects::Complex>(om->Get(k->umsatz.id));
   ASSERT_TRUE(umsatz);
   auto fremdlabor =
       std::dynamic_pointer_cast<RuduzedoObjects::Simple>(umsatz->Field(AppTypes::Pfad::fremdlabor));
@@ -157,7 +157,7 @@ TEST_F(Betriebsvergleich, FiguresPerChairAndPerDentistAreWholeUnitsRoundedHalfAw
   EXPECT_EQ(BV::Je(verlust, 2)->betriebsergebnis, -1);
   EXPECT_FALSE(BV::Je(e, 0));
 
-  k->stuehle->StrSet(u"3");
+  k->stuehle.StrSet(u"3");
   EXPECT_EQ(BV::Stuehle(*k), 3);
 }
 

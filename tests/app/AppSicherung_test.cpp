@@ -202,8 +202,8 @@ TEST_F(AppSicherungTest, ABackupIsReadAsALogUpToTheLimit) {
   ASSERT_EQ(inhalt.fehler, u"");
   const auto ks = S::Kalkulationen(inhalt.objekte);
   ASSERT_EQ(ks.size(), 2u);
-  EXPECT_EQ(ks[0]->name->StrGet(), u"Aber so");
-  EXPECT_EQ(ks[1]->name->StrGet(), u"Einzelpraxis 2 Behandlungsstühle");
+  EXPECT_EQ(ks[0]->name.StrGet(), u"Aber so");
+  EXPECT_EQ(ks[1]->name.StrGet(), u"Einzelpraxis 2 Behandlungsstühle");
 
   // The calculation with what it refers to: every object of the example, itself last.
   const RuduzedoObjects::ComplexArr bundle = S::Buendel(ks[1], [&](int32_t id) {

@@ -52,22 +52,22 @@ class AppTypesTest : public ::testing::Test {
   int32_t Person(std::u16string_view typ, std::u16string_view kosten, std::u16string_view tage,
                  std::u16string_view woStd) {
     auto p = Make<Personal>(u"AppTypes.Personal");
-    p->typ->StrSet(typ);
-    p->name->StrSet(u"P");
-    p->kosten->StrSet(kosten);
-    p->tage->StrSet(tage);
-    p->woStd->StrSet(woStd);
+    p->typ.StrSet(typ);
+    p->name.StrSet(u"P");
+    p->kosten.StrSet(kosten);
+    p->tage.StrSet(tage);
+    p->woStd.StrSet(woStd);
     om->Add(p);
     return p->id;
   }
   std::shared_ptr<Erweiterung> Investment(std::u16string_view summe, std::u16string_view afa,
                                           std::u16string_view fkSumme, std::u16string_view fkZins) {
     auto e = Make<Erweiterung>(u"AppTypes.Erweiterung");
-    e->name->StrSet(u"E");
-    e->summe->StrSet(summe);
-    e->afa->StrSet(afa);
-    e->fkSumme->StrSet(fkSumme);
-    e->fkZins->StrSet(fkZins);
+    e->name.StrSet(u"E");
+    e->summe.StrSet(summe);
+    e->afa.StrSet(afa);
+    e->fkSumme.StrSet(fkSumme);
+    e->fkZins.StrSet(fkZins);
     return e;
   }
   int32_t Stored(std::u16string_view qualident) {
@@ -78,9 +78,9 @@ class AppTypesTest : public ::testing::Test {
   std::shared_ptr<Kalkulation> Calc(const std::vector<int32_t>& staff,
                                     const std::vector<int32_t>& investments = {}) {
     auto k = Make<Kalkulation>(u"AppTypes.Kalkulation");
-    k->name->StrSet(u"K");
-    for (int32_t id : staff) k->personal->Add(id);
-    for (int32_t id : investments) k->erweiterung->Add(id);
+    k->name.StrSet(u"K");
+    for (int32_t id : staff) k->personal.Add(id);
+    for (int32_t id : investments) k->erweiterung.Add(id);
     om->Add(k);
     return k;
   }
@@ -191,8 +191,8 @@ TEST_F(AppTypesTest, OwnerAloneBills1522Hours) {
 
 TEST_F(AppTypesTest, CalculationWithoutStaff) {
   auto k = Calc({});
-  k->umsatz->id = Stored(umsatzQualident);
-  k->kosten->id = Stored(kostenQualident);
+  k->umsatz.id = Stored(umsatzQualident);
+  k->kosten.id = Stored(kostenQualident);
   EXPECT_EQ(k->PersKosten(), 0);
   EXPECT_EQ(k->PersStd(), 0);
   EXPECT_EQ(k->PersTageD(), 0.0);
@@ -238,9 +238,9 @@ TEST_F(AppTypesTest, EvaluationIsMeaningfulWithRevenueCostsAndStaff) {
   };
   for (const Row& r : rows) {
     auto k = Calc(r.staff);
-    k->umsatz->id = r.umsatz;
-    k->kosten->id = r.kosten;
-    if (r.removeFirst) k->personal->Remove(r.staff.front());
+    k->umsatz.id = r.umsatz;
+    k->kosten.id = r.kosten;
+    if (r.removeFirst) k->personal.Remove(r.staff.front());
     EXPECT_EQ(k->AuswertungSinnvoll(), r.sinnvoll)
         << r.umsatz << " " << r.kosten << " " << r.staff.size();
   }
@@ -265,8 +265,8 @@ TEST_F(AppTypesTest, RemovingACalculationRemovesWhatItReferences) {
   auto e = Investment(u"1.00", u"1", u"", u"");
   om->Add(e);
   auto k = Calc({Person(u"ZA", u"1", u"1", u"1"), Person(u"ZFA", u"1", u"1", u"")}, {e->id});
-  k->umsatz->id = Stored(umsatzQualident);
-  k->kosten->id = Stored(kostenQualident);
+  k->umsatz.id = Stored(umsatzQualident);
+  k->kosten.id = Stored(kostenQualident);
   om->Update(k);
   ASSERT_EQ(om->Count(), 7);
 

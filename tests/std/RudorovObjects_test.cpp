@@ -26,8 +26,8 @@ using RuduzedoObjects2::String128;
 using RuduzedoObjects2::String64;
 
 struct Posten {
-  std::shared_ptr<String64> name;
-  std::shared_ptr<Currency> wert;
+  String64 name;
+  Currency wert;
   void ListMembers(Members& m) {
     m(u"name", name);
     m(u"wert", wert);
@@ -35,8 +35,8 @@ struct Posten {
 };
 
 struct Raum {
-  std::shared_ptr<Currency> miete;
-  std::shared_ptr<RuduzedoObjects::Integer> eiQm;
+  Currency miete;
+  RuduzedoObjects::Integer eiQm;
   void ListMembers(Members& m) {
     m(u"miete", miete);
     m(u"eiQm", eiQm);
@@ -55,11 +55,11 @@ class Kosten : public RudorovObjects::ComplexOf<Kosten> {
 
 class Personal : public RudorovObjects::ComplexOf<Personal> {
  public:
-  std::shared_ptr<String64> typ;
-  std::shared_ptr<String128> name;
-  std::shared_ptr<Currency> kosten;
-  std::shared_ptr<RuduzedoObjects::Integer> tage;
-  std::shared_ptr<RuduzedoObjects::Real> woStd;
+  String64 typ;
+  String128 name;
+  Currency kosten;
+  RuduzedoObjects::Integer tage;
+  RuduzedoObjects::Real woStd;
   void ListMembers(Members& m) override {
     m(u"typ", typ);
     m(u"name", name);
@@ -72,9 +72,9 @@ class Personal : public RudorovObjects::ComplexOf<Personal> {
 // Shares "name" and "kosten" with Personal.
 class Mitarbeiter : public RudorovObjects::ComplexOf<Mitarbeiter> {
  public:
-  std::shared_ptr<Currency> kosten;
-  std::shared_ptr<RuduzedoObjects::String> notiz;
-  std::shared_ptr<String128> name;
+  Currency kosten;
+  RuduzedoObjects::String notiz;
+  String128 name;
   void ListMembers(Members& m) override {
     m(u"kosten", kosten);
     m(u"notiz", notiz);
@@ -84,11 +84,11 @@ class Mitarbeiter : public RudorovObjects::ComplexOf<Mitarbeiter> {
 
 class Kalkulation : public RudorovObjects::ComplexOf<Kalkulation> {
  public:
-  std::shared_ptr<String128> name;
-  std::shared_ptr<RuduzedoObjects::Reference> umsatz;
-  std::shared_ptr<RuduzedoObjects::Reference> kosten;
-  std::shared_ptr<RuduzedoObjects::RefMulti> personal;
-  std::shared_ptr<RuduzedoObjects::RefMulti> erweiterung;
+  String128 name;
+  RuduzedoObjects::Reference umsatz;
+  RuduzedoObjects::Reference kosten;
+  RuduzedoObjects::RefMulti personal;
+  RuduzedoObjects::RefMulti erweiterung;
   void ListMembers(Members& m) override {
     m(u"name", name);
     m(u"umsatz", umsatz);
@@ -101,8 +101,8 @@ class Kalkulation : public RudorovObjects::ComplexOf<Kalkulation> {
 // A record whose last field came after files were written.
 class Praxis : public RudorovObjects::ComplexOf<Praxis> {
  public:
-  std::shared_ptr<String128> name;
-  std::shared_ptr<RuduzedoObjects::Integer> stuehle;
+  String128 name;
+  RuduzedoObjects::Integer stuehle;
   void ListMembers(Members& m) override {
     m(u"name", name);
     m(u"stuehle", stuehle);
@@ -116,10 +116,10 @@ class Praxis : public RudorovObjects::ComplexOf<Praxis> {
 // A group that takes its parts with it when it is removed.
 class Bund : public RudorovObjects::ComplexOf<Bund> {
  public:
-  std::shared_ptr<RuduzedoObjects::RefMulti> teile;
+  RuduzedoObjects::RefMulti teile;
   void ListMembers(Members& m) override { m(u"teile", teile); }
   void Trigger(int step) override {
-    if (step == RuduzedoObjects::stepRemove) teile->ObjRemoveAll(Om());
+    if (step == RuduzedoObjects::stepRemove) teile.ObjRemoveAll(Om());
   }
 };
 
@@ -277,11 +277,11 @@ std::shared_ptr<Personal> NewPersonal(std::u16string_view typ, std::u16string_vi
                                       std::u16string_view kosten, std::u16string_view tage,
                                       std::u16string_view woStd) {
   auto p = std::static_pointer_cast<Personal>(Personal().New());
-  p->typ->StrSet(typ);
-  p->name->StrSet(name);
-  p->kosten->StrSet(kosten);
-  p->tage->StrSet(tage);
-  p->woStd->StrSet(woStd);
+  p->typ.StrSet(typ);
+  p->name.StrSet(name);
+  p->kosten.StrSet(kosten);
+  p->tage.StrSet(tage);
+  p->woStd.StrSet(woStd);
   return p;
 }
 
@@ -305,26 +305,19 @@ TEST_F(ObjectFiles, FieldTableFollowsDeclarationWithPaths) {
     EXPECT_EQ((*f)[2 + 2 * i].name, u"sonstige[" + idx + u"].name");
     EXPECT_EQ((*f)[3 + 2 * i].name, u"sonstige[" + idx + u"].wert");
   }
-  // Every field object exists, is cleared and is the object's own.
-  EXPECT_TRUE(k->sonstige[9].wert->null);
-  EXPECT_EQ(k->Field(u"sonstige[3].wert"), k->sonstige[3].wert);
+  // Every field is cleared, found by its path, and the record's own.
+  EXPECT_TRUE(k->sonstige[9].wert.null);
+  EXPECT_EQ(k->Field(u"sonstige[3].wert").get(), &k->sonstige[3].wert);
+  EXPECT_EQ(k->Field(u"sonstige[10].wert"), nullptr);
   auto k2 = std::static_pointer_cast<Kosten>(k->New());
-  EXPECT_NE(k2->raum.miete, k->raum.miete);
+  k->raum.eiQm.StrSet(u"120");
+  std::static_pointer_cast<RuduzedoObjects::Simple>(k2->Field(u"raum.miete"))->StrSet(u"7.50");
+  EXPECT_EQ(k2->raum.miete.val, 750);
+  EXPECT_TRUE(k->raum.miete.null);
+  EXPECT_EQ(k->raum.eiQm.val, 120);
+  EXPECT_TRUE(k2->raum.eiQm.null);
   EXPECT_EQ(k->Qualident(), u"ObjTest.Kosten");
   EXPECT_EQ(Names(Personal().Fields()), u"typ name kosten tage woStd ");
-}
-
-// Objects of one type hold each field name once between them: the tables of two new
-// objects point to the same name texts, while each keeps field objects of its own.
-TEST_F(ObjectFiles, ObjectsOfATypeShareTheirFieldNames) {
-  auto a = std::static_pointer_cast<Kosten>(RuduzedoObjects::New(u"ObjTest.Kosten"));
-  auto b = std::static_pointer_cast<Kosten>(RuduzedoObjects::New(u"ObjTest.Kosten"));
-  auto fa = a->Fields(), fb = b->Fields();
-  ASSERT_EQ(fa->size(), fb->size());
-  for (std::size_t i = 0; i < fa->size(); ++i) {
-    EXPECT_EQ(&(*fa)[i].name.Str(), &(*fb)[i].name.Str()) << U8((*fa)[i].name);
-    EXPECT_NE((*fa)[i].obj, (*fb)[i].obj);
-  }
 }
 
 // A text field that counts its living instances, to see fields made together end together.
@@ -339,9 +332,9 @@ class Counted : public RuduzedoObjects::String {
 
 class Trio : public RudorovObjects::ComplexOf<Trio> {
  public:
-  std::shared_ptr<Counted> a, b;
-  std::shared_ptr<RuduzedoObjects2::Currency> betrag;
-  std::shared_ptr<Counted> c;
+  Counted a, b;
+  RuduzedoObjects2::Currency betrag;
+  Counted c;
   void ListMembers(Members& m) override {
     m(u"a", a);
     m(u"b", b);
@@ -350,69 +343,58 @@ class Trio : public RudorovObjects::ComplexOf<Trio> {
   }
 };
 
-// The fields of a record are made and freed together; one still referred to keeps them
-// (and only them) alive after the record is gone, with their values.
-TEST_F(ObjectFiles, FieldsOfARecordEndTogetherWhenTheLastIsLetGo) {
+// A field handed out keeps its record, with every value, alive; when it is let go the
+// record's fields end together.
+TEST_F(ObjectFiles, AFieldHandedOutKeepsItsRecord) {
   auto proto = std::static_pointer_cast<Trio>(Trio().New());
   const int before = Counted::live - 3;  // without the prototype's three
   const int perRecord = 3;
   for (int round = 0; round < 3; ++round) {
     auto t = std::static_pointer_cast<Trio>(proto->New());
     EXPECT_EQ(Counted::live, before + 2 * perRecord);
-    t->c->StrSet(std::u16string(300, u'x'));  // a text of its own on the heap
-    t->betrag->StrSet(u"12.34");
-    std::shared_ptr<RuduzedoObjects2::Currency> kept = t->betrag;
-    std::weak_ptr<Trio> gone = t;
+    t->c.StrSet(std::u16string(300, u'x'));  // a text of its own on the heap
+    t->betrag.StrSet(u"12.34");
+    auto kept = std::static_pointer_cast<RuduzedoObjects2::Currency>(t->Field(u"betrag"));
+    std::weak_ptr<Trio> record = t;
     t.reset();
-    EXPECT_TRUE(gone.expired());
+    EXPECT_FALSE(record.expired());
     EXPECT_EQ(kept->val, 1234);
     kept->StrSet(u"-0.5");
-    EXPECT_EQ(kept->StrGet(), u"-0.50");
-    EXPECT_EQ(Counted::live, before + 2 * perRecord);  // the siblings live on with it
+    EXPECT_EQ(record.lock()->betrag.StrGet(), u"-0.50");
+    EXPECT_EQ(record.lock()->c.val.size(), 300u);
     kept.reset();
+    EXPECT_TRUE(record.expired());
     EXPECT_EQ(Counted::live, before + perRecord);
   }
   // New records are cleared whatever the one they were made from holds.
-  proto->a->StrSet(u"gesetzt");
-  proto->betrag->StrSet(u"7");
+  proto->a.StrSet(u"gesetzt");
+  proto->betrag.StrSet(u"7");
   auto fresh = std::static_pointer_cast<Trio>(proto->New());
-  EXPECT_TRUE(fresh->a->IsVoid());
-  EXPECT_TRUE(fresh->betrag->null);
+  EXPECT_TRUE(fresh->a.IsVoid());
+  EXPECT_TRUE(fresh->betrag.null);
   EXPECT_EQ(Names(fresh->Fields()), u"a b betrag c ");
+  // A record not held by a shared pointer still shows its fields.
+  Trio local;
+  local.betrag.StrSet(u"1");
+  EXPECT_EQ(local.Field(u"betrag").get(), &local.betrag);
   fresh.reset();
   proto.reset();
-  EXPECT_EQ(Counted::live, before);
-}
-
-// A record does not keep its table once it was handed out: lookups after that find the
-// same field objects, and a table made again has the same entries.
-TEST_F(ObjectFiles, ARecordWithoutItsTableFindsTheSameFields) {
-  auto k = std::static_pointer_cast<Kosten>(RuduzedoObjects::New(u"ObjTest.Kosten"));
-  std::weak_ptr<const std::vector<RuduzedoObjects::FieldEntry>> first = k->Fields();
-  EXPECT_TRUE(first.expired());  // nobody holds it
-  EXPECT_EQ(k->Field(u"sonstige[7].wert"), k->sonstige[7].wert);
-  EXPECT_EQ(k->Field(u"raum.eiQm"), k->raum.eiQm);
-  EXPECT_EQ(k->Field(u"sonstige[10].wert"), nullptr);
-  EXPECT_TRUE(logLines->Has(u"ObjTest.Kosten.sonstige[10].wert not found"));
-  const RuduzedoObjects::Fields again = k->Fields();
-  ASSERT_EQ(again->size(), 22u);
-  EXPECT_EQ((*again)[5].name, u"sonstige[1].wert");
-  EXPECT_EQ((*again)[5].obj, k->sonstige[1].wert);
-  EXPECT_EQ(k->Fields(), again);  // held: the same table
+  EXPECT_EQ(Counted::live, before + perRecord);  // `local`'s
 }
 
 TEST_F(ObjectFiles, SetBetweenTypesSharingSomeFields) {
   auto p = NewPersonal(u"ZA", u"Inhaber", u"115000", u"217", u"35.08");
   auto m = std::static_pointer_cast<ObjTest::Mitarbeiter>(ObjTest::Mitarbeiter().New());
-  m->notiz->StrSet(u"bleibt");
+  m->notiz.StrSet(u"bleibt");
   m->Set(p);
-  EXPECT_EQ(m->name->StrGet(), u"Inhaber");
-  EXPECT_EQ(m->kosten->val, 11500000);
-  EXPECT_EQ(m->notiz->StrGet(), u"bleibt");
+  EXPECT_EQ(m->name.StrGet(), u"Inhaber");
+  EXPECT_EQ(m->kosten.val, 11500000);
+  EXPECT_EQ(m->notiz.StrGet(), u"bleibt");
   EXPECT_EQ(logLines->Count(u"ObjTest.Personal.notiz not found"), 1);
   auto copy = std::static_pointer_cast<Personal>(p->Copy());
   EXPECT_EQ(copy->Compare(p), 0);
-  EXPECT_NE(copy->name, p->name);
+  copy->name.StrSet(u"Kopie");
+  EXPECT_EQ(p->name.StrGet(), u"Inhaber");
 }
 
 // ---- Writing ----
@@ -426,9 +408,9 @@ TEST_F(ObjectFiles, WriterHeadersOnlyOnTypeChange) {
   p3->IdSet(252);
   auto k = std::static_pointer_cast<Kalkulation>(Kalkulation().New());
   k->IdSet(247);
-  k->name->StrSet(u"Einzelpraxis 2 Behandlungsstühle");
-  k->umsatz->id = 248;
-  k->personal->StrSet(u"250,251,252");
+  k->name.StrSet(u"Einzelpraxis 2 Behandlungsstühle");
+  k->umsatz.id = 248;
+  k->personal.StrSet(u"250,251,252");
   EXPECT_EQ(WriteText({p1, p2, nullptr, p3, k}),
             "ObjTest.Personal.0\ttyp\tname\tkosten\ttage\twoStd\r\n"
             "250\tZA\tInhaber\t115000.00\t217\t35.080\r\n"
@@ -496,9 +478,9 @@ TEST_F(ObjectFiles, ARecordTypeDeclaresItsOptionalFieldsToo) {
   ComplexArr back = ReadText(text);
   ASSERT_EQ(back.size(), 3u);
   auto stuehle = [&](int i) { return std::static_pointer_cast<ObjTest::Praxis>(back[i])->stuehle; };
-  EXPECT_TRUE(stuehle(0)->null);
-  EXPECT_EQ(stuehle(1)->val, 3);
-  EXPECT_TRUE(stuehle(2)->null);
+  EXPECT_TRUE(stuehle(0).null);
+  EXPECT_EQ(stuehle(1).val, 3);
+  EXPECT_TRUE(stuehle(2).null);
   EXPECT_EQ(WriteText(back), text);
 }
 
@@ -517,8 +499,8 @@ TEST_F(ObjectFiles, WrittenCellsAreTheEscapedTextFormsOfTheValues) {
       p->IdSet(id++);
       const std::string expected = "ObjTest.Personal.0\ttyp\tname\tkosten\ttage\twoStd\r\n" +
                                    RuduzedoStrings::ToUtf8(RuduzedoStrings::IntToStr(p->id)) +
-                                   "\tZA\t" + RuduzedoStrings::ToUtf8(Escape(p->name->StrGet())) +
-                                   "\t" + RuduzedoStrings::ToUtf8(p->kosten->StrGet()) + "\t\t\r\n";
+                                   "\tZA\t" + RuduzedoStrings::ToUtf8(Escape(p->name.StrGet())) +
+                                   "\t" + RuduzedoStrings::ToUtf8(p->kosten.StrGet()) + "\t\t\r\n";
       EXPECT_EQ(WriteText({p}), expected) << RuduzedoStrings::ToUtf8(amount);
     }
   }
@@ -536,7 +518,7 @@ TEST_F(ObjectFiles, EscapesRoundTrip) {
             std::string::npos);
   ComplexArr back = ReadText(text);
   ASSERT_EQ(back.size(), 1u);
-  EXPECT_EQ(std::static_pointer_cast<Personal>(back[0])->name->StrGet(), u"a\tb\\c\nd\ref\\t");
+  EXPECT_EQ(std::static_pointer_cast<Personal>(back[0])->name.StrGet(), u"a\tb\\c\nd\ref\\t");
 
   struct Row {
     std::u16string in;
@@ -567,7 +549,7 @@ TEST_F(ObjectFiles, ReadAllIsALog) {
       "-99\r\n");
   ASSERT_EQ(objs.size(), 2u);
   EXPECT_EQ(objs[0]->id, 8);
-  EXPECT_EQ(std::static_pointer_cast<Personal>(objs[0])->name->StrGet(), u"Acht neu");
+  EXPECT_EQ(std::static_pointer_cast<Personal>(objs[0])->name.StrGet(), u"Acht neu");
   EXPECT_EQ(objs[1]->id, 9);
 }
 
@@ -586,10 +568,10 @@ TEST_F(ObjectFiles, HeadersDecideTypesVersionsAndFieldOrder) {
   ASSERT_EQ(objs.size(), 2u);
   auto p = std::static_pointer_cast<Personal>(objs[0]);
   EXPECT_EQ(p->id, 250);
-  EXPECT_EQ(p->name->StrGet(), u"Inhaber");
-  EXPECT_DOUBLE_EQ(p->woStd->val, 35.08);
-  EXPECT_TRUE(p->tage->null);  // no cell: cleared
-  EXPECT_EQ(std::static_pointer_cast<Kalkulation>(objs[1])->personal->StrGet(), u"250,251");
+  EXPECT_EQ(p->name.StrGet(), u"Inhaber");
+  EXPECT_DOUBLE_EQ(p->woStd.val, 35.08);
+  EXPECT_TRUE(p->tage.null);  // no cell: cleared
+  EXPECT_EQ(std::static_pointer_cast<Kalkulation>(objs[1])->personal.StrGet(), u"250,251");
   EXPECT_EQ(logLines->Count(u"Error: RudorovObjects.ObjReader.Read invalid qualident: "
                             u"Nowhere.Unknown.0"),
             1);
@@ -636,9 +618,9 @@ TEST_F(ObjectFiles, AlternatingHeadersKeepTheirOwnColumns) {
   ASSERT_EQ(objs.size(), static_cast<std::size_t>(id));
   for (const ComplexPtr& o : objs) {
     auto p = std::static_pointer_cast<Personal>(o);
-    EXPECT_EQ(p->name->StrGet(), u"N" + RuduzedoStrings::IntToStr(p->id));
-    EXPECT_EQ(p->kosten->val, p->id * 100 + 25) << p->id;
-    EXPECT_EQ(p->tage->val, p->id % 300) << p->id;
+    EXPECT_EQ(p->name.StrGet(), u"N" + RuduzedoStrings::IntToStr(p->id));
+    EXPECT_EQ(p->kosten.val, p->id * 100 + 25) << p->id;
+    EXPECT_EQ(p->tage.val, p->id % 300) << p->id;
   }
   // A few headers in turn are each resolved once.
   logLines->lines.clear();
@@ -678,8 +660,8 @@ TEST_F(ObjectFiles, ColumnsAreResolvedByTheTypeOncePerHeader) {
   EXPECT_EQ(wert(1), 300);
   EXPECT_EQ(name(1), u"D");
   auto k = std::static_pointer_cast<Kosten>(objs[2]);
-  EXPECT_EQ(k->sonstige[3].wert->val, 700);
-  EXPECT_EQ(k->raum.miete->val, 80000);
+  EXPECT_EQ(k->sonstige[3].wert.val, 700);
+  EXPECT_EQ(k->raum.miete.val, 80000);
   EXPECT_EQ(logLines->Count(u"WERT mapped to ObjTest.DynPosten.wert"), 1);
   EXPECT_EQ(logLines->Count(u"ObjTest.DynPosten.fehlt not found"), 1);
 }
@@ -690,7 +672,7 @@ TEST_F(ObjectFiles, LineEndsOfEveryKind) {
                        std::string(end) + "2\tZFA\tZwei";  // the last line without an end
     ComplexArr objs = ReadText(text);
     ASSERT_EQ(objs.size(), 2u) << end.size();
-    EXPECT_EQ(std::static_pointer_cast<Personal>(objs[1])->name->StrGet(), u"Zwei");
+    EXPECT_EQ(std::static_pointer_cast<Personal>(objs[1])->name.StrGet(), u"Zwei");
   }
   EXPECT_TRUE(ReadText("").empty());
 }
@@ -703,12 +685,12 @@ TEST_F(ObjectFiles, BadValuesAreSkippedFieldByField) {
       "-2147483648\tZA\tMin\n");
   ASSERT_EQ(objs.size(), 2u);
   auto p = std::static_pointer_cast<Personal>(objs[0]);
-  EXPECT_EQ(p->name->StrGet(), u"Eins");
-  EXPECT_EQ(p->kosten->val, 1250);  // the rest of the line is read
-  EXPECT_TRUE(p->tage->null);
-  EXPECT_TRUE(p->woStd->null);
+  EXPECT_EQ(p->name.StrGet(), u"Eins");
+  EXPECT_EQ(p->kosten.val, 1250);  // the rest of the line is read
+  EXPECT_TRUE(p->tage.null);
+  EXPECT_TRUE(p->woStd.null);
   EXPECT_EQ(logLines->Count(u"ObjTest.Personal.tage invalid value: viele"), 1);
-  EXPECT_EQ(std::static_pointer_cast<Personal>(objs[1])->name->StrGet(), u"Gut");
+  EXPECT_EQ(std::static_pointer_cast<Personal>(objs[1])->name.StrGet(), u"Gut");
 }
 
 // A text as long as its field's capacity or longer is not cut or dropped: that would
@@ -741,7 +723,7 @@ TEST_F(ObjectFiles, TextTooLongForItsFieldFailsItsLine) {
   ASSERT_EQ(objs.size(), 2u);
   EXPECT_EQ(objs[0]->id, 1);
   EXPECT_EQ(objs[1]->id, 4);  // 127 characters fit String128
-  EXPECT_EQ(std::static_pointer_cast<Personal>(objs[1])->name->StrGet(), std::u16string(127, u'y'));
+  EXPECT_EQ(std::static_pointer_cast<Personal>(objs[1])->name.StrGet(), std::u16string(127, u'y'));
   EXPECT_EQ(lenient.skipped, 2);
   EXPECT_EQ(lenient.problem.line, 3);                                             // the first
   EXPECT_EQ(logLines->Count(u"line 3: ObjTest.Personal.name text too long"), 2);  // both reads
@@ -852,8 +834,8 @@ TEST_F(ObjectFiles, ImportRenumbersIntoAManager) {
   ASSERT_EQ(copies.size(), 3u);
   auto k = std::static_pointer_cast<Kalkulation>(copies[0]);
   EXPECT_EQ(k->id, 301);
-  EXPECT_EQ(k->umsatz->id, 0);
-  EXPECT_EQ(k->personal->StrGet(), u"302,303");
+  EXPECT_EQ(k->umsatz.id, 0);
+  EXPECT_EQ(k->personal.StrGet(), u"302,303");
 }
 
 // ---- File persistence ----
@@ -867,7 +849,7 @@ TEST_F(ObjectFiles, EveryChangeIsAppendedAndStored) {
   om->Add(a);
   EXPECT_EQ(files->syncs, syncs + 1);
   om->Add(b);
-  a->name->StrSet(u"A2");
+  a->name.StrSet(u"A2");
   om->Update(a);
   om->Remove(b);
   EXPECT_EQ(files->syncs, syncs + 4);
@@ -882,7 +864,7 @@ TEST_F(ObjectFiles, EveryChangeIsAppendedAndStored) {
   pm->Close();
   OmPtr again = Start();
   ASSERT_EQ(again->Count(), 1);
-  EXPECT_EQ(std::static_pointer_cast<Personal>(again->Get(1))->name->StrGet(), u"A2");
+  EXPECT_EQ(std::static_pointer_cast<Personal>(again->Get(1))->name.StrGet(), u"A2");
   EXPECT_EQ(files->Text(u"Data/Kalk.txt"),
             "ObjTest.Personal.0\ttyp\tname\tkosten\ttage\twoStd\r\n"
             "1\tZA\tA2\t1.00\t\t\r\n");
@@ -968,7 +950,7 @@ TEST_F(ObjectFiles, ARefusedChangeLeavesFileAndMemoryAsStoredAndGoesThroughLater
       {"add", [](World& w) { w.om->Add(w.c); }},
       {"update",
        [](World& w) {
-         w.a->name->StrSet(u"A geändert");
+         w.a->name.StrSet(u"A geändert");
          w.om->Update(w.a);
        }},
       {"remove", [](World& w) { w.om->Remove(w.b); }},
@@ -981,7 +963,7 @@ TEST_F(ObjectFiles, ARefusedChangeLeavesFileAndMemoryAsStoredAndGoesThroughLater
        [](World& w) {
          w.om->Change([&] {
            w.om->Add(w.c);
-           w.bund->teile->Add(w.c->id);
+           w.bund->teile.Add(w.c->id);
            w.om->Update(w.bund);
          });
        }},
@@ -999,8 +981,8 @@ TEST_F(ObjectFiles, ARefusedChangeLeavesFileAndMemoryAsStoredAndGoesThroughLater
     w.om->Add(w.a);
     w.om->Add(w.b);
     w.bund = std::static_pointer_cast<ObjTest::Bund>(ObjTest::Bund().New());
-    w.bund->teile->Add(w.a->id);
-    w.bund->teile->Add(w.b->id);
+    w.bund->teile.Add(w.a->id);
+    w.bund->teile.Add(w.b->id);
     w.om->Add(w.bund);
     const std::string file = files->Text(u"Data/Kalk.txt");
     const std::string held = memory(w.om);
@@ -1018,7 +1000,7 @@ TEST_F(ObjectFiles, ARefusedChangeLeavesFileAndMemoryAsStoredAndGoesThroughLater
     EXPECT_EQ(w.om->Get(w.a->id), w.a);
     EXPECT_EQ(w.om->Get(w.b->id), w.b);
     EXPECT_EQ(w.om->Get(w.bund->id), w.bund);
-    EXPECT_EQ(w.a->name->StrGet(), u"A");
+    EXPECT_EQ(w.a->name.StrGet(), u"A");
     EXPECT_EQ(w.c->id, 0);
     EXPECT_FALSE(w.c->HasOm());
 
@@ -1066,9 +1048,9 @@ TEST_F(ObjectFiles, ARefusedChangeThatCannotBeCutOffHoldsBackLaterChanges) {
   const std::string file = files->Text(u"Data/Kalk.txt");
   files->failSync = true;
   files->failTruncate = true;
-  a->name->StrSet(u"A2");
+  a->name.StrSet(u"A2");
   EXPECT_THROW(om->Update(a), RuduzedoObjects::NotStored);
-  EXPECT_EQ(a->name->StrGet(), u"A");  // from the part of the file before the cut line
+  EXPECT_EQ(a->name.StrGet(), u"A");  // from the part of the file before the cut line
   EXPECT_GT(files->Text(u"Data/Kalk.txt").size(), file.size());
 
   files->failSync = false;
@@ -1084,7 +1066,7 @@ TEST_F(ObjectFiles, ARefusedChangeThatCannotBeCutOffHoldsBackLaterChanges) {
   EXPECT_EQ(now.find("A2"), std::string::npos);
   OmPtr again = Start();
   EXPECT_EQ(again->Count(), 2);
-  EXPECT_EQ(std::static_pointer_cast<Personal>(again->Get(a->id))->name->StrGet(), u"A");
+  EXPECT_EQ(std::static_pointer_cast<Personal>(again->Get(a->id))->name.StrGet(), u"A");
 }
 
 TEST_F(ObjectFiles, UnreadLinesAreNeverCompactedAway) {

@@ -117,36 +117,50 @@ TEST_F(Objects2, CurrencyReadsEveryTextAsTheDecimalReaderDoes) {
   }
 }
 
+// A text type this module does not know, which a run-time type holds by reference.
+class Note : public RuduzedoObjects::String {
+ public:
+  ObjectPtr New() const override { return std::make_shared<Note>(); }
+};
+
 // New objects of a run-time type get cleared fields of the prototype's types, their
-// own ones, for common value types and others alike; a field still referred to keeps
-// its value after its object is gone.
+// own ones, for common value types and others alike; a field handed out keeps its
+// object, with every value, alive.
 TEST_F(Objects2, DynObjectsGetClearedFieldsOfTheirOwn) {
   auto fields = std::make_shared<std::vector<FieldEntry>>();
   fields->emplace_back(u"betrag", std::make_shared<Currency>());
   fields->emplace_back(u"datum", std::make_shared<RuduzedoObjects::Date>());
   fields->emplace_back(u"name", std::make_shared<String64>());
   fields->emplace_back(u"tage", std::make_shared<RuduzedoObjects::Integer>());
+  fields->emplace_back(u"notiz", std::make_shared<Note>());
   auto proto = DynConstruct(fields, u"Test2.Gemischt", 0);
-  for (const ObjectPtr& f : proto->arr) {
-    std::static_pointer_cast<RuduzedoObjects::Simple>(f)->StrSet(u"2024-05-06");
-  }
-  std::shared_ptr<Currency> kept;
+  auto simple = [](Dyn& d, std::size_t i) -> RuduzedoObjects::Simple& {
+    return dynamic_cast<RuduzedoObjects::Simple&>(d.FieldAt(i));
+  };
+  for (std::size_t i = 0; i < fields->size(); ++i) simple(*proto, i).StrSet(u"2024-05-06");
   for (int round = 0; round < 2; ++round) {
     auto d = std::static_pointer_cast<Dyn>(proto->New());
-    ASSERT_EQ(d->arr.size(), 4u);
-    for (std::size_t i = 0; i < d->arr.size(); ++i) {
-      EXPECT_EQ(typeid(*d->arr[i]), typeid(*proto->arr[i])) << i;
-      EXPECT_NE(d->arr[i], proto->arr[i]) << i;
-      EXPECT_EQ(std::static_pointer_cast<RuduzedoObjects::Simple>(d->arr[i])->StrGet(), u"") << i;
+    ASSERT_EQ(d->Layout()->Size(), fields->size());
+    for (std::size_t i = 0; i < fields->size(); ++i) {
+      EXPECT_EQ(typeid(d->FieldAt(i)), typeid(*(*fields)[i].obj)) << i;
+      EXPECT_NE(&d->FieldAt(i), &proto->FieldAt(i)) << i;
+      EXPECT_EQ(simple(*d, i).StrGet(), u"") << i;
     }
-    if (kept) {
-      EXPECT_NE(d->arr[0], kept);
-    }
-    kept = std::static_pointer_cast<Currency>(d->arr[0]);
-    kept->StrSet(u"12.5");
-    std::static_pointer_cast<String64>(d->arr[2])->StrSet(u"Praxisbedarf");
+    simple(*d, 0).StrSet(u"12.5");
+    simple(*d, 4).StrSet(u"eine Notiz");
+    auto kept = std::static_pointer_cast<Currency>(d->Field(u"betrag"));
+    auto note = d->Field(u"notiz");
+    std::weak_ptr<Dyn> object = d;
+    d.reset();
+    EXPECT_FALSE(object.expired());
+    EXPECT_EQ(kept->val, 1250);
+    EXPECT_EQ(std::static_pointer_cast<Note>(note)->val, u"eine Notiz");
+    kept.reset();
+    note.reset();
+    EXPECT_TRUE(object.expired());
   }
-  EXPECT_EQ(kept->val, 1250);  // its object is gone
+  EXPECT_EQ(simple(*proto, 3).StrGet(), u"");  // "2024-05-06" is no integer
+  EXPECT_EQ(simple(*proto, 4).StrGet(), u"2024-05-06");
 }
 
 // Bounded texts of one kind compare by code units, as any two simple objects compare by
@@ -200,11 +214,11 @@ TEST_F(Objects2, DynFieldsAndCaseMapping) {
   auto d = std::dynamic_pointer_cast<Dyn>(RuduzedoObjects::New(u"Test2.Posten"));
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->Version(), 3);
-  EXPECT_NE(d->arr[0], proto->arr[0]);  // every object has field objects of its own
+  EXPECT_NE(&d->FieldAt(0), &proto->FieldAt(0));  // every object has fields of its own
 
-  EXPECT_EQ(d->Field(u"name"), d->arr[0]);
+  EXPECT_EQ(d->Field(u"name").get(), &d->FieldAt(0));
   EXPECT_FALSE(logLines->Has(u"mapped to"));
-  EXPECT_EQ(d->Field(u"Name"), d->arr[0]);
+  EXPECT_EQ(d->Field(u"Name").get(), &d->FieldAt(0));
   EXPECT_TRUE(logLines->Has(u"Debug RuduzedoObjects2.Dyn.Field: Name mapped to Test2.Posten.name"));
   EXPECT_EQ(d->Field(u"preis"), nullptr);
   EXPECT_TRUE(logLines->Has(u"Test2.Posten.preis not found"));
