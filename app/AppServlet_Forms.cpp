@@ -224,8 +224,7 @@ void Defaults(RuduzedoWebContainers::Container& c, const std::vector<FieldDef>& 
   for (const FieldDef& d : defs) {
     if (d.deflt.empty()) continue;
     E::ElementPtr e = c.Field(RuduzedoWebObjS::ElemName(d.path));
-    RuduzedoObjects::Fields table = AppTypes::FieldTable({d});
-    auto field = Ruduzedo::Guard<RuduzedoObjects::Simple>(table->front().obj);
+    RuduzedoObjects::SimplePtr field = RuduzedoWebObjS::ObjCreate(e);
     field->StrSet(d.deflt);
     RuduzedoWebObjS::ObjToElem(field, e);
   }

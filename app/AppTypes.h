@@ -160,12 +160,12 @@ ComplexArr KalkulationGetAll(const OmPtr& om);
 
 // ---- Field descriptions ----
 // Each calculator type is described once, one row per field, in field order. The rows
-// build the stored type (the record's members or the revenue and cost field tables),
-// the captions of the stored fields, and the inputs of the edit forms with their
-// captions, bounds, defaults and widths.
+// name the stored fields (the records' members, bound by `member`; for revenue and
+// costs the inputs of their forms, whose types store them), their captions, and the
+// inputs of the edit forms with their captions, bounds, defaults and widths.
 
-// What a field holds: a small closed set. Each kind has one stored field type
-// (`FieldTable`) and one form input (mapped in AppServlet's forms).
+// What a field holds: a small closed set. Each kind has one form input (mapped in
+// AppServlet's forms), and the input's value type is the stored field's type.
 enum class Kind {
   integer,     // Integer
   real,        // Real
@@ -225,10 +225,6 @@ const FieldDef* FieldDefOf(const std::vector<FieldDef>& defs, std::u16string_vie
 bool HasInput(Kind kind);
 // The paths of the optional rows of `defs`.
 std::vector<std::u16string_view> OptionalPaths(const std::vector<FieldDef>& defs);
-
-// A field table with one cleared field object per row, of the kind's stored type:
-// the shape of the stored object (for `DynConstruct`).
-RuduzedoObjects::Fields FieldTable(const std::vector<FieldDef>& defs);
 
 // Field paths of the revenue and cost data used by the evaluations.
 namespace Pfad {

@@ -282,56 +282,6 @@ std::vector<std::u16string_view> OptionalPaths(const std::vector<FieldDef>& defs
   return paths;
 }
 
-namespace {
-
-O::ObjectPtr TextField(int chars) {
-  switch (chars) {
-    case 0:
-      return std::make_shared<O::String>();
-    case codeChars:
-      return std::make_shared<O2::String64>();
-    case nameChars:
-      return std::make_shared<O2::String128>();
-  }
-  Ruduzedo::Halt(100, "no text field of this capacity");
-}
-
-// The one place where a kind meets its stored field type.
-O::ObjectPtr StoredField(const FieldDef& d) {
-  switch (d.kind) {
-    case Kind::integer:
-      return std::make_shared<O::Integer>();
-    case Kind::real:
-      return std::make_shared<O::Real>();
-    case Kind::amount:
-      return std::make_shared<O2::Currency>();
-    case Kind::text:
-    case Kind::choice:
-      return TextField(d.chars);
-    case Kind::check:
-      return std::make_shared<O::Boolean>();
-    case Kind::date:
-      return std::make_shared<O::Date>();
-    case Kind::reference:
-      return std::make_shared<O::Reference>();
-    case Kind::references:
-      return std::make_shared<O::RefMulti>();
-  }
-  Ruduzedo::Halt(100, "unknown field kind");
-}
-
-}  // namespace
-
-RuduzedoObjects::Fields FieldTable(const std::vector<FieldDef>& defs) {
-  auto table = std::make_shared<std::vector<O::FieldEntry>>();
-  for (const FieldDef& d : defs) {
-    O::ObjectPtr proto = StoredField(d);
-    proto->Clear();
-    table->emplace_back(d.path, proto);
-  }
-  return table;
-}
-
 void Personal::ListMembers(RudorovObjects::Members& m) { ListRows(*this, m, PersonalFields()); }
 
 std::u16string Personal::Label(std::u16string_view field, std::u16string_view) {

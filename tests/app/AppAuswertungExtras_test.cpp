@@ -24,7 +24,7 @@
 #include "base/objects/RuduzedoObjects2.h"
 #include "std/RudorovObjects.h"
 #include "tests/support/AppExamples.h"
-#include "tests/support/AppTypesInit.h"
+#include "tests/support/AppModulesInit.h"
 #include "tests/support/TrapCode.h"
 #include "tests/support/XmlLint.h"
 
@@ -38,7 +38,7 @@ using RuduzedoStrings::ToUtf8;
 
 class Extras : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { AppTypesInitOnce(); }
+  static void SetUpTestSuite() { AppModulesInitOnce(); }
 
   AppTypes::OmPtr om = RuduzedoObjects::OmNew(nullptr);
 

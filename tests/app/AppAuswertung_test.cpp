@@ -19,7 +19,7 @@
 #include "base/objects/RuduzedoObjects2.h"
 #include "std/RudorovObjects.h"
 #include "tests/support/AppExamples.h"
-#include "tests/support/AppTypesInit.h"
+#include "tests/support/AppModulesInit.h"
 #include "tests/support/TrapCode.h"
 #include "tests/support/U8.h"
 
@@ -46,7 +46,7 @@ std::u16string TextOf(const Result& r, int nr) {
 
 class Auswertung : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { AppTypesInitOnce(); }
+  static void SetUpTestSuite() { AppModulesInitOnce(); }
 
   OmPtr om = OmNew(nullptr);
 

@@ -13,7 +13,7 @@
 #include "base/objects/RuduzedoObjects.h"
 #include "std/RudorovObjects.h"
 #include "tests/support/AppExamples.h"
-#include "tests/support/AppTypesInit.h"
+#include "tests/support/AppModulesInit.h"
 #include "tests/support/XmlLint.h"
 
 namespace {
@@ -33,7 +33,7 @@ AppReferenz::Satz Standard() {
 
 class Betriebsvergleich : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { AppTypesInitOnce(); }
+  static void SetUpTestSuite() { AppModulesInitOnce(); }
 
   AppTypes::OmPtr om = RuduzedoObjects::OmNew(nullptr);
 

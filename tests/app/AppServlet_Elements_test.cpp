@@ -13,6 +13,7 @@
 #include "base/web/RuduzedoWebElements3.h"
 #include "base/web/RuduzedoWebElementsForms.h"
 #include "tests/support/AppModulesInit.h"
+#include "tests/support/StoredKinds.h"
 
 namespace {
 
@@ -65,10 +66,9 @@ TEST_F(AppElements, StoredRevenueAndCostTypesHaveExactlyTheFieldPathsAndTypes) {
     ASSERT_NE(o, nullptr);
     O::Fields f = o->Fields();
     ASSERT_EQ(f->size(), c.defs.size());
-    O::Fields expected = AppTypes::FieldTable(c.defs);
     for (std::size_t i = 0; i < f->size(); ++i) {
       EXPECT_EQ((*f)[i].name.Str(), c.defs[i].path);
-      EXPECT_EQ((*f)[i].obj->Qualident(), (*expected)[i].obj->Qualident()) << i;
+      EXPECT_EQ((*f)[i].obj->Qualident(), StoredQualident(c.defs[i])) << i;
     }
   }
 }

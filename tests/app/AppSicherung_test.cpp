@@ -15,7 +15,7 @@
 #include "base/core/RuduzedoStrings.h"
 #include "binding/VexokivHostFiles.h"
 #include "host/VexohostFiles.h"
-#include "tests/support/AppTypesInit.h"
+#include "tests/support/AppModulesInit.h"
 #include "tests/support/FileText.h"
 
 namespace {
@@ -185,7 +185,7 @@ TEST_F(AppSicherungTest, ABackupThatCannotBeMadeSaysWhyAndTouchesNothing) {
 }
 
 TEST_F(AppSicherungTest, ABackupIsReadAsALogUpToTheLimit) {
-  AppTypesInitOnce();
+  AppModulesInitOnce();
   const std::string beispiel =
       FileText(fs::path(PRAXORIA_SOURCE_DIR) / "app/resources/App/Beispiele/Einzelpraxis2.txt");
   ASSERT_FALSE(beispiel.empty());

@@ -22,6 +22,7 @@
 #include "base/web/RuduzedoWebElementsForms.h"
 #include "base/web/RuduzedoWebObjS.h"
 #include "tests/support/AppModulesInit.h"
+#include "tests/support/StoredKinds.h"
 #include "tests/support/TrapCode.h"
 #include "tests/support/U8.h"
 
@@ -475,12 +476,11 @@ TEST_F(AppTypesTest, EveryRowReachesTheStoredTypeAndTheForm) {
     // The stored type has exactly the described fields, in order, of the kinds' types.
     auto stored = Ruduzedo::Guard<RuduzedoObjects::Complex>(RuduzedoObjects::New(t.qualident));
     RuduzedoObjects::Fields fields = stored->Fields();
-    RuduzedoObjects::Fields expected = FieldTable(defs);
     ASSERT_EQ(fields->size(), defs.size());
     for (std::size_t i = 0; i < defs.size(); ++i) {
       SCOPED_TRACE(U8(defs[i].path));
       EXPECT_EQ((*fields)[i].name.Str(), defs[i].path);
-      EXPECT_EQ((*fields)[i].obj->Qualident(), (*expected)[i].obj->Qualident());
+      EXPECT_EQ((*fields)[i].obj->Qualident(), StoredQualident(defs[i]));
     }
     // Every row with an input is in the form, with its caption and mandatory flag.
     FormPtr form = t.form();
@@ -502,8 +502,7 @@ TEST_F(AppTypesTest, EveryRowReachesTheStoredTypeAndTheForm) {
       if (!in) continue;
       // what the input holds is what the stored field of its row holds
       if (d.kind != Kind::text && d.kind != Kind::choice) {
-        EXPECT_EQ(RuduzedoWebObjS::ObjCreate(in)->Qualident(),
-                  (*FieldTable({d}))[0].obj->Qualident());
+        EXPECT_EQ(RuduzedoWebObjS::ObjCreate(in)->Qualident(), StoredQualident(d));
       }
       for (std::u16string_view text : {d.caption.before, d.caption.after, d.caption.hint}) {
         EXPECT_NE(page.find(E::Escaped(text, E::crlfSpace)), std::u16string::npos) << U8(text);
@@ -557,10 +556,14 @@ TEST_F(AppTypesTest, ANewObjectShowsTheDefaults) {
       if (!HasInput(d.kind)) continue;
       SCOPED_TRACE(U8(t.qualident) + " " + U8(d.path));
       // What a new object holds when its new form is saved untouched ...
-      auto held = Ruduzedo::Guard<RuduzedoObjects::Simple>((*FieldTable({d}))[0].obj);
+      auto stored = [&] {
+        auto o = Ruduzedo::Guard<RuduzedoObjects::Complex>(RuduzedoObjects::New(t.qualident));
+        return Ruduzedo::Guard<RuduzedoObjects::Simple>(o->Field(d.path));
+      };
+      auto held = stored();
       RuduzedoWebObjS::ElemToObj(InputOf(form, d), held);
       // ... is the default of its row, in the stored field's own text form.
-      auto deflt = Ruduzedo::Guard<RuduzedoObjects::Simple>((*FieldTable({d}))[0].obj);
+      auto deflt = stored();
       deflt->StrSet(d.deflt);
       EXPECT_EQ(held->StrGet(), deflt->StrGet());
     }
@@ -572,40 +575,26 @@ TEST_F(AppTypesTest, ANewObjectShowsTheDefaults) {
   EXPECT_EQ(u->min->val, 338);
 }
 
-TEST_F(AppTypesTest, EveryKindIsStoredInItsFieldType) {
-  namespace O = RuduzedoObjects;
-  namespace O2 = RuduzedoObjects2;
-  struct Row {
-    Kind kind;
-    int chars;
-    O::ObjectPtr type;
-  } rows[] = {
-      {Kind::integer, 0, std::make_shared<O::Integer>()},
-      {Kind::real, 0, std::make_shared<O::Real>()},
-      {Kind::amount, 0, std::make_shared<O2::Currency>()},
-      {Kind::text, 0, std::make_shared<O::String>()},
-      {Kind::text, 128, std::make_shared<O2::String128>()},
-      {Kind::choice, 64, std::make_shared<O2::String64>()},
-      {Kind::check, 0, std::make_shared<O::Boolean>()},
-      {Kind::date, 0, std::make_shared<O::Date>()},
-      {Kind::reference, 0, std::make_shared<O::Reference>()},
-      {Kind::references, 0, std::make_shared<O::RefMulti>()},
-  };
-  for (const Row& r : rows) {
-    O::Fields f = FieldTable({{.path = u"f", .kind = r.kind, .chars = r.chars}});
-    EXPECT_EQ((*f)[0].obj->Qualident(), r.type->Qualident()) << static_cast<int>(r.kind);
-    EXPECT_EQ(HasInput(r.kind), r.kind != Kind::reference && r.kind != Kind::references);
-  }
-  // A text of another capacity has no stored type.
-  EXPECT_NE(TrapCode([] { FieldTable({{.path = u"f", .kind = Kind::text, .chars = 32}}); }), 0);
-}
-
+// The staff and investment lists head their columns with these captions.
 TEST_F(AppTypesTest, StaffAndInvestmentsAreLabelledByTheirRows) {
   Personal p;
   Erweiterung e;
-  for (const FieldDef& d : PersonalFields()) EXPECT_EQ(p.Label(d.path, u"en"), d.label);
-  for (const FieldDef& d : ErweiterungFields()) EXPECT_EQ(e.Label(d.path, u"de"), d.label);
-  EXPECT_FALSE(FieldDefOf(PersonalFields(), u"woStd")->label.empty());
+  const std::pair<std::u16string_view, std::u16string_view> staff[] = {
+      {u"typ", u"Typ"},
+      {u"name", u"Name"},
+      {u"kosten", u"AG-Brutto / Unt.lohn p.a. (in \u20ac)"},
+      {u"tage", u"Arbeitstage pro Jahr"},
+      {u"woStd", u"abrechenbare B.Zeit pro Woche"},
+  };
+  const std::pair<std::u16string_view, std::u16string_view> investments[] = {
+      {u"name", u"Bezeichnung"},
+      {u"summe", u"Investitionssumme"},
+      {u"afa", u"Abschreibungsdauer"},
+      {u"fkSumme", u"Fremdfinanzierter Betrag"},
+      {u"fkZins", u"Zinssatz f\u00fcr Fremdkapital"},
+  };
+  for (auto [field, caption] : staff) EXPECT_EQ(p.Label(field, u"en"), caption);
+  for (auto [field, caption] : investments) EXPECT_EQ(e.Label(field, u"de"), caption);
   // Other names have no caption; a calculation keeps the generic ones.
   EXPECT_EQ(p.Label(u"summe", u"de"), u"");
   EXPECT_EQ(e.Label(u"woStd", u"de"), u"");
