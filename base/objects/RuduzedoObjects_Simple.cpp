@@ -380,8 +380,47 @@ std::u16string Real::StrGet() const {
   return RuduzedoStrings::RealToStr(val, fracDigits);
 }
 
+namespace {
+
+// A real in the form values are stored in ("-35.08": at most fifteen digits, at most
+// `Real::fracDigits` of them after the point) read directly, as its stored value: the
+// digits and the power of ten are exact doubles and their quotient is correctly rounded,
+// which is the value the general reader gives; fifteen digits come back unchanged from
+// the rounding to stored decimals. False for any other text, and for zero, whose sign
+// the general reader keeps.
+bool PlainReal(std::u16string_view str, double& val) {
+  constexpr double tens[] = {1, 10, 100, 1000};
+  static_assert(std::size(tens) == Real::fracDigits + 1);
+  std::size_t i = 0;
+  const bool negative = !str.empty() && str[0] == u'-';
+  if (negative) ++i;
+  int64_t m = 0;
+  int digits = 0, frac = 0;
+  bool point = false;
+  for (; i < str.size(); ++i) {
+    const char16_t c = str[i];
+    if (c == u'.' && !point && digits > 0) {
+      point = true;
+      continue;
+    }
+    if (c < u'0' || c > u'9' || digits == 15 || (point && frac == Real::fracDigits)) return false;
+    m = m * 10 + (c - u'0');
+    ++digits;
+    frac += point ? 1 : 0;
+  }
+  if (digits == 0 || (point && frac == 0) || m == 0) return false;
+  val = static_cast<double>(negative ? -m : m) / tens[frac];
+  return true;
+}
+
+}  // namespace
+
 void Real::StrSet(std::u16string_view str) {
   Clear();
+  if (PlainReal(str, val)) {
+    null = false;
+    return;
+  }
   // Too large for a double: no value rather than 0.
   if (!RuduzedoStrings::RealFits(str)) return;
   double v = RuduzedoStrings::Real(str);

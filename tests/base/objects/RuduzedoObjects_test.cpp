@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -281,6 +283,37 @@ TEST_F(Objects, RealHoldsWhatItsTextFormReadsBack) {
     Real back;
     back.StrSet(x.StrGet());
     EXPECT_EQ(back.val, x.val) << r.in.size();
+  }
+}
+
+// Texts in the stored form are read directly; every text must give exactly what the
+// general reader gives, rounded to the stored decimals.
+TEST_F(Objects, RealReadsItsStoredFormAsTheGeneralReaderDoes) {
+  std::vector<std::u16string> texts = {u"0",    u"-0",   u"0.000", u"-0.5", u"1.",  u".5",
+                                       u"1.2345", u"999999999999999", u"99999999999999.9",
+                                       u"9999999999999999", u"0.001", u"-7.125", u"1e3"};
+  std::mt19937 rng(23);
+  const std::u16string digits = u"0123456789";
+  for (int i = 0; i < 3000; ++i) {
+    std::u16string t;
+    if (rng() % 3 == 0) t += u'-';
+    for (unsigned n = 1 + rng() % 16; n > 0; --n) t += digits[rng() % 10];
+    if (rng() % 2 == 0) {
+      t += u'.';
+      for (unsigned n = rng() % 5; n > 0; --n) t += digits[rng() % 10];
+    }
+    texts.push_back(t);
+  }
+  for (const std::u16string& t : texts) {
+    Real r;
+    r.StrSet(t);
+    const bool fits = RuduzedoStrings::RealFits(t);
+    const double general = fits ? Real::Stored(RuduzedoStrings::Real(t)) : 0.0;
+    const bool valid = fits && std::isfinite(general);
+    EXPECT_EQ(r.null, !valid) << U8(t);
+    if (valid) {
+      EXPECT_EQ(std::memcmp(&r.val, &general, sizeof general), 0) << U8(t);
+    }
   }
 }
 
