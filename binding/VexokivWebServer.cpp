@@ -2,6 +2,7 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <string>
@@ -99,6 +100,7 @@ struct Attempts {
 
 void Action::Do() {
   ActionPtr self = shared_from_this();
+  // A cycle that traps is tried again a period later, not at a deadline it never reached.
   if (!haltOnError) EventLoop::Schedule(self, EventLoop::Ticks() + cycle);
   if (hostsApplied != hosts.Str()) {
     hostsApplied = hosts.Str();
@@ -108,8 +110,10 @@ void Action::Do() {
   s->Cycle();
   std::int64_t took = EventLoop::Ticks() - begin;
   if (profile > 0 && took > profile) Say(u"VexokivWebServer " + Num(took) + u" msec");
-  if (haltOnError) EventLoop::Schedule(self, EventLoop::Ticks() + cycle);
-  if (s->runAgain) EventLoop::Schedule(self, 0);
+  // Without readiness (no epoll) nothing else would start a cycle: every period, then.
+  std::int64_t next = s->NextCycleAt();
+  if (!EventLoop::CanWatch()) next = std::min(next, EventLoop::Ticks() + cycle);
+  EventLoop::Schedule(self, next);
 }
 
 ActionPtr ActionNew(std::u16string_view ipAddr, int ipPort) {
