@@ -110,10 +110,20 @@ void Action::Do() {
   s->Cycle();
   std::int64_t took = EventLoop::Ticks() - begin;
   if (profile > 0 && took > profile) Say(u"VexokivWebServer " + Num(took) + u" msec");
-  // Without readiness (no epoll) nothing else would start a cycle: every period, then.
+  EventLoop::Schedule(self, NextRun());
+}
+
+// The server's next deadline on the event loop's clock: the server counts on the host's
+// clock, which need not share its origin.
+std::int64_t Action::NextRun() const {
+  if (s->runAgain) return 0;
   std::int64_t next = s->NextCycleAt();
+  if (next != RudorovWebServer::noDeadline && next > 0 && VexohostUtil::clock) {
+    next = EventLoop::Ticks() + std::max<std::int64_t>(0, next - VexohostUtil::clock->Ticks());
+  }
+  // Without readiness (no epoll) nothing else would start a cycle: every period, then.
   if (!EventLoop::CanWatch()) next = std::min(next, EventLoop::Ticks() + cycle);
-  EventLoop::Schedule(self, next);
+  return next;
 }
 
 ActionPtr ActionNew(std::u16string_view ipAddr, int ipPort) {

@@ -2,6 +2,7 @@
 // The event-loop side of the web server control (binding/VexokivWebServer.h): kept apart
 // so that the layers above the binding never see the platform.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,9 @@ class Action : public EventLoop::Action, public std::enable_shared_from_this<Act
   std::u16string hostsApplied;  // the configured host names the server was given last
 
   void Do() override;
+
+ private:
+  std::int64_t NextRun() const;
 };
 
 }  // namespace VexokivWebServer

@@ -388,7 +388,6 @@ TEST(WebServerWake, IdleTheActionSleepsUntilTheServersNextDeadline) {
   EventLoop::Unwatch(c.Fd());
   EXPECT_EQ(Parse(c.Recv()).body, "idle");
   const std::int64_t due = EventLoop::DueAt(a);
-  EXPECT_EQ(due, a->s->NextCycleAt());
   const std::int64_t timeoutMs = RudorovWebServer::defaultConnectionTimeout *
                                  std::int64_t{RudorovWebServer::tickMs};
   EXPECT_GE(due - EventLoop::Ticks(), timeoutMs - 1000);
