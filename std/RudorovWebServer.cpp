@@ -217,7 +217,7 @@ std::int64_t SweepTick(std::int64_t due, std::int64_t next, std::int64_t period)
 
 }  // namespace
 
-std::int64_t Server::NextTick() {
+std::int64_t Server::NextTick() const {
   if (res >= resClosed) return noDeadline;
   if (runAgain) return tick;
   std::int64_t at = noDeadline;
@@ -229,17 +229,17 @@ std::int64_t Server::NextTick() {
     Connection& con = RuduzedoLists::As<Connection>(n).operator*();
     if (!con.stream->IsConnected()) return tick;
     if (con.headSince >= 0) at = std::min(at, con.headSince + headDeadline);
-    at = std::min(at, SweepTick(con.cycle + connectionTimeout + 1, nextConnectionSweep_,
-                                connectionSweep));
+    at = std::min(
+        at, SweepTick(con.cycle + connectionTimeout + 1, nextConnectionSweep_, connectionSweep));
   }
   if (sessions->Len() > 0 && sessionsOldest_ != noDeadline) {
-    at = std::min(at, SweepTick(sessionsOldest_ + sessionTimeout + 1, nextSessionSweep_,
-                                sessionSweep));
+    at = std::min(at,
+                  SweepTick(sessionsOldest_ + sessionTimeout + 1, nextSessionSweep_, sessionSweep));
   }
   return at;
 }
 
-std::int64_t Server::NextCycleAt() {
+std::int64_t Server::NextCycleAt() const {
   const std::int64_t at = NextTick();
   if (at == noDeadline) return noDeadline;
   if (at <= tick || !VexohostUtil::clock || clockTick_ < 0) return 0;

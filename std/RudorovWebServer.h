@@ -325,11 +325,11 @@ class Server : public std::enable_shared_from_this<Server> {
   // connection or drops an expired session. `tick` when work waits now (`runAgain`, a
   // connection to let go), `noDeadline` when nothing waits on time (or closed). Work
   // that waits on a socket is not counted: its readiness starts a cycle.
-  std::int64_t NextTick();
+  std::int64_t NextTick() const;
   // When that tick begins, in ms of the clock (`VexohostUtil::clock`): the binding
   // sleeps until then unless a socket becomes ready. 0: at once. Without a clock every
   // cycle is a tick, so any deadline is at once.
-  std::int64_t NextCycleAt();
+  std::int64_t NextCycleAt() const;
 
   // The first servlet named `name` exactly, or nil.
   RuduzedoWebUtil::ServletPtr Servlet(std::u16string_view name) const;

@@ -388,8 +388,8 @@ TEST(WebServerWake, IdleTheActionSleepsUntilTheServersNextDeadline) {
   EventLoop::Unwatch(c.Fd());
   EXPECT_EQ(Parse(c.Recv()).body, "idle");
   const std::int64_t due = EventLoop::DueAt(a);
-  const std::int64_t timeoutMs = RudorovWebServer::defaultConnectionTimeout *
-                                 std::int64_t{RudorovWebServer::tickMs};
+  const std::int64_t timeoutMs =
+      RudorovWebServer::defaultConnectionTimeout * std::int64_t{RudorovWebServer::tickMs};
   EXPECT_GE(due - EventLoop::Ticks(), timeoutMs - 1000);
   EXPECT_LE(due - EventLoop::Ticks(),
             timeoutMs + RudorovWebServer::connectionSweep * RudorovWebServer::tickMs);
