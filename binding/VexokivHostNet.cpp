@@ -22,6 +22,10 @@ namespace {
 using VexohostNet::Byte;
 
 constexpr int listenBacklog = 64;
+// After an accept that failed for want of resources, the listener is watched again this
+// many ms later (the server's former cycle period), rather than waking the loop without
+// end.
+constexpr int acceptRetryMs = 50;
 
 bool NonBlocking(int fd) {
   int fl = fcntl(fd, F_GETFL);
@@ -171,7 +175,11 @@ class Stream : public VexohostNet::Stream {
 class Listener : public VexohostNet::Listener {
  public:
   explicit Listener(int fd) : fd_(fd) {}
-  ~Listener() override { Close(); }
+  ~Listener() override {
+    Close();
+    // Not run on a destroyed listener, however the retry outlives it.
+    retry_->listener = nullptr;
+  }
 
   VexohostNet::StreamPtr Accept() override {
     if (fd_ < 0) return nullptr;
@@ -181,8 +189,10 @@ class Listener : public VexohostNet::Listener {
     } while (c < 0 && errno == EINTR);
     if (c < 0) {
       // Out of descriptors, say: the pending connection stays ready and would wake the
-      // loop without end, so it is left to the periodic cycles until accepting works.
-      Watched(errno == EAGAIN || errno == EWOULDBLOCK);
+      // loop without end, so it is watched again a little later, until accepting works.
+      const bool none = errno == EAGAIN || errno == EWOULDBLOCK;
+      Watched(none);
+      if (!none) EventLoop::Schedule(retry_, EventLoop::Ticks() + acceptRetryMs);
       return nullptr;
     }
     Watched(true);
@@ -203,6 +213,7 @@ class Listener : public VexohostNet::Listener {
       close(fd_);
     }
     fd_ = -1;
+    EventLoop::Remove(retry_);
   }
 
   void WakeSet(VexohostNet::Wake wake) override {
@@ -218,9 +229,18 @@ class Listener : public VexohostNet::Listener {
     WatchFor(fd_, on ? EventLoop::readable : 0u, hook_);
   }
 
+  struct Retry : EventLoop::Action {
+    Listener* listener;
+    explicit Retry(Listener* l) : listener(l) {}
+    void Do() override {
+      if (listener) listener->Watched(true);
+    }
+  };
+
   int fd_;
   WakeHolder hook_ = std::make_shared<VexohostNet::Wake>();
   bool watched_ = false;
+  std::shared_ptr<Retry> retry_ = std::make_shared<Retry>(this);
 };
 
 class Factory : public VexohostNet::Factory {

@@ -2,6 +2,7 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <string>
@@ -99,6 +100,7 @@ struct Attempts {
 
 void Action::Do() {
   ActionPtr self = shared_from_this();
+  // A cycle that traps is tried again a period later, not at a deadline it never reached.
   if (!haltOnError) EventLoop::Schedule(self, EventLoop::Ticks() + cycle);
   if (hostsApplied != hosts.Str()) {
     hostsApplied = hosts.Str();
@@ -108,8 +110,20 @@ void Action::Do() {
   s->Cycle();
   std::int64_t took = EventLoop::Ticks() - begin;
   if (profile > 0 && took > profile) Say(u"VexokivWebServer " + Num(took) + u" msec");
-  if (haltOnError) EventLoop::Schedule(self, EventLoop::Ticks() + cycle);
-  if (s->runAgain) EventLoop::Schedule(self, 0);
+  EventLoop::Schedule(self, NextRun());
+}
+
+// The server's next deadline on the event loop's clock: the server counts on the host's
+// clock, which need not share its origin.
+std::int64_t Action::NextRun() const {
+  if (s->runAgain) return 0;
+  std::int64_t next = s->NextCycleAt();
+  if (next != RudorovWebServer::noDeadline && next > 0 && VexohostUtil::clock) {
+    next = EventLoop::Ticks() + std::max<std::int64_t>(0, next - VexohostUtil::clock->Ticks());
+  }
+  // Without readiness (no epoll) nothing else would start a cycle: every period, then.
+  if (!EventLoop::CanWatch()) next = std::min(next, EventLoop::Ticks() + cycle);
+  return next;
 }
 
 ActionPtr ActionNew(std::u16string_view ipAddr, int ipPort) {

@@ -1,9 +1,10 @@
 #pragma once
 // Server control: the program's one web server, started on a preferred address and
 // port with fallback to well-known ports, driven by a deferred action of the event loop
-// that runs a cycle as soon as a socket is ready and at least every 50 ms, with its
-// request log switched on and off, stopped, and shown in the user's web browser. Status lines go to
-// the standard log output when one is installed.
+// that runs a cycle as soon as a socket is ready and when the server's next deadline
+// comes (idle, the program sleeps), with its request log switched on and off, stopped,
+// and shown in the user's web browser. Status lines go to the standard log output when
+// one is installed.
 
 #include <cstdint>
 #include <memory>
@@ -14,7 +15,9 @@
 
 namespace VexokivWebServer {
 
-constexpr int defaultCycle = 50;  // ms at most between two server cycles
+// ms from a cycle that trapped to the next try, and between two cycles where no
+// socket readiness can be had
+constexpr int defaultCycle = 50;
 constexpr int defaultPort = 80;
 inline constexpr std::u16string_view allInterfaces = u"0.0.0.0";
 // The address the program listens on unless the configuration names another: only

@@ -19,8 +19,11 @@ namespace EventLoop {
 
 namespace {
 
-// The longest single sleep; bounds the delay of a `Stop` that could not wake the loop.
+// The longest single sleep without the wake pipe: it bounds the delay of a `Stop` that
+// could not wake the loop. With the pipe a `Stop` always ends the wait, and the longest
+// sleep only keeps the timeout within an int.
 constexpr int64_t maxSleepMs = 1000;
+constexpr int64_t maxSleepWokenMs = 24 * 60 * 60 * 1000;
 
 struct Entry {
   ActionPtr action;
@@ -116,10 +119,12 @@ void WaitReady(int64_t wait) {
 }
 
 void SleepUntilDue() {
-  int64_t wait = maxSleepMs;
+  const bool onEpoll = !watchers.empty() && OpenEpoll();
+  const bool wakeable = onEpoll ? pipeInEpoll : wakePipe[0] >= 0;
+  int64_t wait = wakeable ? maxSleepWokenMs : maxSleepMs;
   int64_t now = Ticks();
   for (const Entry& e : queue) wait = std::min(wait, std::max<int64_t>(0, e.due - now));
-  if (!watchers.empty() && OpenEpoll()) {
+  if (onEpoll) {
     WaitReady(wait);
     return;
   }
@@ -154,6 +159,11 @@ void Remove(const ActionPtr& a) {
 
 bool IsScheduled(const ActionPtr& a) { return Find(a) != queue.end(); }
 
+int64_t DueAt(const ActionPtr& a) {
+  auto it = Find(a);
+  return it == queue.end() ? -1 : it->due;
+}
+
 void Watch(int fd, unsigned events, std::function<void()> ready) {
   Ruduzedo::Pre(fd >= 0, 20);
   if (events == 0) {
@@ -184,6 +194,8 @@ void Unwatch(int fd) {
 }
 
 int Watched() { return static_cast<int>(watchers.size()); }
+
+bool CanWatch() { return OpenEpoll(); }
 
 int Pending() { return static_cast<int>(queue.size()); }
 

@@ -28,6 +28,8 @@ void Schedule(const ActionPtr& a, int64_t notBefore);
 // Removes `a` from the schedule; nothing happens when it is not scheduled.
 void Remove(const ActionPtr& a);
 bool IsScheduled(const ActionPtr& a);
+// The tick `a` is scheduled for; -1 when it is not scheduled.
+int64_t DueAt(const ActionPtr& a);
 // Number of scheduled actions.
 int Pending();
 
@@ -37,7 +39,7 @@ int Pending();
 // and the loop goes on. Returns the number of actions run.
 int RunDue();
 // Runs due actions and waits until the next one is due or a watched descriptor is
-// ready, until `Stop` is called.
+// ready, until `Stop` is called. With nothing due it sleeps: it wakes for nothing else.
 void Run();
 // Readiness events of `Watch`.
 constexpr unsigned readable = 1, writable = 2;
@@ -51,6 +53,9 @@ void Watch(int fd, unsigned events, std::function<void()> ready);
 void Unwatch(int fd);
 // Number of descriptors watched.
 int Watched();
+// Whether readiness can be watched at all (the system gave the loop its epoll instance);
+// without it only the schedule ends a wait.
+bool CanWatch();
 
 // Asks `Run` to return after the action it is running, if any. Async-signal-safe.
 void Stop();

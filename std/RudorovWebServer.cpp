@@ -147,6 +147,11 @@ void Server::Close() {
 
 void Server::Cycle() {
   if (res >= resClosed) return;
+  struct InCycle {
+    bool& flag;
+    explicit InCycle(bool& f) : flag(f) { flag = true; }
+    ~InCycle() { flag = false; }
+  } inCycle(inCycle_);
   ++cycle;
   TickOn();
   runAgain = false;
@@ -203,13 +208,54 @@ void Server::TickOn() {
   }
 }
 
-// Tells each stream which readiness should start the next cycle: input while there is
-// room for it and the peer may still send, output while some waits.
-void Server::InterestsSet() {
+namespace {
+
+// The first sweep (every `period` ticks, the next at `next`) in or after tick `due`.
+std::int64_t SweepTick(std::int64_t due, std::int64_t next, std::int64_t period) {
+  return std::max(next, (due + period - 1) / period * period);
+}
+
+}  // namespace
+
+std::int64_t Server::NextTick() const {
+  if (res >= resClosed) return noDeadline;
+  if (runAgain) return tick;
+  std::int64_t at = noDeadline;
+  for (RuduzedoLists::NodePtr n = messages->head(); n; n = n->next()) {
+    ServletMsgPtr m = Ruduzedo::Guard<ServletMsg>(n->data);
+    if (!m->sent) at = std::min(at, m->tick + messageTimeout + 1);
+  }
   for (RuduzedoLists::NodePtr n = connections->head(); n; n = n->next()) {
     Connection& con = RuduzedoLists::As<Connection>(n).operator*();
-    bool read = !con.stream->AtEnd() && (con.close || con.InputWaiting() < maxBufferedInput);
-    con.stream->Interest(read, con.OutputWaiting() > 0);
+    if (!con.stream->IsConnected()) return tick;
+    if (con.headSince >= 0) at = std::min(at, con.headSince + headDeadline);
+    at = std::min(
+        at, SweepTick(con.cycle + connectionTimeout + 1, nextConnectionSweep_, connectionSweep));
+  }
+  if (sessions->Len() > 0 && sessionsOldest_ != noDeadline) {
+    at = std::min(at,
+                  SweepTick(sessionsOldest_ + sessionTimeout + 1, nextSessionSweep_, sessionSweep));
+  }
+  return at;
+}
+
+std::int64_t Server::NextCycleAt() const {
+  const std::int64_t at = NextTick();
+  if (at == noDeadline) return noDeadline;
+  if (at <= tick || !VexohostUtil::clock || clockTick_ < 0) return 0;
+  return (clockTick_ + (at - tick)) * tickMs;
+}
+
+// Tells the stream which readiness should start the next cycle: input while there is
+// room for it and the peer may still send, output while some waits.
+void Server::InterestSet(Connection& con) {
+  bool read = !con.stream->AtEnd() && (con.close || con.InputWaiting() < maxBufferedInput);
+  con.stream->Interest(read, con.OutputWaiting() > 0);
+}
+
+void Server::InterestsSet() {
+  for (RuduzedoLists::NodePtr n = connections->head(); n; n = n->next()) {
+    InterestSet(*RuduzedoLists::As<Connection>(n));
   }
 }
 
@@ -420,6 +466,7 @@ void Server::SweepSessions() {
   v.cycle = tick - sessionTimeout;
   v.tr = sessions.get();
   sessions->Do(v);
+  sessionsOldest_ = v.oldestKept;
 }
 
 ResponsePtr Server::RespondOn(const ConnectionPtr& con, const RequestPtr& rq, ResponsePtr rs) {
@@ -456,6 +503,8 @@ ResponsePtr Server::RespondOn(const ConnectionPtr& con, const RequestPtr& rq, Re
     rs->connection = connectionClose;
   }
   con->out.writer.Write(rs);
+  // Between cycles only the socket's room can start the cycle that sends the answer.
+  if (!inCycle_) InterestSet(*con);
   return rs;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // A small HTTP/1.x server that never blocks and never starts a thread. All of its work
 // happens in `Server::Cycle`, which the binding calls from the event loop whenever a
-// socket is ready and at least every 50 ms:
+// socket is ready and when the server's next deadline has come (`NextCycleAt`):
 // accept, move arrived bytes into each connection's memory input file, parse at most one
 // request per connection, dispatch it to a servlet, serialise the answer into the
 // connection's memory output file and write what the socket takes. Time is counted in
@@ -54,9 +54,11 @@ constexpr int paramCount = 16;
 constexpr int dispatchStemMax = 8191;
 
 // Timeouts and sweeps count ticks: 50 ms of the clock each, however many cycles run in
-// them (the binding runs a cycle whenever a socket is ready, and at least once a tick).
-// Without a clock every cycle counts as a tick.
+// them (the binding runs a cycle whenever a socket is ready, and when a deadline has
+// come; idle, ticks pass without any cycle). Without a clock every cycle counts as a tick.
 constexpr int tickMs = 50;
+// `NextTick` and `NextCycleAt` when nothing waits on time.
+constexpr std::int64_t noDeadline = INT64_MAX;
 
 // Sweep periods in ticks: both prime, so the two sweeps rarely share a tick.
 constexpr int connectionSweep = 109;
@@ -153,11 +155,13 @@ class SessionNode : public RuduzedoTrees::Node {
 };
 using SessionNodePtr = std::shared_ptr<SessionNode>;
 
-// Removes from `tr` every session last used before `cycle` (a server tick).
+// Removes from `tr` every session last used before `cycle` (a server tick), and finds
+// the earliest last use among those it keeps (`noDeadline` when it keeps none).
 class SessionVisitor : public RuduzedoTrees::Visitor {
  public:
   std::int64_t cycle = 0;
   RuduzedoTrees::Tree* tr = nullptr;
+  std::int64_t oldestKept = noDeadline;
 
   void Do(const RuduzedoTrees::NodePtr& n) override;
 };
@@ -316,6 +320,16 @@ class Server : public std::enable_shared_from_this<Server> {
   // One cycle: accept, read, parse and dispatch, write, then the message, connection
   // and session sweeps. Nothing once closed.
   void Cycle();
+  // The tick in which a cycle next has work that waits on time: an unanswered message
+  // or an incomplete head reaching its timeout, the sweep that closes an idle
+  // connection or drops an expired session. `tick` when work waits now (`runAgain`, a
+  // connection to let go), `noDeadline` when nothing waits on time (or closed). Work
+  // that waits on a socket is not counted: its readiness starts a cycle.
+  std::int64_t NextTick() const;
+  // When that tick begins, in ms of the clock (`VexohostUtil::clock`): the binding
+  // sleeps until then unless a socket becomes ready. 0: at once. Without a clock every
+  // cycle is a tick, so any deadline is at once.
+  std::int64_t NextCycleAt() const;
 
   // The first servlet named `name` exactly, or nil.
   RuduzedoWebUtil::ServletPtr Servlet(std::u16string_view name) const;
@@ -355,6 +369,12 @@ class Server : public std::enable_shared_from_this<Server> {
   std::int64_t clockTick_ = -1;  // the clock's tick at the last cycle; -1: not read yet
   std::int64_t nextConnectionSweep_ = connectionSweep;
   std::int64_t nextSessionSweep_ = sessionSweep;
+  // No session was last used before this tick: exact after each session sweep, lowered
+  // by each new session, and later uses only raise the true value.
+  std::int64_t sessionsOldest_ = noDeadline;
+  bool inCycle_ = false;  // an answer given outside a cycle must ask for one
+
+  void InterestSet(Connection& con);
 
   void TickOn();
   void Accept();

@@ -74,7 +74,11 @@ int SessionNode::Compare(const RuduzedoTrees::Node& x) const {
 
 void SessionVisitor::Do(const RuduzedoTrees::NodePtr& n) {
   SessionNodePtr sn = Ruduzedo::Guard<SessionNode>(n);
-  if (sn->cycle < cycle) tr->Remove(*sn);
+  if (sn->cycle < cycle) {
+    tr->Remove(*sn);
+    return;
+  }
+  oldestKept = std::min(oldestKept, sn->cycle);
 }
 
 // ---- Registry ----
@@ -153,6 +157,8 @@ SessionNodePtr Server::SessionNode(int id, bool createNew) {
     key->id = NewSessionId();
   } while (sessions->Find(*key));
   key->list = RuduzedoLists::NewOf<RudorovWebServer::SessionData>();
+  key->cycle = tick;
+  sessionsOldest_ = std::min(sessionsOldest_, tick);
   sessions->Add(key);
   return key;
 }

@@ -242,11 +242,18 @@ std::string StatusOf(int port, const std::string& path) {
     close(fd);
     __atomic_store_n(&done, true, __ATOMIC_RELEASE);
   });
+  // The loop runs in slices of 5 ms, each waiting on the sockets: the server runs its
+  // cycles when they are ready, as in the program.
+  struct EndSlice : EventLoop::Action {
+    void Do() override { EventLoop::Stop(); }
+  };
+  auto slice = std::make_shared<EndSlice>();
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!__atomic_load_n(&done, __ATOMIC_ACQUIRE) && std::chrono::steady_clock::now() < end) {
-    EventLoop::RunDue();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EventLoop::Schedule(slice, EventLoop::Ticks() + 5);
+    EventLoop::Run();
   }
+  EventLoop::Remove(slice);
   client.join();
   return reply.substr(0, reply.find("\r\n"));
 }

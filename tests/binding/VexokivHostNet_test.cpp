@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "base/core/Trap.h"
+#include "platform/EventLoop.h"
 #include "tests/support/Loopback.h"
 
 namespace {
@@ -56,6 +58,35 @@ TEST_F(NetTest, AcceptReturnsNothingAtOnceWithoutAPendingConnection) {
   EXPECT_EQ(listener->Accept(), nullptr);
   Connect();
   EXPECT_EQ(listener->Accept(), nullptr);  // only one was pending
+}
+
+// Out of descriptors, a pending connection cannot be accepted and would keep the loop
+// awake: the listener stops being watched and a timer watches it again a little later.
+TEST_F(NetTest, AnAcceptOutOfDescriptorsIsRetriedByATimer) {
+  listener->WakeSet([] {});
+  const int watched = EventLoop::Watched(), pending = EventLoop::Pending();
+  int res = -1;
+  client = net->StreamNew(u"127.0.0.1", port, res);
+  ASSERT_EQ(res, 0);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const int lowestFree = dup(0);
+  ASSERT_GE(lowestFree, 0);
+  close(lowestFree);
+  rlimit none = saved;
+  none.rlim_cur = static_cast<rlim_t>(lowestFree);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+  usleep(20000);  // the connection completes on loopback
+  StreamPtr refused = listener->Accept();
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(refused, nullptr);
+  EXPECT_EQ(EventLoop::Watched(), watched - 1);
+  EXPECT_EQ(EventLoop::Pending(), pending + 1);
+  ASSERT_TRUE(Eventually([] { return EventLoop::RunDue() > 0; }));
+  EXPECT_EQ(EventLoop::Watched(), watched);
+  EXPECT_TRUE(Eventually([&] { return (server = listener->Accept()) != nullptr; }));
+  listener->Close();
+  EXPECT_EQ(EventLoop::Pending(), pending);
 }
 
 TEST_F(NetTest, ReadAndWriteNeverBlock) {

@@ -41,7 +41,7 @@
 #include "tests/support/U8.h"
 
 // The real server on a loopback port, spoken to with raw sockets cycle by cycle; and the
-// server control: start with port fallback, the periodic action, log and browser.
+// server control: start with port fallback, the action that drives it, log and browser.
 
 namespace {
 
@@ -363,6 +363,41 @@ TEST(WebServerWake, ArrivingConnectionAndRequestWakeTheServer) {
   VexohostNet::Set(nullptr);
 }
 
+// Idle, the action sleeps until the server's next deadline: with no client there is
+// none, with an idle connection it is that connection's timeout, a minute away.
+TEST(WebServerWake, IdleTheActionSleepsUntilTheServersNextDeadline) {
+  InitCore();
+  VexohostNet::Set(VexokivHostNet::New());
+  VexohostUtil::SetClock(VexokivHostUtil::ClockNew());
+  int port = 0;
+  for (int i = 0; i < 20 && !VexokivWebServer::action; ++i) {
+    port = FreePort();
+    VexokivWebServer::ActionStart(u"127.0.0.1", port, 0);
+  }
+  VexokivWebServer::ActionPtr a = VexokivWebServer::action;
+  ASSERT_NE(a, nullptr);
+  a->s->ServletRegister(std::make_shared<FnServlet>(
+      u"echo", [](auto& m) { m->Respond(PlainResponse(U8(m->param.back()))); }));
+  EventLoop::RunDue();
+  EXPECT_EQ(EventLoop::DueAt(a), RudorovWebServer::noDeadline) << "no client, no wake-up";
+  Client c(port);
+  ASSERT_TRUE(c.Connected());
+  c.Send("GET /echo/idle HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  EventLoop::Watch(c.Fd(), EventLoop::readable, [] { EventLoop::Stop(); });
+  EventLoop::Run();
+  EventLoop::Unwatch(c.Fd());
+  EXPECT_EQ(Parse(c.Recv()).body, "idle");
+  const std::int64_t due = EventLoop::DueAt(a);
+  const std::int64_t timeoutMs =
+      RudorovWebServer::defaultConnectionTimeout * std::int64_t{RudorovWebServer::tickMs};
+  EXPECT_GE(due - EventLoop::Ticks(), timeoutMs - 1000);
+  EXPECT_LE(due - EventLoop::Ticks(),
+            timeoutMs + RudorovWebServer::connectionSweep * RudorovWebServer::tickMs);
+  VexokivWebServer::ActionStop();
+  VexohostUtil::SetClock(nullptr);
+  VexohostNet::Set(nullptr);
+}
+
 // ---- Server control ----
 
 // Text written to the standard log output, line by line.
@@ -626,7 +661,7 @@ TEST_F(WebServerControlTest, TheProgramsServerKnowsItsNames) {
   VexokivWebServer::hosts.Clear();
 }
 
-TEST_F(WebServerControlTest, ActionRunsACycleEachPeriodAndHaltsOnErrorOnlyWhenAsked) {
+TEST_F(WebServerControlTest, ActionRetriesATrappedCycleAndHaltsOnErrorOnlyWhenAsked) {
   net->free = {{u"0.0.0.0", 80}};
   std::vector<int> reported;
   TrapHook::SetViewer([&](const Ruduzedo::Trap& t) { reported.push_back(t.Code()); });
@@ -642,6 +677,7 @@ TEST_F(WebServerControlTest, ActionRunsACycleEachPeriodAndHaltsOnErrorOnlyWhenAs
   EventLoop::RunDue();
   EXPECT_EQ(reported, std::vector<int>{99});
   EXPECT_TRUE(EventLoop::IsScheduled(a)) << "the server keeps running";
+  EXPECT_LE(EventLoop::DueAt(a), EventLoop::Ticks() + a->cycle) << "tried again a period later";
   a->haltOnError = true;
   EventLoop::Schedule(a, 0);
   EventLoop::RunDue();

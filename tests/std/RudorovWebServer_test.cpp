@@ -501,6 +501,7 @@ TEST_F(WebServerTest, MessageTimeoutWaitsTheConfiguredCycles) {
   RunUntil(4);
   EXPECT_EQ(c->Take(), "") << "still within the timeout";
   Answer(held, "late");
+  EXPECT_TRUE(c->wantWrite) << "an answer between cycles asks for the cycle that sends it";
   srv->Cycle();
   EXPECT_EQ(Body(c->Take()), "late");
 }
@@ -832,6 +833,79 @@ TEST_F(WebServerTest, TimeoutsCountTicksOfTheClockNotCycles) {
   EXPECT_EQ(srv->SessionNode(session, false), nullptr) << "10 minutes and a sweep";
 }
 
+// Idle, the binding runs a cycle only when the server's next deadline comes: each
+// timeout still fires at its wall-clock time, in a cycle or two rather than one per tick.
+TEST_F(WebServerTest, WokenOnlyAtItsDeadlinesEveryTimeoutFiresOnTime) {
+  using RudorovWebServer::noDeadline, RudorovWebServer::tickMs;
+  auto clock = std::make_shared<FixedClock>();
+  VexohostUtil::SetClock(clock);
+  srv->Cycle();
+  EXPECT_EQ(srv->NextCycleAt(), noDeadline) << "no client: nothing waits on time";
+  srv->messageTimeout = 40;
+  Register(u"x", EchoSession);
+  Register(u"held", [](auto&) {});
+  struct Case {
+    const char* what;
+    std::string send;
+    std::int64_t timeoutMs, slackMs;  // fires within [timeout, timeout + slack]
+    bool opensSession;
+  };
+  const Case cases[] = {
+      {"idle connection", Get("/x"), 60000, RudorovWebServer::connectionSweep * tickMs + tickMs,
+       true},
+      {"incomplete head", "GET /x HTTP/1.1\r\n", 60000, 2 * tickMs, false},
+      {"unanswered message", Get("/held"), 2000, 2 * tickMs, true},
+  };
+  // A connection that closes after its answer still leaves its session to time out.
+  Exchange(Get("/x", "Connection: close\r\n"));
+  EXPECT_EQ(srv->connections->len(), 0);
+  std::vector<std::int64_t> opened{clock->ticks};
+  EXPECT_GE(srv->NextCycleAt(), opened[0] + 10 * 60 * 1000);
+  EXPECT_NE(srv->NextCycleAt(), noDeadline);
+  for (const Case& k : cases) {
+    const std::int64_t start = clock->ticks;
+    if (k.opensSession) opened.push_back(start);
+    TestNet::StreamPtr c = Connect();
+    Exchange(k.send, c);
+    const std::int64_t cycles = srv->cycle;
+    c->Take();
+    std::string later;
+    while (c->connected && later.empty() && srv->NextCycleAt() != noDeadline &&
+           srv->cycle < cycles + 10) {
+      clock->ticks = std::max(clock->ticks, srv->NextCycleAt());
+      srv->Cycle();
+      later = c->Take();
+    }
+    EXPECT_TRUE(!c->connected || !later.empty()) << k.what << " never timed out";
+    EXPECT_GE(clock->ticks - start, k.timeoutMs) << k.what;
+    EXPECT_LE(clock->ticks - start, k.timeoutMs + k.slackMs) << k.what;
+    EXPECT_LE(srv->cycle - cycles, 2) << k.what;
+    c->Close();
+    srv->Cycle();
+  }
+  // Left: the sessions of the requests that reached a servlet; each ends 10 minutes
+  // after it was opened.
+  const std::size_t n = opened.size();
+  ASSERT_EQ(static_cast<std::size_t>(srv->sessions->Len()), n);
+  const std::int64_t cycles = srv->cycle;
+  std::vector<std::int64_t> ended;
+  while (srv->NextCycleAt() != noDeadline && srv->cycle < cycles + 10) {
+    clock->ticks = std::max(clock->ticks, srv->NextCycleAt());
+    srv->Cycle();
+    while (static_cast<std::size_t>(srv->sessions->Len()) + ended.size() < n)
+      ended.push_back(clock->ticks);
+  }
+  ASSERT_EQ(ended.size(), n);
+  const std::int64_t sessionMs = RudorovWebServer::defaultSessionTimeout * tickMs;
+  const std::int64_t sweepMs = RudorovWebServer::sessionSweep * tickMs;
+  for (std::size_t i = 0; i < n; ++i) {
+    EXPECT_GE(ended[i], opened[i] + sessionMs) << i;
+    EXPECT_LE(ended[i], opened[i] + sessionMs + sweepMs + tickMs) << i;
+  }
+  EXPECT_LE(srv->cycle - cycles, 2) << "one cycle for each time";
+  EXPECT_EQ(srv->sessions->Len(), 0);
+}
+
 TEST_F(WebServerTest, UnansweredMessageTimesOutAfterItsTicks) {
   auto clock = std::make_shared<FixedClock>();
   VexohostUtil::SetClock(clock);
@@ -855,6 +929,7 @@ TEST_F(WebServerTest, BufferedRequestsAskForTheNextCycleAtOnce) {
   EXPECT_FALSE(srv->runAgain) << "nothing more was sent";
   EXPECT_EQ(Body(Exchange(Get("/x/2") + Get("/x/3"), c)), "2");
   EXPECT_TRUE(srv->runAgain);
+  EXPECT_EQ(srv->NextCycleAt(), 0);
   srv->Cycle();
   EXPECT_EQ(Body(c->Take()), "3");
   EXPECT_FALSE(srv->runAgain);
