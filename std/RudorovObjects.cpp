@@ -81,8 +81,7 @@ void Complex::Describe(TypeShare& t, Complex& sample) {
   sample.ListMembers(m);
   std::byte* base = Base(sample);
   for (const Members::Entry& e : m.Listed()) {
-    t.layout.Add(e.name);
-    t.offsets.push_back(reinterpret_cast<std::byte*>(e.field) - base);
+    t.layout.Add(e.name, false, reinterpret_cast<std::byte*>(e.field) - base);
   }
 }
 
@@ -95,9 +94,9 @@ ObjectPtr Complex::New() const {
 std::u16string Complex::Qualident() const { return *Type().qualident; }
 
 RuduzedoObjects::Object& Complex::FieldAt(std::size_t i) {
-  const std::vector<std::ptrdiff_t>& offsets = Type().offsets;
-  Pre(i < offsets.size(), 21);
-  return *reinterpret_cast<RuduzedoObjects::Object*>(Base(*this) + offsets[i]);
+  const RuduzedoObjects::FieldLayout& layout = Type().layout;
+  Pre(i < layout.Size(), 21);
+  return layout.At(*this, i);
 }
 
 // ---- Escapes ----
@@ -219,19 +218,30 @@ void AppendInt(int64_t i, std::string& out) {
 // zero), made without the intermediate texts.
 void AppendCurrency(const RuduzedoObjects2::Currency& c, std::string& out) {
   if (c.val == 0 && c.null) return;
+  static constexpr char pairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
   uint64_t m =
       c.val < 0 ? uint64_t{0} - static_cast<uint64_t>(c.val) : static_cast<uint64_t>(c.val);
-  char text[32];  // written from the end: cents, point, the rest, sign
+  char text[32];  // written from the end, two digits at a time: cents, point, the rest, sign
   char* at = text + sizeof text;
-  for (int k = 0; k < 2; ++k) {
-    *--at = static_cast<char>('0' + m % 10);
-    m /= 10;
-  }
+  auto two = [&at](uint64_t n) {
+    at -= 2;
+    std::memcpy(at, pairs + 2 * n, 2);
+  };
+  two(m % 100);
+  m /= 100;
   *--at = '.';
-  do {
-    *--at = static_cast<char>('0' + m % 10);
-    m /= 10;
-  } while (m > 0);
+  while (m >= 100) {
+    two(m % 100);
+    m /= 100;
+  }
+  if (m >= 10) {
+    two(m);
+  } else {
+    *--at = static_cast<char>('0' + m);
+  }
   if (c.val < 0) *--at = '-';
   out.append(at, static_cast<std::size_t>(text + sizeof text - at));
 }
@@ -258,9 +268,22 @@ ObjWriter::CellKind ObjWriter::KindOf(const RuduzedoObjects::Object& f) {
   return kind;
 }
 
-void ObjWriter::AppendCell(const RuduzedoObjects::Object* f, std::string& out) {
+// Every object of a layout has the same field types at its positions.
+ObjWriter::CellKind ObjWriter::KindAt(const RuduzedoObjects::FieldLayout* layout, std::size_t i,
+                                      const RuduzedoObjects::Object& f) {
+  if (layout == nullptr) return KindOf(f);
+  if (layout != kindsLayout_) {
+    kindsLayout_ = layout;
+    layoutKinds_.assign(layout->Size(), std::nullopt);
+  }
+  std::optional<CellKind>& kind = layoutKinds_[i];
+  if (!kind) kind = KindOf(f);
+  return *kind;
+}
+
+void ObjWriter::AppendCell(const RuduzedoObjects::Object* f, CellKind kind, std::string& out) {
   if (f == nullptr) return;
-  switch (KindOf(*f)) {
+  switch (kind) {
     case CellKind::amount:
       AppendCurrency(static_cast<const RuduzedoObjects2::Currency&>(*f), out);
       break;
@@ -296,8 +319,10 @@ class FieldsOf {
     return layout_ ? layout_->Name(i) : (*table_)[i].name;
   }
   const RuduzedoObjects::Object* At(std::size_t i) const {
-    return layout_ ? &obj_.FieldAt(i) : (*table_)[i].obj.get();
+    if (layout_ == nullptr) return (*table_)[i].obj.get();
+    return layout_->Offsets().empty() ? &obj_.FieldAt(i) : &layout_->At(obj_, i);
   }
+  const RuduzedoObjects::FieldLayout* Layout() const { return layout_; }
 
  private:
   RuduzedoObjects::Complex& obj_;
@@ -310,8 +335,13 @@ class FieldsOf {
 void ObjWriter::Write(const ComplexPtr& obj) {
   Pre(wr != nullptr, 20);
   if (!obj) return;
-  std::u16string q = obj->Qualident();
+  // The type named by the last header is asked without a copy of the qualident.
+  const bool sameType = !lastObj.empty() && obj->QualidentIs(lastObj);
   const FieldsOf f(*obj);
+  auto writeCell = [this](const FieldsOf& fields, std::size_t i, std::string& to) {
+    const RuduzedoObjects::Object* field = fields.At(i);
+    if (field != nullptr) AppendCell(field, KindAt(fields.Layout(), i, *field), to);
+  };
   std::string& out = bytes_;
   out.clear();
   leftOut_.clear();
@@ -320,13 +350,14 @@ void ObjWriter::Write(const ComplexPtr& obj) {
     if (std::find(optional.begin(), optional.end(), true) != optional.end()) {
       for (std::size_t i = 0; i < f.Size(); ++i) {
         cell_.clear();
-        if (i < optional.size() && optional[i]) AppendCell(f.At(i), cell_);
+        if (i < optional.size() && optional[i]) writeCell(f, i, cell_);
         leftOut_.push_back(i < optional.size() && optional[i] && cell_.empty());
       }
     }
   }
   auto written = [this](std::size_t i) { return i >= leftOut_.size() || !leftOut_[i]; };
-  if (q != lastObj || leftOut_ != lastLeftOut_) {
+  if (!sameType || leftOut_ != lastLeftOut_) {
+    const std::u16string q = obj->Qualident();
     AppendEscaped(q + u"." + RuduzedoStrings::IntToStr(obj->Version()), out);
     for (std::size_t i = 0; i < f.Size(); ++i) {
       if (!written(i)) continue;
@@ -341,7 +372,7 @@ void ObjWriter::Write(const ComplexPtr& obj) {
   for (std::size_t i = 0; i < f.Size(); ++i) {
     if (!written(i)) continue;
     out += '\t';
-    AppendCell(f.At(i), out);
+    writeCell(f, i, out);
   }
   out += "\r\n";
   // One block per object, so a line reaches the file in one piece.
@@ -400,7 +431,8 @@ bool ObjReader::Fill() {
   int remaining = rd->File()->Len() - rd->Pos();
   if (remaining <= 0) return false;
   int n = std::min(remaining, readChunk);
-  buf_.assign(static_cast<std::size_t>(n), 0);
+  // Only a buffer that grows is cleared: the block read overwrites what it holds.
+  buf_.resize(static_cast<std::size_t>(n));
   rd->ReadBlock(std::span(buf_), 0, n);
   bufPos_ = 0;
   return true;
@@ -672,25 +704,35 @@ ComplexPtr ObjReader::ObjectLine(const std::vector<std::u16string_view>& cells, 
     return nullptr;
   }
   const std::u16string_view first = cells[0];
-  int32_t id = first.empty() ? 0 : RuduzedoStrings::Int(first);
+  int32_t id = 0;
+  if (!first.empty() && !RuduzedoObjects::PlainInt(first, id)) id = RuduzedoStrings::Int(first);
   if (id == std::numeric_limits<int32_t>::min()) {  // has no positive counterpart
     ++skipped;
     return nullptr;
   }
   obj->IdSet(id);
   bool any = !first.empty();
+  // An object laid out as the sample holds the sample's field types at its positions;
+  // one whose type gives offsets holds them at the same places too.
   const RuduzedoObjects::FieldLayout* layout = obj->Layout();
   const bool laidOut = layout != nullptr && layout == sample_->Layout();
+  const bool placed = laidOut && !layout->Offsets().empty();
   RuduzedoObjects::Fields fields;
+  ObjectPtr hold;
   for (std::size_t i = 1; i < cells.size() && i < names.size(); ++i) {
     if (names[i].empty() || cells[i].empty()) continue;
     any = true;
-    if (!laidOut && !fields) fields = obj->Fields();
-    ObjectPtr hold;
-    RuduzedoObjects::Object* f = CellField(*obj, laidOut, fields, i, hold);
+    RuduzedoObjects::Object* f = nullptr;
+    if (placed && columns_[i] >= 0) {
+      f = &layout->At(*obj, static_cast<std::size_t>(columns_[i]));
+    } else {
+      if (!laidOut && !fields) fields = obj->Fields();
+      f = CellField(*obj, laidOut, fields, i, hold);
+    }
     RuduzedoObjects::Simple* s = nullptr;
     Taking taking = Taking::general;
-    if (f != nullptr && simpleCols_[i].type != nullptr && typeid(*f) == *simpleCols_[i].type) {
+    if (f != nullptr && simpleCols_[i].type != nullptr &&
+        (laidOut || typeid(*f) == *simpleCols_[i].type)) {
       s = static_cast<RuduzedoObjects::Simple*>(f);
       taking = simpleCols_[i].taking;
     } else {
@@ -706,7 +748,13 @@ ComplexPtr ObjReader::ObjectLine(const std::vector<std::u16string_view>& cells, 
         bad = true;
         return nullptr;
       }
-      if (TakesAs(taking, *s, cells[i])) continue;
+      // Amounts are most of a file's cells: asked here, without a call.
+      if (taking == Taking::amount) {
+        const auto& c = static_cast<const RuduzedoObjects2::Currency&>(*s);
+        if (!(c.val == 0 && c.null)) continue;
+      } else if (TakesAs(taking, *s, cells[i])) {
+        continue;
+      }
       if (reread && reread(names[0], names[i], cells[i], *s)) continue;
       if (strictValues) {
         Fail(Fault::value, names[0], names[i], cells[i]);
@@ -731,9 +779,10 @@ ComplexPtr ObjReader::ObjectLine(const std::vector<std::u16string_view>& cells, 
 
 namespace {
 
-// UTF-8 to UTF-16 into a reused buffer; true when the bytes were all ASCII, the common
-// case, which is told eight bytes at a time and widened as it is.
-bool DecodeLine(std::string_view bytes, std::u16string& out) {
+// UTF-8 to UTF-16 into a reused buffer, which only grows; the line's text is its view.
+// `ascii` tells whether the bytes were all ASCII, the common case, which is told eight
+// bytes at a time and widened as it is.
+std::u16string_view DecodeLine(std::string_view bytes, std::u16string& out, bool& ascii) {
   std::size_t i = 0;
   uint64_t high = 0;
   for (; i + 8 <= bytes.size(); i += 8) {
@@ -742,14 +791,32 @@ bool DecodeLine(std::string_view bytes, std::u16string& out) {
     high |= word;
   }
   for (; i < bytes.size(); ++i) high |= static_cast<unsigned char>(bytes[i]);
-  if ((high & 0x8080808080808080u) != 0) {
+  ascii = (high & 0x8080808080808080u) == 0;
+  if (!ascii) {
     out = RuduzedoStrings::FromUtf8(bytes);
-    return false;
+    return out;
   }
-  out.resize(bytes.size());
+  if (out.size() < bytes.size()) out.resize(bytes.size());
   char16_t* to = out.data();
   for (std::size_t k = 0; k < bytes.size(); ++k) to[k] = static_cast<unsigned char>(bytes[k]);
-  return true;
+  return {out.data(), bytes.size()};
+}
+
+// The end of the cell that starts at `pos` (the position of its TAB, or the line's end)
+// and whether it holds a backslash. TABs and backslashes are never part of a longer
+// UTF-8 character, so an ASCII line is searched in its bytes.
+std::size_t CellEnd(std::string_view line, std::u16string_view text, bool ascii, bool plain,
+                    std::size_t pos, bool& escaped) {
+  escaped = false;
+  if (ascii) {
+    const void* tab = std::memchr(line.data() + pos, '\t', line.size() - pos);
+    const std::size_t end = tab ? static_cast<const char*>(tab) - line.data() : line.size();
+    escaped = !plain && std::memchr(line.data() + pos, '\\', end - pos) != nullptr;
+    return end;
+  }
+  std::size_t end = pos;
+  for (; end < text.size() && text[end] != u'\t'; ++end) escaped = escaped || text[end] == u'\\';
+  return end;
 }
 
 }  // namespace
@@ -761,32 +828,31 @@ ComplexPtr ObjReader::Read() {
   while (!failed && ReadLine(lineBytes_, tooLong)) {
     lineFault_ = Fault::none;
     const std::string_view line = lineBytes_;
-    const bool ascii = DecodeLine(line, lineText_);
-    const std::u16string_view text = lineText_;
+    bool ascii = true;
+    const std::u16string_view text = DecodeLine(line, lineText_, ascii);
     bool bad = tooLong;
     cells.clear();
     // Most lines hold no escape at all: their cells are parts of the line's text.
-    // An ASCII line has its TABs where its text has them, found faster in the bytes.
     const bool plain = line.find('\\') == std::string_view::npos;
-    bool sized = false;  // unescaped_ has a buffer for each cell of the line
-    std::size_t pos = 0;
-    while (!bad) {
-      const std::size_t tab = ascii ? line.find('\t', pos) : text.find(u'\t', pos);
-      const std::size_t end = tab == std::string_view::npos ? text.size() : tab;
-      const std::u16string_view cell = text.substr(pos, end - pos);
-      if (plain || cell.find(u'\\') == std::u16string_view::npos) {
-        cells.push_back(cell);
-      } else {
-        // Each undone cell keeps a buffer of its own; made before any view is taken of
-        // one, so that no view is moved away under it.
-        if (!sized) unescaped_.resize(std::count(text.begin(), text.end(), u'\t') + 1);
-        sized = true;
-        std::u16string& own = unescaped_[cells.size()];
-        bad = !Unescape(cell, own);
-        cells.push_back(own);
+    escapedCells_.clear();
+    for (std::size_t pos = 0;;) {
+      bool escaped = false;
+      const std::size_t end = CellEnd(line, text, ascii, plain, pos, escaped);
+      if (escaped) escapedCells_.push_back(cells.size());
+      cells.push_back(text.substr(pos, end - pos));
+      if (end == text.size()) break;
+      pos = end + 1;
+    }
+    // A cell with escapes gets a buffer of its own, one per cell of the line, made before
+    // any view is taken of one so that no view is moved away under it.
+    if (!escapedCells_.empty() && unescaped_.size() < cells.size()) unescaped_.resize(cells.size());
+    for (const std::size_t c : escapedCells_) {
+      std::u16string& own = unescaped_[c];
+      if (!Unescape(cells[c], own)) {
+        bad = true;
+        break;
       }
-      if (tab == std::string_view::npos) break;
-      pos = tab + 1;
+      cells[c] = own;
     }
     if (bad) {
       Fail(tooLong ? Fault::lineTooLong : Fault::escape, u"", u"", tooLong ? u"" : text);
@@ -795,7 +861,9 @@ ComplexPtr ObjReader::Read() {
       const std::u16string_view first = std::u16string_view(text).substr(0, text.find(u'\t'));
       if (!first.empty() && !RuduzedoStrings::IntValid(first)) Header({});
     }
-    if (!bad && !cells[0].empty() && !RuduzedoStrings::IntValid(cells[0])) {
+    int32_t id = 0;
+    if (!bad && !cells[0].empty() && !RuduzedoObjects::PlainInt(cells[0], id) &&
+        !RuduzedoStrings::IntValid(cells[0])) {
       HeaderLine(cells, line);
       continue;
     }

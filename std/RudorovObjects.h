@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -157,13 +158,12 @@ class Complex : public RuduzedoObjects::Complex {
   RuduzedoObjects::Object& FieldAt(std::size_t i) override;
 
  protected:
-  // What every record of one C++ type shares.
+  // What every record of one C++ type shares: its qualident and its fields, each at its
+  // offset from the record's object-model base (records of one most-derived type, which
+  // has no virtual bases, all lay their members out alike).
   struct TypeShare {
     std::shared_ptr<const std::u16string> qualident;
     RuduzedoObjects::FieldLayout layout;
-    // Where each field lies: bytes from the record's object-model base. Records of one
-    // most-derived type, which have no virtual bases, all lay their members out alike.
-    std::vector<std::ptrdiff_t> offsets;
   };
   // Describes the type of `sample` from its members.
   static void Describe(TypeShare& t, Complex& sample);
@@ -176,11 +176,27 @@ class Complex : public RuduzedoObjects::Complex {
 
 template <class T>
 class ComplexOf : public Complex {
+ public:
+  RuduzedoObjects::Object& FieldAt(std::size_t i) override {
+    const RuduzedoObjects::FieldLayout& layout = Share().layout;
+    Ruduzedo::Pre(i < layout.Size(), 21);
+    return layout.At(*this, i);
+  }
+
  protected:
-  std::shared_ptr<Complex> NewRecord() const override { return std::make_shared<T>(); }
+  // Every member of a record is a field object, which initialises itself: the record
+  // need not be zeroed first.
+  std::shared_ptr<Complex> NewRecord() const override {
+    return std::make_shared_for_overwrite<T>();
+  }
   TypeShare& Type() const override {
     // A class derived from T would take T's layout as its own.
     Ruduzedo::Inv(typeid(*this) == typeid(T), 100);
+    return Share();
+  }
+
+ private:
+  static TypeShare& Share() {
     static TypeShare share = [] {
       TypeShare t;
       T sample;
@@ -216,7 +232,10 @@ struct ObjWriter {
  private:
   enum class CellKind { none, amount, integer, text, id };
   CellKind KindOf(const RuduzedoObjects::Object& f);
-  void AppendCell(const RuduzedoObjects::Object* f, std::string& out);
+  // The kind of field i of an object of `layout` (none: of the object's table).
+  CellKind KindAt(const RuduzedoObjects::FieldLayout* layout, std::size_t i,
+                  const RuduzedoObjects::Object& f);
+  void AppendCell(const RuduzedoObjects::Object* f, CellKind kind, std::string& out);
 
   std::string bytes_;  // the lines of the object being written, reused
   std::string cell_;   // a cell looked at before it is written, reused
@@ -225,6 +244,9 @@ struct ObjWriter {
   std::vector<bool> leftOut_, lastLeftOut_;
   // The kinds of the field types met so far: a file has few.
   std::vector<std::pair<const std::type_info*, CellKind>> kinds_;
+  // The kinds of the fields of the layout written last, found as they are met.
+  const RuduzedoObjects::FieldLayout* kindsLayout_ = nullptr;
+  std::vector<std::optional<CellKind>> layoutKinds_;
 };
 
 // Reads objects from lines; see the top of this file for bad input.
@@ -281,6 +303,7 @@ class ObjReader {
   std::u16string lineText_;
   std::vector<std::u16string_view> cells_;  // parts of lineText_ or of unescaped_
   std::vector<std::u16string> unescaped_;   // the cells of a line with escapes
+  std::vector<std::size_t> escapedCells_;   // which cells of the line have escapes
   int bufPos_ = 0;
   bool lastWasCr_ = false;
   int line_ = 0;

@@ -40,7 +40,10 @@ bool FieldName::SetCut(std::u16string_view s) {
 
 // ---- Field layouts ----
 
-void FieldLayout::Add(FieldName name, bool optional) {
+void FieldLayout::Add(FieldName name, bool optional, std::optional<std::ptrdiff_t> offset) {
+  // Offsets for all fields or for none.
+  Pre(offset ? offsets_.size() == names_.size() : offsets_.empty(), 20);
+  if (offset) offsets_.push_back(*offset);
   names_.push_back(std::move(name));
   optional_.push_back(optional);
   // A name given twice keeps its first position, as a search in field order finds.
@@ -50,6 +53,11 @@ void FieldLayout::Add(FieldName name, bool optional) {
 int FieldLayout::Find(std::u16string_view name) const {
   const auto it = index_.find(name);
   return it == index_.end() ? -1 : it->second;
+}
+
+Object& FieldLayout::At(Complex& record, std::size_t i) const {
+  Pre(i < offsets_.size(), 20);
+  return *reinterpret_cast<Object*>(reinterpret_cast<std::byte*>(&record) + offsets_[i]);
 }
 
 // ---- Object ----

@@ -8,6 +8,7 @@
 // end in their cleared state; only programming errors (violated contracts, a text too
 // long for a bounded field) trap.
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -97,18 +98,25 @@ using Fields = std::shared_ptr<const std::vector<FieldEntry>>;
 // field values in themselves and reach a field by its position (`Complex::FieldAt`).
 class FieldLayout {
  public:
-  // Appends a field named `name` (its text is shared, not copied).
-  void Add(FieldName name, bool optional = false);
+  // Appends a field named `name` (its text is shared, not copied). A type whose
+  // records all hold the field at the same place gives its offset in bytes from the
+  // record's `Complex` (for every field, or for none).
+  void Add(FieldName name, bool optional = false, std::optional<std::ptrdiff_t> offset = {});
   std::size_t Size() const { return names_.size(); }
   const FieldName& Name(std::size_t i) const { return names_[i]; }
   // Per field: added after files were written (see `Complex::OptionalFields`).
   const std::vector<bool>& Optional() const { return optional_; }
   // The position of the field named exactly `name`; -1 when there is none.
   int Find(std::u16string_view name) const;
+  // Where each field lies in every record; empty when the type does not say.
+  const std::vector<std::ptrdiff_t>& Offsets() const { return offsets_; }
+  // The field at position i of a record whose type gave offsets. Pre: i has one (20).
+  Object& At(Complex& record, std::size_t i) const;
 
  private:
   std::vector<FieldName> names_;
   std::vector<bool> optional_;
+  std::vector<std::ptrdiff_t> offsets_;
   std::unordered_map<std::u16string_view, int> index_;  // views of the names' texts
 };
 
@@ -229,6 +237,11 @@ class Reference : public Simple {
 // An item of an id list in the form lists are written in: at most nine digits with
 // blanks around them. False for any other text, which takes the general way.
 bool PlainId(std::u16string_view item, int32_t& id);
+
+// A whole number in the form numbers are written in: a minus sign or none and at most
+// nine digits, read as the general reader reads it. False for any other text, which
+// takes the general way.
+bool PlainInt(std::u16string_view text, int32_t& v);
 
 // Old id -> new id, for copying a group of objects.
 using IdMap = std::unordered_map<int32_t, int32_t>;

@@ -65,21 +65,24 @@ namespace {
 // and two after it) read directly; false for any other text, which the general reader
 // takes instead. Within these bounds it gives the general reader's value.
 bool PlainAmount(std::u16string_view str, int64_t& val) {
-  std::size_t i = 0;
   const bool negative = !str.empty() && str[0] == u'-';
-  if (negative) ++i;
-  const std::size_t intFrom = i;
+  if (negative) str.remove_prefix(1);
   int64_t m = 0;
-  while (i < str.size() && str[i] >= u'0' && str[i] <= u'9' && i - intFrom < 15) {
-    m = m * 10 + (str[i++] - u'0');
+  // Up to fifteen digits before the point.
+  std::size_t i = 0;
+  for (const std::size_t n = std::min<std::size_t>(str.size(), 15); i < n; ++i) {
+    const unsigned digit = static_cast<unsigned>(str[i]) - u'0';
+    if (digit > 9) break;
+    m = m * 10 + digit;
   }
-  if (i == intFrom) return false;
+  if (i == 0) return false;
   int frac = 0;
   if (i < str.size() && str[i] == u'.') {
     ++i;
-    while (i < str.size() && str[i] >= u'0' && str[i] <= u'9' && frac < 2) {
-      m = m * 10 + (str[i++] - u'0');
-      ++frac;
+    for (; i < str.size() && frac < 2; ++i, ++frac) {
+      const unsigned digit = static_cast<unsigned>(str[i]) - u'0';
+      if (digit > 9) break;
+      m = m * 10 + digit;
     }
     if (frac == 0) return false;
   }

@@ -143,6 +143,20 @@ bool PlainId(std::u16string_view item, int32_t& id) {
   return true;
 }
 
+bool PlainInt(std::u16string_view text, int32_t& v) {
+  const bool negative = !text.empty() && text[0] == u'-';
+  if (negative) text.remove_prefix(1);
+  if (text.empty() || text.size() > 9) return false;
+  int32_t m = 0;
+  for (const char16_t c : text) {
+    const unsigned digit = static_cast<unsigned>(c) - u'0';
+    if (digit > 9) return false;
+    m = m * 10 + static_cast<int32_t>(digit);
+  }
+  v = negative ? -m : m;
+  return true;
+}
+
 void RefMulti::StrSet(std::u16string_view str) {
   Clear();
   // Short lists are searched; a long one gets a set of the ids seen.
@@ -277,6 +291,10 @@ std::u16string Integer::StrGet() const {
 
 void Integer::StrSet(std::u16string_view str) {
   Clear();
+  if (PlainInt(str, val)) {
+    null = false;
+    return;
+  }
   if (!RuduzedoStrings::IntValid(str)) return;
   int32_t v = RuduzedoStrings::Int(str);
   if (v == 0 && HasNonZeroDigit(str)) return;  // out of range (logged by Int)

@@ -286,9 +286,9 @@ TEST_F(Objects, RealHoldsWhatItsTextFormReadsBack) {
   }
 }
 
-// Texts in the stored form are read directly; every text must give exactly what the
-// general reader gives, rounded to the stored decimals.
-TEST_F(Objects, RealReadsItsStoredFormAsTheGeneralReaderDoes) {
+// Numbers in the stored form are read directly; every text must give exactly what the
+// general reader gives (for reals, rounded to the stored decimals).
+TEST_F(Objects, NumbersReadTheirStoredFormAsTheGeneralReaderDoes) {
   std::vector<std::u16string> texts = {u"0",    u"-0",   u"0.000", u"-0.5", u"1.",  u".5",
                                        u"1.2345", u"999999999999999", u"99999999999999.9",
                                        u"9999999999999999", u"0.001", u"-7.125", u"1e3"};
@@ -314,6 +314,17 @@ TEST_F(Objects, RealReadsItsStoredFormAsTheGeneralReaderDoes) {
     if (valid) {
       EXPECT_EQ(std::memcmp(&r.val, &general, sizeof general), 0) << U8(t);
     }
+    int32_t plain = 0;
+    if (RuduzedoObjects::PlainInt(t, plain)) {
+      EXPECT_TRUE(RuduzedoStrings::IntValid(t)) << U8(t);
+      EXPECT_EQ(plain, RuduzedoStrings::Int(t)) << U8(t);
+    }
+  }
+  int32_t v = 0;
+  EXPECT_TRUE(RuduzedoObjects::PlainInt(u"-999999999", v));
+  EXPECT_EQ(v, -999999999);
+  for (std::u16string_view no : {u"", u"-", u"1234567890", u"+1", u"1 ", u"1.0"}) {
+    EXPECT_FALSE(RuduzedoObjects::PlainInt(no, v)) << U8(no);
   }
 }
 
