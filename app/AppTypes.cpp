@@ -30,10 +30,18 @@ int64_t Round(double x) { return static_cast<int64_t>(std::floor(x + 0.5)); }
 
 namespace {
 
-bool Prophylaxe(Personal& p) { return RuduzedoSets::StrIn(prophylaxis, p.typ.StrGet(), u','); }
+bool Prophylaxe(Personal& p) { return RuduzedoSets::StrIn(prophylaxis, p.typ.val, u','); }
 
 // Billable hours per year.
 int64_t Stunden(Personal& p) { return Round(p.tage.val * p.woStd.val / workDaysPerWeek); }
+
+// The sum of what `value` gives for each record.
+template <class R, class F>
+int64_t SumOf(const std::vector<std::shared_ptr<R>>& records, F value) {
+  int64_t sum = 0;
+  for (const auto& r : records) sum += value(*r);
+  return sum;
+}
 
 }  // namespace
 
@@ -99,43 +107,25 @@ std::vector<std::shared_ptr<Erweiterung>> Kalkulation::ErweiterungAll() {
 }
 
 int64_t Kalkulation::PersKosten() {
-  int64_t sum = 0;
-  for (const auto& p : PersonalAll()) {
-    if (!RuduzedoSets::StrIn(notEmployed, p->typ.StrGet(), u',')) sum += p->kosten.val;
-  }
-  return sum;
+  return SumOf(PersonalAll(), [](Personal& p) {
+    return RuduzedoSets::StrIn(notEmployed, p.typ.val, u',') ? 0 : p.kosten.val;
+  });
 }
 
 int64_t Kalkulation::PersKLohn() {
-  int64_t sum = 0;
-  for (const auto& p : PersonalAll()) {
-    if (p->typ.StrGet() == u"Fam") sum += p->kosten.val;
-  }
-  return sum;
+  return SumOf(PersonalAll(), [](Personal& p) { return p.typ.val == u"Fam" ? p.kosten.val : 0; });
 }
 
 int64_t Kalkulation::PersULohn() {
-  int64_t sum = 0;
-  for (const auto& p : PersonalAll()) {
-    if (p->typ.StrGet() == u"ZA") sum += p->kosten.val;
-  }
-  return sum;
+  return SumOf(PersonalAll(), [](Personal& p) { return p.typ.val == u"ZA" ? p.kosten.val : 0; });
 }
 
 int64_t Kalkulation::PersStd() {
-  int64_t sum = 0;
-  for (const auto& p : PersonalAll()) {
-    if (!Prophylaxe(*p)) sum += Stunden(*p);
-  }
-  return sum;
+  return SumOf(PersonalAll(), [](Personal& p) { return Prophylaxe(p) ? 0 : Stunden(p); });
 }
 
 int64_t Kalkulation::PersStdProphylaxe() {
-  int64_t sum = 0;
-  for (const auto& p : PersonalAll()) {
-    if (Prophylaxe(*p)) sum += Stunden(*p);
-  }
-  return sum;
+  return SumOf(PersonalAll(), [](Personal& p) { return Prophylaxe(p) ? Stunden(p) : 0; });
 }
 
 double Kalkulation::PersTageD() {
@@ -150,21 +140,19 @@ double Kalkulation::PersTageD() {
 }
 
 int64_t Kalkulation::ErwAbschreibung() {
-  int64_t sum = 0;
-  for (const auto& e : ErweiterungAll()) sum += e->Abschreibung();
-  return sum;
+  return SumOf(ErweiterungAll(), [](Erweiterung& e) { return e.Abschreibung(); });
 }
 
 int64_t Kalkulation::ErwFkZinsen() {
-  int64_t sum = 0;
-  for (const auto& e : ErweiterungAll()) sum += e->FkZinsen();
-  return sum;
+  return SumOf(ErweiterungAll(), [](Erweiterung& e) { return e.FkZinsen(); });
 }
 
 int64_t Kalkulation::ErwTilgung() {
-  int64_t sum = 0;
-  for (const auto& e : ErweiterungAll()) sum += e->Tilgung();
-  return sum;
+  return SumOf(ErweiterungAll(), [](Erweiterung& e) { return e.Tilgung(); });
+}
+
+int64_t Kalkulation::ErwEk() {
+  return SumOf(ErweiterungAll(), [](Erweiterung& e) { return e.Ek(); });
 }
 
 bool Kalkulation::ErwFremdfinanziert() {
@@ -172,12 +160,6 @@ bool Kalkulation::ErwFremdfinanziert() {
     if (e->fkSumme.val > 0) return true;
   }
   return false;
-}
-
-int64_t Kalkulation::ErwEk() {
-  int64_t sum = 0;
-  for (const auto& e : ErweiterungAll()) sum += e->Ek();
-  return sum;
 }
 
 // Any referenced person counts, not only one in the first slot: removing the first

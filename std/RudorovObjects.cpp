@@ -101,26 +101,37 @@ RuduzedoObjects::Object& Complex::FieldAt(std::size_t i) {
 
 // ---- Escapes ----
 
+namespace {
+
+// How a cell writes a character: backslash, TAB, LF and CR escaped, other control
+// characters dropped (""); none for a character written as it is.
+const char* EscapeOf(char16_t c) {
+  switch (c) {
+    case u'\\':
+      return "\\\\";
+    case u'\t':
+      return "\\t";
+    case u'\n':
+      return "\\a";
+    case u'\r':
+      return "\\d";
+    default:
+      return c < 32 ? "" : nullptr;
+  }
+}
+
+}  // namespace
+
 std::u16string Escape(std::u16string_view s) {
   std::u16string out;
   out.reserve(s.size());
   for (char16_t c : s) {
-    switch (c) {
-      case u'\\':
-        out += u"\\\\";
-        break;
-      case u'\t':
-        out += u"\\t";
-        break;
-      case u'\n':
-        out += u"\\a";
-        break;
-      case u'\r':
-        out += u"\\d";
-        break;
-      default:
-        if (c >= 32) out += c;
+    const char* e = EscapeOf(c);
+    if (e == nullptr) {
+      out += c;
+      continue;
     }
+    for (; *e != 0; ++e) out += static_cast<char16_t>(*e);
   }
   return out;
 }
@@ -188,22 +199,7 @@ void AppendEscaped(std::u16string_view s, std::string& out) {
       i = j;
       continue;
     }
-    switch (c) {
-      case u'\\':
-        out += "\\\\";
-        break;
-      case u'\t':
-        out += "\\t";
-        break;
-      case u'\n':
-        out += "\\a";
-        break;
-      case u'\r':
-        out += "\\d";
-        break;
-      default:
-        break;  // other control characters are dropped
-    }
+    out += EscapeOf(c);  // a backslash or a control character
     ++i;
   }
 }
