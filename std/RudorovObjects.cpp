@@ -735,6 +735,11 @@ ComplexPtr ObjReader::ObjectLine(const std::vector<std::u16string_view>& cells, 
       s = dynamic_cast<RuduzedoObjects::Simple*>(f);
     }
     if (s != nullptr) {
+      // Amounts are most of a file's cells: read in their stored form here.
+      if (taking == Taking::amount &&
+          static_cast<RuduzedoObjects2::Currency*>(s)->StrSetStored(cells[i])) {
+        continue;
+      }
       try {
         s->StrSet(cells[i]);
       } catch (const Ruduzedo::Trap& t) {
@@ -744,13 +749,7 @@ ComplexPtr ObjReader::ObjectLine(const std::vector<std::u16string_view>& cells, 
         bad = true;
         return nullptr;
       }
-      // Amounts are most of a file's cells: asked here, without a call.
-      if (taking == Taking::amount) {
-        const auto& c = static_cast<const RuduzedoObjects2::Currency&>(*s);
-        if (!(c.val == 0 && c.null)) continue;
-      } else if (TakesAs(taking, *s, cells[i])) {
-        continue;
-      }
+      if (TakesAs(taking, *s, cells[i])) continue;
       if (reread && reread(names[0], names[i], cells[i], *s)) continue;
       if (strictValues) {
         Fail(Fault::value, names[0], names[i], cells[i]);
@@ -799,15 +798,17 @@ std::u16string_view DecodeLine(std::string_view bytes, std::u16string& out, bool
 }
 
 // The end of the cell that starts at `pos` (the position of its TAB, or the line's end)
-// and whether it holds a backslash. TABs and backslashes are never part of a longer
-// UTF-8 character, so an ASCII line is searched in its bytes.
-std::size_t CellEnd(std::string_view line, std::u16string_view text, bool ascii, bool plain,
-                    std::size_t pos, bool& escaped) {
+// and whether it holds a backslash; `backslash` is the first backslash at or after the
+// previous cell's start (the line's size: none). TABs and backslashes are never part of a
+// longer UTF-8 character, so an ASCII line is searched in its bytes.
+std::size_t CellEnd(std::string_view line, std::u16string_view text, bool ascii, std::size_t pos,
+                    std::size_t& backslash, bool& escaped) {
   escaped = false;
   if (ascii) {
     const void* tab = std::memchr(line.data() + pos, '\t', line.size() - pos);
     const std::size_t end = tab ? static_cast<const char*>(tab) - line.data() : line.size();
-    escaped = !plain && std::memchr(line.data() + pos, '\\', end - pos) != nullptr;
+    if (backslash < pos) backslash = std::min(line.find('\\', pos), line.size());
+    escaped = backslash < end;
     return end;
   }
   std::size_t end = pos;
@@ -829,11 +830,11 @@ ComplexPtr ObjReader::Read() {
     bool bad = tooLong;
     cells.clear();
     // Most lines hold no escape at all: their cells are parts of the line's text.
-    const bool plain = line.find('\\') == std::string_view::npos;
+    std::size_t backslash = std::min(line.find('\\'), line.size());
     escapedCells_.clear();
     for (std::size_t pos = 0;;) {
       bool escaped = false;
-      const std::size_t end = CellEnd(line, text, ascii, plain, pos, escaped);
+      const std::size_t end = CellEnd(line, text, ascii, pos, backslash, escaped);
       if (escaped) escapedCells_.push_back(cells.size());
       cells.push_back(text.substr(pos, end - pos));
       if (end == text.size()) break;

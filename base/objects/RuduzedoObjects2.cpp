@@ -59,47 +59,9 @@ std::u16string Currency::StrGet() const {
 
 int Currency::StrLen() const { return static_cast<int>(StrGet().size()); }
 
-namespace {
-
-// The text form amounts are stored in ("-1234.50": at most 15 digits before the point
-// and two after it) read directly; false for any other text, which the general reader
-// takes instead. Within these bounds it gives the general reader's value.
-bool PlainAmount(std::u16string_view str, int64_t& val) {
-  const bool negative = !str.empty() && str[0] == u'-';
-  if (negative) str.remove_prefix(1);
-  int64_t m = 0;
-  // Up to fifteen digits before the point.
-  std::size_t i = 0;
-  for (const std::size_t n = std::min<std::size_t>(str.size(), 15); i < n; ++i) {
-    const unsigned digit = static_cast<unsigned>(str[i]) - u'0';
-    if (digit > 9) break;
-    m = m * 10 + digit;
-  }
-  if (i == 0) return false;
-  int frac = 0;
-  if (i < str.size() && str[i] == u'.') {
-    ++i;
-    for (; i < str.size() && frac < 2; ++i, ++frac) {
-      const unsigned digit = static_cast<unsigned>(str[i]) - u'0';
-      if (digit > 9) break;
-      m = m * 10 + digit;
-    }
-    if (frac == 0) return false;
-  }
-  if (i != str.size()) return false;
-  for (; frac < 2; ++frac) m *= 10;
-  val = negative ? -m : m;
-  return true;
-}
-
-}  // namespace
-
 void Currency::StrSet(std::u16string_view str) {
+  if (StrSetStored(str)) return;
   Clear();
-  if (PlainAmount(str, val)) {
-    null = false;
-    return;
-  }
   if (!RuduzedoMath::Decimal::StrValid(str)) return;
   RuduzedoMath::Decimal d;
   if (!d.StrSetScale(str, currencyScale)) return;

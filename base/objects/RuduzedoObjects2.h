@@ -40,6 +40,37 @@ class Currency : public RuduzedoObjects::Simple {
   std::u16string StrGet() const override;
   int StrLen() const override;
   void StrSet(std::u16string_view str) override;
+
+  // The text form amounts are stored in ("-1234.50": at most fifteen digits before the
+  // point and two after it) read directly, as StrSet reads it; false, changing nothing,
+  // for any other text. Inline: a file's cells are mostly amounts.
+  bool StrSetStored(std::u16string_view str) {
+    const bool negative = !str.empty() && str[0] == u'-';
+    if (negative) str.remove_prefix(1);
+    int64_t m = 0;
+    std::size_t i = 0;
+    for (const std::size_t n = str.size() < 15 ? str.size() : 15; i < n; ++i) {
+      const unsigned digit = static_cast<unsigned>(str[i]) - u'0';
+      if (digit > 9) break;
+      m = m * 10 + digit;
+    }
+    if (i == 0) return false;
+    int frac = 0;
+    if (i < str.size() && str[i] == u'.') {
+      ++i;
+      for (; i < str.size() && frac < 2; ++i, ++frac) {
+        const unsigned digit = static_cast<unsigned>(str[i]) - u'0';
+        if (digit > 9) break;
+        m = m * 10 + digit;
+      }
+      if (frac == 0) return false;
+    }
+    if (i != str.size()) return false;
+    for (; frac < 2; ++frac) m *= 10;
+    val = negative ? -m : m;
+    null = false;
+    return true;
+  }
 };
 
 // A text of at most N-1 characters. Storing a longer text traps ("string too long"):
