@@ -15,6 +15,7 @@
 
 #include "platform/Process.h"
 #include "tests/support/FileText.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -65,9 +66,8 @@ void Pack(const std::string& program, const std::string& resources, const std::s
 class HostFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/hostfiles-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
+    root = TempFolder("hostfiles-test").string();
+    ASSERT_FALSE(root.empty());
     dir = root + "/program";
     Put(root + "/res/ConfigPost.txt", "");
     Put(root + "/res/App/HtDocs/default.css", "packed css");
@@ -285,9 +285,8 @@ TEST_F(HostFilesTest, TemporaryFilesAreAnonymous) {
 }
 
 TEST(HostFilesWithoutArchive, DiskAlone) {
-  char tmpl[] = "/tmp/hostfiles-bare-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string d = tmpl;
+  const std::string d = TempFolder("hostfiles-bare").string();
+  ASSERT_FALSE(d.empty());
   std::ofstream(d + "/Plain.txt") << "plain";
   auto f = VexokivHostFiles::NewAt(Process::FromUtf8(d), nullptr);
   EXPECT_EQ(ReadAll(f->FileOpen(u"plain.txt", true)), "plain");
@@ -302,9 +301,8 @@ TEST(Deliverable, CopiedAloneItFindsItsPackedFilesAndDiskOverrides) {
   const fs::path built = fs::path(PRAXORIA_BINARY_DIR) / "praxoria";
   const fs::path resources = fs::path(PRAXORIA_SOURCE_DIR) / "app" / "resources";
   ASSERT_TRUE(fs::exists(built));
-  char tmpl[] = "/tmp/praxoria-alone-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const fs::path d = tmpl;
+  const fs::path d = TempFolder("praxoria-alone");
+  ASSERT_FALSE(d.empty());
   fs::copy_file(built, d / "praxoria");
   auto archive = VexokivArchive::Archive::Open((d / "praxoria").string());
   ASSERT_NE(archive, nullptr);
@@ -329,9 +327,8 @@ TEST(Deliverable, CopiedAloneItFindsItsPackedFilesAndDiskOverrides) {
 // The running program finds its own archive: this test program, packed and copied
 // alone into an empty folder, runs `ChildReadsItsOwnArchive` there.
 TEST(Deliverable, ARunningProgramReadsTheArchiveAtItsOwnEnd) {
-  char tmpl[] = "/tmp/praxoria-self-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string d = tmpl;
+  const std::string d = TempFolder("praxoria-self").string();
+  ASSERT_FALSE(d.empty());
   fs::create_directories(d + "/res/App/HtDocs");
   std::ofstream(d + "/res/ConfigPost.txt") << "Packed.Command";
   std::ofstream(d + "/res/App/HtDocs/default.css") << "css";
