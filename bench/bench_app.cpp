@@ -25,6 +25,7 @@
 #include "main/Modules.h"
 #include "platform/Process.h"
 #include "std/RudorovWebServer.h"
+#include "tests/support/MemFileOf.h"
 #include "tests/support/MemNet.h"
 
 namespace {
@@ -163,9 +164,7 @@ void BM_ImportRead(benchmark::State& state) {
   }
   text += "AppTypes.Kalkulation.0\tname\tpersonal\n" + std::to_string(n + 1) + "\tViele\t" + ids +
           "\r\n";
-  auto file = RuduzedoFiles::MemFileNew();
-  auto wr = file->WrNew();
-  for (char c : text) wr->Write(static_cast<RuduzedoFiles::Byte>(c));
+  auto file = MemFileOf(text);
   for (auto _ : state) {
     BenchTypes::Counted counted;
     AppServlet::ImportProblem problem;

@@ -13,6 +13,7 @@
 #include "base/http/RuduzedoWebHttp.h"
 #include "bench/Counted.h"
 #include "bench/Memory.h"
+#include "tests/support/MemFileOf.h"
 
 namespace {
 
@@ -77,15 +78,6 @@ std::string NumberedFormBody(int n, bool shuffled) {
   return b;
 }
 
-RuduzedoFiles::FilePtr FileOf(const std::string& bytes) {
-  auto f = RuduzedoFiles::MemFileNew();
-  auto wr = f->WrNew();
-  std::span<const RuduzedoFiles::Byte> span(
-      reinterpret_cast<const RuduzedoFiles::Byte*>(bytes.data()), bytes.size());
-  wr->WriteBlock(span, 0, static_cast<int>(span.size()));
-  return f;
-}
-
 // What the server does with a request before a servlet sees it: read, take the path
 // apart and decode the query or form. Returns the number of query names.
 int ParseOne(RuduzedoWebHttp::Reader& rd) {
@@ -100,7 +92,7 @@ int ParseOne(RuduzedoWebHttp::Reader& rd) {
 }
 
 void ParseFileOnce(benchmark::State& state, const std::string& bytes, int expectNames) {
-  RuduzedoFiles::FilePtr f = FileOf(bytes);
+  RuduzedoFiles::FilePtr f = MemFileOf(bytes);
   std::int64_t allocs0 = BenchTypes::Allocations();
   for (auto _ : state) {
     BenchTypes::Counted counted;
@@ -131,7 +123,7 @@ void BM_HttpPipeline(benchmark::State& state) {
   int n = static_cast<int>(state.range(0));
   std::string bytes;
   for (int i = 0; i < n; ++i) bytes += GetRequest();
-  RuduzedoFiles::FilePtr f = FileOf(bytes);
+  RuduzedoFiles::FilePtr f = MemFileOf(bytes);
   for (auto _ : state) {
     BenchTypes::Counted counted;
     RuduzedoWebHttp::Reader rd;

@@ -24,6 +24,7 @@
 #include "bench/Memory.h"
 #include "binding/VexokivHostFiles.h"
 #include "std/RudorovObjects.h"
+#include "tests/support/MemFileOf.h"
 
 namespace {
 
@@ -49,15 +50,6 @@ std::string Slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-RuduzedoFiles::FilePtr FileOf(const std::string& bytes) {
-  auto f = RuduzedoFiles::MemFileNew();
-  auto wr = f->WrNew();
-  std::span<const RuduzedoFiles::Byte> span(
-      reinterpret_cast<const RuduzedoFiles::Byte*>(bytes.data()), bytes.size());
-  wr->WriteBlock(span, 0, static_cast<int>(span.size()));
-  return f;
-}
-
 // ---- Reading a data file ----
 
 void BM_ObjReadAll(benchmark::State& state) {
@@ -67,7 +59,7 @@ void BM_ObjReadAll(benchmark::State& state) {
     state.SkipWithError("no data file; run bench/run.sh or set PRAXORIA_BENCH_DATA");
     return;
   }
-  RuduzedoFiles::FilePtr f = FileOf(bytes);
+  RuduzedoFiles::FilePtr f = MemFileOf(bytes);
   std::int64_t held = 0, allocs = 0;
   for (auto _ : state) {
     BenchTypes::Counted counted;
@@ -166,7 +158,7 @@ void BM_ObjReadFields(benchmark::State& state) {
       state.SkipWithError("no type of that width");
       return;
   }
-  RuduzedoFiles::FilePtr f = FileOf(bytes);
+  RuduzedoFiles::FilePtr f = MemFileOf(bytes);
   for (auto _ : state) {
     BenchTypes::Counted counted;
     RudorovObjects::ObjReader rd;

@@ -34,24 +34,17 @@ void DateText(const std::u16string& s, std::u16string_view lang) {
   }
 }
 
-void TimeText(const std::u16string& s) {
-  Time t;
-  t.StrSet(s);
-  if (!Time::StrValid(s)) return;
-  Require(t.Valid());
-  Time u;
-  u.StrSet(t.StrGet());
-  Require(u == t);
-}
-
-void StampText(const std::u16string& s) {
-  Stamp st;
-  st.StrSet(s);
-  if (!Stamp::StrValid(s)) return;
-  Require(st.Valid());
-  Stamp u;
-  u.StrSet(st.StrGet());
-  Require(u == st);
+// A time or stamp text: one the type takes is valid, and its own text reads back as
+// the same value.
+template <class T>
+void RoundTrip(const std::u16string& s) {
+  T v;
+  v.StrSet(s);
+  if (!T::StrValid(s)) return;
+  Require(v.Valid());
+  T u;
+  u.StrSet(v.StrGet());
+  Require(u == v);
 }
 
 }  // namespace
@@ -61,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FuzzInput::languages[FuzzInput::Choice(data, size, FuzzInput::languages.size())];
   std::u16string s = FuzzInput::Text(data, size);
   DateText(s, lang);
-  TimeText(s);
-  StampText(s);
+  RoundTrip<Time>(s);
+  RoundTrip<Stamp>(s);
   (void)MonthFromAbbr(s);
   return 0;
 }

@@ -469,10 +469,13 @@ struct Labor {
 
 class Fremdlabor : public Auswertung, public ::testing::WithParamInterface<Labor> {};
 
-std::string LaborName(const ::testing::TestParamInfo<Labor>& info) {
+// A case's name: its kind of revenue, and whether it gives the value `given`.
+template <class Case, std::u16string_view Case::*given>
+std::string ArtName(const ::testing::TestParamInfo<Case>& info) {
   static const char* const art[] = {"Ist", "Ziel", "Norvo"};
-  return std::string(art[info.param.art]) + (info.param.fremdlabor.empty() ? "Ohne" : "Mit");
+  return std::string(art[info.param.art]) + ((info.param.*given).empty() ? "Ohne" : "Mit");
 }
+constexpr auto LaborName = &ArtName<Labor, &Labor::fremdlabor>;
 
 TEST_P(Fremdlabor, OnlyTheActualRevenuePassesLabFeesOn) {
   const Labor& c = GetParam();
@@ -666,11 +669,7 @@ struct Prophylaxe {
 };
 
 class ProphylaxeZeit : public Auswertung, public ::testing::WithParamInterface<Prophylaxe> {};
-
-std::string ProphylaxeName(const ::testing::TestParamInfo<Prophylaxe>& info) {
-  static const char* const art[] = {"Ist", "Ziel", "Norvo"};
-  return std::string(art[info.param.art]) + (info.param.satz.empty() ? "Ohne" : "Mit");
-}
+constexpr auto ProphylaxeName = &ArtName<Prophylaxe, &Prophylaxe::satz>;
 
 TEST_P(ProphylaxeZeit, HoursOfZmpAndDhCountAtTheirOwnRate) {
   const Prophylaxe& c = GetParam();

@@ -3,6 +3,7 @@
 // submitting every form with the values it shows. PRAXORIA_CRAWL_TRACE=1 in the
 // environment prints every step with its status and the selection it ran under.
 #include "tests/app/AppCrawl.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -359,9 +360,8 @@ TEST(AppCrawlScanner, FormsAndLinksAreWhatABrowserSubmitsAndFollows) {
 // The validator forgives the manual link's target and nothing else.
 TEST(AppCrawlValidator, OnlyTheManualLinksTargetIsAccepted) {
   if (std::system("command -v xmllint >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xmllint";
-  char tmpl[] = "/tmp/praxoria-crawl-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const fs::path dir = tmpl;
+  const fs::path dir = TempFolder("praxoria-crawl");
+  ASSERT_FALSE(dir.empty());
   auto page = [](const std::string& body) {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
            "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" "

@@ -14,6 +14,7 @@
 #include "base/web/RuduzedoWebElementsForms.h"
 #include "tests/app/AppProgram.h"
 #include "tests/support/AppModulesInit.h"
+#include "tests/support/MemFileOf.h"
 
 namespace {
 
@@ -45,6 +46,23 @@ std::string Bundle(const std::string& umsatz = "50\t1000.00\t3.38",
          kalk + "\n";
 }
 
+// The bundle with costs of 1.00 and the given person, investment and calculation lines.
+std::string SmallCosts(const std::string& person,
+                       const std::string& invest = "70\tStuhl\t10000.00\t3\t5000.00\t4.500",
+                       const std::string& kalk = "52\tPraxis\t50\t60\t51\t70") {
+  return Bundle("50\t1000.00\t3.38", "60\t1.00\t20", person, invest, kalk);
+}
+
+// Two calculations sharing their revenue (line 2 of the file) and person.
+const std::string sharedRevenue =
+    "AppTypes.Kalkulation.0\tname\tumsatz\tkosten\tpersonal\terweiterung\n"
+    "52\tTeilA\t50\t\t51\n"
+    "53\tTeilB\t50\t\t51\n"
+    "AppServlet.Umsatz.0\tjahr\tmin\n"
+    "50\t1000.00\t3.38\n"
+    "AppTypes.Personal.0\ttyp\tname\tkosten\ttage\twoStd\n"
+    "51\tZA\tGeteilt\t1000.00\t200\t30.000\n";
+
 // The same file with revenue lines that name the lab fees between "jahr" and "min".
 std::string WithLabor(std::string file) {
   const std::string old = "AppServlet.Umsatz.0\tjahr\tmin\n";
@@ -72,10 +90,7 @@ class ImportChecks : public ::testing::Test {
   static void SetUpTestSuite() { AppModulesInitOnce(); }
 
   static O::ComplexArr Read(const std::string& text, ImportProblem& problem) {
-    auto f = RuduzedoFiles::MemFileNew();
-    auto w = f->WrNew();
-    for (char c : text) w->Write(static_cast<RuduzedoFiles::Byte>(c));
-    return AppServlet::ImportRead(f, problem);
+    return AppServlet::ImportRead(MemFileOf(text), problem);
   }
 
   // The note of a refused file; "" when it was taken.
@@ -116,31 +131,23 @@ TEST_F(ImportChecks, EveryObjectBelongsToExactlyOneCalculation) {
   };
   const Case cases[] = {
       // The shared revenue and person of the report.
-      {"AppTypes.Kalkulation.0\tname\tumsatz\tkosten\tpersonal\terweiterung\n"
-       "52\tTeilA\t50\t\t51\n"
-       "53\tTeilB\t50\t\t51\n"
-       "AppServlet.Umsatz.0\tjahr\tmin\n"
-       "50\t1000.00\t3.38\n"
-       "AppTypes.Personal.0\ttyp\tname\tkosten\ttage\twoStd\n"
-       "51\tZA\tGeteilt\t1000.00\t200\t30.000\n",
-       "Zeile 3, Feld „umsatz“: Id 50 gehört schon zur Kalkulation in Zeile 2"},
+      {sharedRevenue, "Zeile 3, Feld „umsatz“: Id 50 gehört schon zur Kalkulation in Zeile 2"},
       {Bundle() + "AppTypes.Kalkulation.0\tname\tpersonal\n81\tZwei\t51\n",
        "Zeile 12, Feld „personal“: Id 51 gehört schon zur Kalkulation in Zeile 10"},
-      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tA\t1.00\t1\t1.000\n51\tZA\tB",
-              "70\tStuhl\t10000.00\t3\t5000.00\t4.500"),
+      {SmallCosts("51\tZA\tA\t1.00\t1\t1.000\n51\tZA\tB", "70\tStuhl\t10000.00\t3\t5000.00\t4.500"),
        "Zeile 7: Id 51 steht schon in Zeile 6"},
       {Bundle() + "AppTypes.Personal.0\tname\n90\tNiemand\n",
        "Zeile 12: Id 90 gehört zu keiner Kalkulation der Datei"},
       {Bundle() + "RuduzedoObjects2.Label.0\tlabel\n91\tFremd\n",
        "Zeile 12: Id 91 gehört zu keiner Kalkulation der Datei"},
-      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tInhaber\t1.00\t1\t1.000",
-              "70\tStuhl\t10000.00\t3\t5000.00\t4.500", "52\tPraxis\t50\t60\t51,99\t70"),
+      {SmallCosts("51\tZA\tInhaber\t1.00\t1\t1.000", "70\tStuhl\t10000.00\t3\t5000.00\t4.500",
+                  "52\tPraxis\t50\t60\t51,99\t70"),
        "Zeile 10, Feld „personal“: Id 99 steht nicht in der Datei"},
-      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tInhaber\t1.00\t1\t1.000",
-              "70\tStuhl\t10000.00\t3\t5000.00\t4.500", "52\tPraxis\t51\t60\t\t70"),
+      {SmallCosts("51\tZA\tInhaber\t1.00\t1\t1.000", "70\tStuhl\t10000.00\t3\t5000.00\t4.500",
+                  "52\tPraxis\t51\t60\t\t70"),
        "Zeile 10, Feld „umsatz“: Id 51 (Zeile 6) ist kein AppServlet.Umsatz"},
-      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tInhaber\t1.00\t1\t1.000",
-              "70\tStuhl\t10000.00\t3\t5000.00\t4.500", "52\tPraxis\t50\t60\t51,51\t70"),
+      {SmallCosts("51\tZA\tInhaber\t1.00\t1\t1.000", "70\tStuhl\t10000.00\t3\t5000.00\t4.500",
+                  "52\tPraxis\t50\t60\t51,51\t70"),
        "Zeile 10, Feld „personal“: ungültiger Wert „51,51“"},
       {Bundle() + "AppTypes.Personal.0\tname\n-51\tWeg\n",
        "Zeile 12: keine gültige Id (eine Zahl größer 0)"},
@@ -160,36 +167,33 @@ TEST_F(ImportChecks, ValuesAreHeldToTheFormsRules) {
     std::string file, note;  // note "" = taken
   };
   const Case cases[] = {
-      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tInhaber\t1000.00\t200\t30.000",
-              "70\tStuhl\t10000.00\t0\t5000.00\t4.500"),
+      {SmallCosts("51\tZA\tInhaber\t1000.00\t200\t30.000",
+                  "70\tStuhl\t10000.00\t0\t5000.00\t4.500"),
        "Zeile 8, Feld „afa“ (Abschreibungsdauer): Wert „0“: Zu klein: bitte mindestens 1 eingeben"},
-      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tInhaber\t1000.00\t200\t30.000",
-              "70\tStuhl\t10000.00\t3\t5000.00\t20.500"),
+      {SmallCosts("51\tZA\tInhaber\t1000.00\t200\t30.000",
+                  "70\tStuhl\t10000.00\t3\t5000.00\t20.500"),
        "Zeile 8, Feld „fkZins“ (Zinssatz für Fremdkapital): Wert „20.500“: Zu groß: bitte "
        "höchstens 20,00 eingeben"},
-      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tInhaber\t1000.00\t200\t30.000",
-              "70\tStuhl\t10000.00\t3\t20000.00\t4.500"),
+      {SmallCosts("51\tZA\tInhaber\t1000.00\t200\t30.000",
+                  "70\tStuhl\t10000.00\t3\t20000.00\t4.500"),
        "Zeile 8, Feld „fkSumme“ (Fremdfinanzierter Betrag): Wert „20000.00“: "
        "Fremdfinanzierungsbetrag darf "
        "Investitionssumme nicht überschreiten"},
-      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tXYZ\tA\t1000.00\t200\t30.000"),
-       "Zeile 6, Feld „typ“ (Typ): Wert „XYZ“: "},
-      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tzfa\tA\t1000.00\t200\t"),
-       "Zeile 6, Feld „typ“ (Typ): Wert „zfa“: "},
-      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\t\tA\t1000.00\t200\t"),
-       "Zeile 6, Feld „typ“ (Typ): Wert „“: "},
-      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tA\t1e308\t200\t"),
+      {SmallCosts("51\tXYZ\tA\t1000.00\t200\t30.000"), "Zeile 6, Feld „typ“ (Typ): Wert „XYZ“: "},
+      {SmallCosts("51\tzfa\tA\t1000.00\t200\t"), "Zeile 6, Feld „typ“ (Typ): Wert „zfa“: "},
+      {SmallCosts("51\t\tA\t1000.00\t200\t"), "Zeile 6, Feld „typ“ (Typ): Wert „“: "},
+      {SmallCosts("51\tZA\tA\t1e308\t200\t"),
        "Zeile 6, Feld „kosten“ (AG-Brutto / Unternehmerlohn p.a.): ungültiger Wert „1e308“"},
-      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tA\tnan\t200\t"),
+      {SmallCosts("51\tZA\tA\tnan\t200\t"),
        "Zeile 6, Feld „kosten“ (AG-Brutto / Unternehmerlohn p.a.): ungültiger Wert „nan“"},
-      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tA\tabc\t200\t"),
+      {SmallCosts("51\tZA\tA\tabc\t200\t"),
        "Zeile 6, Feld „kosten“ (AG-Brutto / Unternehmerlohn p.a.): ungültiger Wert „abc“"},
-      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tA\t12345678901234567890\t200\t"),
+      {SmallCosts("51\tZA\tA\t12345678901234567890\t200\t"),
        "Zeile 6, Feld „kosten“ (AG-Brutto / Unternehmerlohn p.a.): ungültiger Wert "
        "„12345678901234567890“"},
-      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tA\t1000.00\t400\t"),
+      {SmallCosts("51\tZA\tA\t1000.00\t400\t"),
        "Zeile 6, Feld „tage“ (Arbeitstage): Wert „400“: Zu groß: bitte höchstens 365 eingeben"},
-      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZMV\tA\t1000.00\t200\t10.000"),
+      {SmallCosts("51\tZMV\tA\t1000.00\t200\t10.000"),
        "Zeile 6, Feld „woStd“ (abrechenbare Behandlungszeiten): Wert „10.000“: Verwaltungskräfte + "
        "Azubis dürfen keine "
        "Behandlungszeit verrechnen"},
@@ -199,11 +203,11 @@ TEST_F(ImportChecks, ValuesAreHeldToTheFormsRules) {
       {Bundle("50\t1000.00\t3.38", "60\t1.00\t101"),
        "Zeile 4, Feld „material.gesAbrMat“ (Anteil gesondert berechenbare Materialien): Wert "
        "„101“: Zu groß: bitte höchstens 100 eingeben"},
-      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tInhaber\t1000.00\t200\t30.000",
-              "70\tStuhl" + investTail, "52\t\t50\t60\t51\t70"),
+      {SmallCosts("51\tZA\tInhaber\t1000.00\t200\t30.000", "70\tStuhl" + investTail,
+                  "52\t\t50\t60\t51\t70"),
        "Zeile 10, Feld „name“ (Name der Kalkulation): Wert „“: "},
-      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tInhaber\t1000.00\t200\t30.000",
-              "70\tStuhl" + investTail, "52\t" + std::string(128, 'x') + "\t50\t60\t51\t70"),
+      {SmallCosts("51\tZA\tInhaber\t1000.00\t200\t30.000", "70\tStuhl" + investTail,
+                  "52\t" + std::string(128, 'x') + "\t50\t60\t51\t70"),
        "Zeile 10, Feld „name“ (Name der Kalkulation): Text zu lang (höchstens 127 Zeichen)"},
       // The lab fees are part of the revenue, as in the form; a file may name them.
       {WithLabor(Bundle("50\t1000.00\t1000.01\t3.38")),
@@ -226,9 +230,7 @@ TEST_F(ImportChecks, ValuesAreHeldToTheFormsRules) {
       {WithStuehle(Bundle(), "50"), ""},
       // Warnings (an assistant costing more than usual, an investment without a loan)
       // pass, and so does an interest rate left empty, as in the form.
-      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZFA\tA\t50000.00\t200\t",
-              "70\tStuhl\t10000.00\t3\t\t"),
-       ""},
+      {SmallCosts("51\tZFA\tA\t50000.00\t200\t", "70\tStuhl\t10000.00\t3\t\t"), ""},
   };
   for (const Case& c : cases) {
     const std::string note = Note(c.file);
@@ -263,16 +265,13 @@ TEST_F(ImportChecks, NumbersAreReadAsTheFormsReadThemTyped) {
     }
   }
   const std::string invest = "51\tZA\tInhaber\t1000.00\t200\t30.000";
-  EXPECT_EQ(Note(Bundle("50\t1000.00\t3.38", "60\t1.00\t20", invest,
-                        "70\tStuhl\t10000.00\t3\t5000.00\t0 %")),
-            "");
+  EXPECT_EQ(Note(SmallCosts(invest, "70\tStuhl\t10000.00\t3\t5000.00\t0 %")), "");
   EXPECT_EQ(Note(Bundle("50\t1000.00\t3.38", "60\t1.00\t12,5 %")),
             "Zeile 4, Feld „material.gesAbrMat“ (Anteil gesondert berechenbare Materialien): "
             "ungültiger Wert „12,5 %“");
   EXPECT_EQ(Note(Bundle("50\t1.000,505 €\t3.38")),
             "Zeile 2, Feld „jahr“ (Summe Betriebseinnahmen): ungültiger Wert „1.000,505 €“");
-  EXPECT_EQ(Note(Bundle("50\t1000.00\t3.38", "60\t1.00\t20", invest,
-                        "70\tStuhl\t10000.00\t3\t5000.00\t20,5 %")),
+  EXPECT_EQ(Note(SmallCosts(invest, "70\tStuhl\t10000.00\t3\t5000.00\t20,5 %")),
             "Zeile 8, Feld „fkZins“ (Zinssatz für Fremdkapital): Wert „20.500“: Zu groß: bitte "
             "höchstens 20,00 eingeben");
 }
@@ -281,9 +280,6 @@ TEST_F(ImportChecks, NumbersAreReadAsTheFormsReadThemTyped) {
 // what they store exactly (an emoji) is taken.
 TEST_F(ImportChecks, ValuesAreStoredExactlyOrRefused) {
   const std::string person = "51\tZA\t", personTail = "\t1000.00\t200\t30.000";
-  const auto withPerson = [&](const std::string& line) {
-    return Bundle("50\t1000.00\t3.38", "60\t1.00\t20", line);
-  };
   const auto withCostName = [](const std::string& name) {
     return "AppServlet.Kosten.0\tsonstige[0].name\tsonstige[0].wert\n60\t" + name +
            "\t5.00\nAppTypes.Kalkulation.0\tname\tkosten\n52\tP\t60\n";
@@ -293,16 +289,16 @@ TEST_F(ImportChecks, ValuesAreStoredExactlyOrRefused) {
     std::string file, head, tail;  // head "" = taken
   };
   const Case cases[] = {
-      {withPerson(person + "A\t1000.00\t200\t" + std::string(309, '9')),
+      {SmallCosts(person + "A\t1000.00\t200\t" + std::string(309, '9')),
        "Zeile 6, Feld „woStd“ (abrechenbare Behandlungszeiten): ungültiger Wert „999", ""},
-      {withPerson(person + "A\t1000.00\t99999999999\t"),
+      {SmallCosts(person + "A\t1000.00\t99999999999\t"),
        "Zeile 6, Feld „tage“ (Arbeitstage): ungültiger Wert „99999999999“", ""},
-      {withPerson(person + "A\x01\x02" + personTail), "Zeile 6, Feld „name“ (Name): Wert „A",
+      {SmallCosts(person + "A\x01\x02" + personTail), "Zeile 6, Feld „name“ (Name): Wert „A",
        control},
-      {withPerson(person + "A\\tB" + personTail), "Zeile 6, Feld „name“ (Name): Wert „A", control},
-      {withPerson(person + std::string("A\0B", 3) + personTail),
+      {SmallCosts(person + "A\\tB" + personTail), "Zeile 6, Feld „name“ (Name): Wert „A", control},
+      {SmallCosts(person + std::string("A\0B", 3) + personTail),
        "Zeile 6, Feld „name“ (Name): Wert „A", control},
-      {withPerson(person + "   " + personTail),
+      {SmallCosts(person + "   " + personTail),
        "Zeile 6, Feld „name“ (Name): Wert „   “: Pflichtfeld", ""},
       {withCostName(std::string(128, 'x')), "Zeile 2, Feld „sonstige[0].name“: Wert „xxx",
        "1 Buchstabe(n) zuviel"},
@@ -310,10 +306,9 @@ TEST_F(ImportChecks, ValuesAreStoredExactlyOrRefused) {
        control},
       {withCostName(std::string(127, 'x')), "", ""},
       {withCostName("Labor \xF0\x9F\x98\x80"), "", ""},
-      {withPerson(person + "Inhaber \xF0\x9F\x98\x80 & <b>" + personTail), "", ""},
-      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tA" + personTail,
-              "70\tStuhl\t10000.00\t3\t5000.00\t4.500",
-              "52\t" + std::string(126, 'x') + "\xF0\x9F\x98\x80\t50\t60\t51\t70"),
+      {SmallCosts(person + "Inhaber \xF0\x9F\x98\x80 & <b>" + personTail), "", ""},
+      {SmallCosts("51\tZA\tA" + personTail, "70\tStuhl\t10000.00\t3\t5000.00\t4.500",
+                  "52\t" + std::string(126, 'x') + "\xF0\x9F\x98\x80\t50\t60\t51\t70"),
        "Zeile 10, Feld „name“ (Name der Kalkulation): Text zu lang (höchstens 127 Zeichen)", ""},
   };
   for (const Case& c : cases) {
@@ -329,7 +324,7 @@ TEST_F(ImportChecks, ValuesAreStoredExactlyOrRefused) {
   }
   // A name taken holds the emoji as the form would show it.
   ImportProblem p;
-  O::ComplexArr objs = Read(withPerson(person + "Inhaber \xF0\x9F\x98\x80" + personTail), p);
+  O::ComplexArr objs = Read(SmallCosts(person + "Inhaber \xF0\x9F\x98\x80" + personTail), p);
   ASSERT_EQ(objs.size(), 5u);
   auto name = Ruduzedo::Guard<O::Simple>(objs[2]->Field(u"name"));
   EXPECT_EQ(name->StrGet(), u"Inhaber \U0001F600");
@@ -395,27 +390,18 @@ TEST_F(ImportHttp, RefusedFilesStoreNothingAndNameTheLineAndField) {
   b.Example("Einzelpraxis2");
   const std::string before = Data();
   const std::vector<std::pair<std::string, std::string>> files = {
-      {"AppTypes.Kalkulation.0\tname\tumsatz\tkosten\tpersonal\terweiterung\n"
-       "52\tTeilA\t50\t\t51\n"
-       "53\tTeilB\t50\t\t51\n"
-       "AppServlet.Umsatz.0\tjahr\tmin\n"
-       "50\t1000.00\t3.38\n"
-       "AppTypes.Personal.0\ttyp\tname\tkosten\ttage\twoStd\n"
-       "51\tZA\tGeteilt\t1000.00\t200\t30.000\n",
-       "Zeile 3, Feld „umsatz“: Id 50 gehört schon zur Kalkulation in Zeile 2"},
-      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tInhaber\t1000.00\t200\t30.000",
-              "70\tStuhl\t10000.00\t0\t5000.00\t4.500"),
+      {sharedRevenue, "Zeile 3, Feld „umsatz“: Id 50 gehört schon zur Kalkulation in Zeile 2"},
+      {SmallCosts("51\tZA\tInhaber\t1000.00\t200\t30.000",
+                  "70\tStuhl\t10000.00\t0\t5000.00\t4.500"),
        "Zeile 8, Feld „afa“ (Abschreibungsdauer): Wert „0“: Zu klein: bitte mindestens 1 eingeben"},
-      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tXYZ\tA\t1000.00\t200\t"),
-       "Zeile 6, Feld „typ“ (Typ): Wert „XYZ“:"},
-      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tA\t1e308\t200\t"),
+      {SmallCosts("51\tXYZ\tA\t1000.00\t200\t"), "Zeile 6, Feld „typ“ (Typ): Wert „XYZ“:"},
+      {SmallCosts("51\tZA\tA\t1e308\t200\t"),
        "Zeile 6, Feld „kosten“ (AG-Brutto / Unternehmerlohn p.a.): ungültiger Wert „1e308“"},
       // What the note quotes is shown escaped.
-      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\t<script>alert(1)</script>\tA"),
+      {SmallCosts("51\t<script>alert(1)</script>\tA"),
        "Zeile 6, Feld „typ“ (Typ): Wert „&lt;script&gt;alert(1)&lt;/script&gt;“:"},
-      {Bundle("50\t1000.00\t3.38", "60\t1.00\t20", "51\tZA\tInhaber\t1000.00\t200\t30.000",
-              "70\tStuhl\t10000.00\t3\t5000.00\t4.500",
-              "52\t" + std::string(200, 'x') + "\t50\t60\t51\t70"),
+      {SmallCosts("51\tZA\tInhaber\t1000.00\t200\t30.000", "70\tStuhl\t10000.00\t3\t5000.00\t4.500",
+                  "52\t" + std::string(200, 'x') + "\t50\t60\t51\t70"),
        "Zeile 10, Feld „name“ (Name der Kalkulation): Text zu lang (höchstens 127 Zeichen)"},
   };
   for (const auto& [content, note] : files) {

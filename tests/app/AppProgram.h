@@ -222,6 +222,26 @@ class RunningProgram : public Program {
     return b.Post("/app/personal/edit/q", values);
   }
 
+  // The staff form's values for a new person.
+  static Fields NewPerson(const std::string& typ, const std::string& name,
+                          const std::string& kosten, const std::string& tage,
+                          const std::string& woStd) {
+    return {{"c-id", "0"},        {"c-typ", typ},   {"c-name", name},
+            {"c-kosten", kosten}, {"c-tage", tage}, {"c-woStd", woStd}};
+  }
+
+  // Saves a new investment named `name`: 10,000.00 over 3 years, 5,000.00 of it
+  // borrowed at 4,5 %.
+  Reply SaveChair(Browser& b, const std::string& name) {
+    return b.Post("/app/erweiterung/edit/q", {{"c-id", "0"},
+                                              {"c-name", name},
+                                              {"c-summe", "10000"},
+                                              {"c-afa", "3"},
+                                              {"c-fkSumme", "5000"},
+                                              {"c-fkZins", "4,5"},
+                                              {"c-save", "x"}});
+  }
+
   int port = 0;
 };
 

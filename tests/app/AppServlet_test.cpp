@@ -234,18 +234,8 @@ TEST_F(AppServletHttp, ExportedCalculationImportsAsANewOneEachTime) {
   NewKalk(b, "Export Praxis");
   Reply r = b.Post("/app/umsatz/q", {{"c-edit-v-c-jahr", "250000"}, {"c-edit-s", "x"}});
   EXPECT_TRUE(r.Has("In der Praxis beschäftigte Personen")) << r.body;
-  SavePerson(b, {{"c-id", "0"},
-                 {"c-typ", "ZA"},
-                 {"c-name", "Inhaberin"},
-                 {"c-kosten", "90000"},
-                 {"c-tage", "220"},
-                 {"c-woStd", "30"}});
-  SavePerson(b, {{"c-id", "0"},
-                 {"c-typ", "AZA"},
-                 {"c-name", "Angestellt"},
-                 {"c-kosten", "70000"},
-                 {"c-tage", "200"},
-                 {"c-woStd", "25"}});
+  SavePerson(b, NewPerson("ZA", "Inhaberin", "90000", "220", "30"));
+  SavePerson(b, NewPerson("AZA", "Angestellt", "70000", "200", "25"));
   Reply costs = b.Get("/app/kosten");
   Valid(costs, "cost form");
   EXPECT_TRUE(costs.Has("class=\"pop\""));

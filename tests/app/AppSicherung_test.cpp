@@ -17,6 +17,7 @@
 #include "host/VexohostFiles.h"
 #include "tests/support/AppModulesInit.h"
 #include "tests/support/FileText.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -30,18 +31,9 @@ RuduzedoDates::Date Tag(int j, int m, int t) {
   return d;
 }
 
-class AppSicherungTest : public ::testing::Test {
+class AppSicherungTest : public HostFolderTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/praxoria-sicherung-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    VexohostFiles::Set(VexokivHostFiles::NewAt(RuduzedoStrings::FromUtf8(dir.string()), nullptr));
-  }
-  void TearDown() override {
-    VexohostFiles::Set(nullptr);
-    fs::remove_all(dir);
-  }
+  AppSicherungTest() : HostFolderTest("praxoria-sicherung") {}
 
   void Put(const fs::path& rel, const std::string& text) {
     fs::create_directories((dir / rel).parent_path());
@@ -58,8 +50,6 @@ class AppSicherungTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-
-  fs::path dir;
 };
 
 TEST(AppSicherungNamen, OnlyTheExactFormOfAValidDayIsABackupsName) {

@@ -94,20 +94,9 @@ class AppStoredExactly : public apptest::RunningProgram {
         Save(b, "/app/umsatz", "c-edit-v-c-jahr", "250000", "c-edit-s").Has("Objekt gespeichert"));
     EXPECT_TRUE(Save(b, "/app/kosten", "c-edit-v-c-sonstige-0-name", "Labor " + names, "c-edit-s")
                     .Has("Objekt gespeichert"));
-    const Reply staff = SavePerson(b, {{"c-id", "0"},
-                                       {"c-typ", "ZA"},
-                                       {"c-name", "Person " + names},
-                                       {"c-kosten", "90000"},
-                                       {"c-tage", "200"},
-                                       {"c-woStd", "30"}});
+    const Reply staff = SavePerson(b, NewPerson("ZA", "Person " + names, "90000", "200", "30"));
     b.Get("/app/erweiterung/edit/0");
-    const Reply invest = b.Post("/app/erweiterung/edit/q", {{"c-id", "0"},
-                                                            {"c-name", "Stuhl " + names},
-                                                            {"c-summe", "10000"},
-                                                            {"c-afa", "3"},
-                                                            {"c-fkSumme", "5000"},
-                                                            {"c-fkZins", "4,5"},
-                                                            {"c-save", "x"}});
+    const Reply invest = SaveChair(b, "Stuhl " + names);
     const std::vector<int> persons = apptest::LinkIds(staff.body, "/app/personal/edit");
     const std::vector<int> invests = apptest::LinkIds(invest.body, "/app/erweiterung/edit");
     EXPECT_EQ(persons.size(), 1u) << staff.body;

@@ -284,19 +284,8 @@ TEST_F(AppTrust, DeletingAPersonOrInvestmentAsksFirst) {
 TEST_F(AppTrust, TheQuestionCountsInTheSingularToo) {
   Browser b(port);
   NewKalk(b, "Klein");
-  SavePerson(b, {{"c-id", "0"},
-                 {"c-typ", "ZA"},
-                 {"c-name", "Inhaber"},
-                 {"c-kosten", "90000"},
-                 {"c-tage", "220"},
-                 {"c-woStd", "30"}});
-  b.Post("/app/erweiterung/edit/q", {{"c-id", "0"},
-                                     {"c-name", "Stuhl"},
-                                     {"c-summe", "10000"},
-                                     {"c-afa", "3"},
-                                     {"c-fkSumme", "5000"},
-                                     {"c-fkZins", "4,5"},
-                                     {"c-save", "x"}});
+  SavePerson(b, NewPerson("ZA", "Inhaber", "90000", "220", "30"));
+  SaveChair(b, "Stuhl");
   std::vector<int> ids = Ids(b.Get("/app/kalkulation"), "/app/kalkulation/select");
   ASSERT_EQ(ids.size(), 1u);
   Reply ask =

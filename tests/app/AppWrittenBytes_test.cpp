@@ -32,6 +32,16 @@ class AppWrittenBytes : public apptest::Program {
     return b;
   }
 
+  // Stops the program, starts it again on the file it wrote and stops it: the file then
+  // holds `expected`.
+  void RestartedHolds(const std::string& expected) {
+    EXPECT_EQ(Stop(), 0);
+    port = Start();
+    ASSERT_GT(port, 0) << apptest::FileText(dir / "err.txt");
+    EXPECT_EQ(Stop(), 0);
+    EXPECT_EQ(Data(), expected);
+  }
+
   std::string old;
   int port = 0;
 };
@@ -82,11 +92,6 @@ TEST_F(AppWrittenBytes, OnlyARevenueWithLabFeesNamesTheNewColumn) {
                         "AppServlet.Umsatz.0\tjahr\tmin\r\n248\t312012.00\t3.38\r\n"
                         "AppServlet.Umsatz.0\tjahr\tfremdlabor\tmin\r\n"
                         "248\t312012.00\t1000.50\t3.38\r\n");
-  EXPECT_EQ(Stop(), 0);
-
-  port = Start();
-  ASSERT_GT(port, 0) << apptest::FileText(dir / "err.txt");
-  EXPECT_EQ(Stop(), 0);
   std::string expected = old;
   const std::string umsatz = "AppServlet.Umsatz.0\tjahr\tmin\r\n248\t312012.00\t3.38\r\n";
   const std::size_t at = expected.find(umsatz);
@@ -94,7 +99,7 @@ TEST_F(AppWrittenBytes, OnlyARevenueWithLabFeesNamesTheNewColumn) {
   expected.replace(at, umsatz.size(),
                    "AppServlet.Umsatz.0\tjahr\tfremdlabor\tmin\r\n"
                    "248\t312012.00\t1000.50\t3.38\r\n");
-  EXPECT_EQ(Data(), expected);
+  RestartedHolds(expected);
 }
 
 // The private payments came after these files too: costs saved without them keep the
@@ -122,12 +127,7 @@ TEST_F(AppWrittenBytes, OnlyCostsWithPrivatePaymentsNameTheNewColumns) {
       head.substr(0, head.size() - 2) + "\tprivat.tilgung\tprivat.vorsorge\r\n";
   const std::string newLine = line.substr(0, line.size() - 2) + "\t1000.00\t0.50\r\n";
   EXPECT_EQ(Data(), old + head + line + newHead + newLine);
-  EXPECT_EQ(Stop(), 0);
-
-  port = Start();
-  ASSERT_GT(port, 0) << apptest::FileText(dir / "err.txt");
-  EXPECT_EQ(Stop(), 0);
-  EXPECT_EQ(Data(), newHead + newLine + old.substr(lineEnd));
+  RestartedHolds(newHead + newLine + old.substr(lineEnd));
 }
 
 // The number of treatment chairs came after these files: a calculation saved without it
@@ -153,14 +153,9 @@ TEST_F(AppWrittenBytes, OnlyACalculationWithChairsNamesTheNewColumn) {
   const std::string newHead = head.substr(0, head.size() - 2) + "\tstuehle\r\n";
   const std::string newLine = line.substr(0, line.size() - 2) + "\t2\r\n";
   EXPECT_EQ(Data(), old + head + line + newHead + newLine);
-  EXPECT_EQ(Stop(), 0);
-
-  port = Start();
-  ASSERT_GT(port, 0) << apptest::FileText(dir / "err.txt");
-  EXPECT_EQ(Stop(), 0);
   std::string expected = old;
   expected.replace(at, lineEnd - at, newHead + newLine);
-  EXPECT_EQ(Data(), expected);
+  RestartedHolds(expected);
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "platform/TrapHook.h"
 #include "tests/support/FileText.h"
 #include "tests/support/Loopback.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -51,13 +52,11 @@ class Capture : public VexohostUtil::Log {
   void Ln() override { text.push_back(u'\n'); }
 };
 
-class VexokivDebugTest : public ::testing::Test {
+class VexokivDebugTest : public HostFolderTest {
  protected:
+  VexokivDebugTest() : HostFolderTest("praxoria-debug") {}
   void SetUp() override {
-    char tmpl[] = "/tmp/praxoria-debug-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    VexohostFiles::Set(VexokivHostFiles::NewAt(Process::FromUtf8(dir.string()), nullptr));
+    ASSERT_NO_FATAL_FAILURE(HostFolderTest::SetUp());
     clock = std::make_shared<FixedClock>();
     VexohostUtil::SetClock(clock);
     err = std::make_shared<Capture>();
@@ -65,10 +64,9 @@ class VexokivDebugTest : public ::testing::Test {
   }
   void TearDown() override {
     TrapHook::SetViewer(nullptr);
-    VexohostFiles::Set(nullptr);
     VexohostUtil::SetClock(nullptr);
     VexohostUtil::SetLogErr(nullptr);
-    fs::remove_all(dir);
+    HostFolderTest::TearDown();
   }
 
   void PutSized(const std::string& name, std::size_t bytes, int ageSeconds) {
@@ -78,7 +76,6 @@ class VexokivDebugTest : public ::testing::Test {
                         fs::file_time_type::clock::now() - std::chrono::seconds(ageSeconds));
   }
 
-  fs::path dir;
   std::shared_ptr<FixedClock> clock;
   std::shared_ptr<Capture> err;
 };

@@ -15,6 +15,7 @@
 
 #include "platform/Process.h"
 #include "tests/support/FileText.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -31,10 +32,28 @@ std::string ReadAll(const FilePtr& f) {
   return s;
 }
 
-void WriteAll(const FilePtr& f, const std::string& s) {
+void WriteAll(const FilePtr& f, const std::string& s, int at = 0) {
   auto wr = f->WrNew();
+  wr->PosSet(at);
   std::vector<uint8_t> b(s.begin(), s.end());
   wr->WriteBlock(b, 0, static_cast<int>(b.size()));
+}
+
+// Appends 64 bytes while the process may write files of 16 bytes at most, and syncs:
+// whether the sync succeeded, and what the file at `path` held before the limit was lifted.
+void SyncPastASmallFileLimit(const FilePtr& file, const std::string& path, bool& synced,
+                             std::string& cut) {
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 16;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  WriteAll(file, std::string(64, 'x'), file->Len());
+  synced = file->Sync();
+  cut = FileText(path);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldSignal);
 }
 
 void Pack(const std::string& program, const std::string& resources, const std::string& out) {
@@ -47,9 +66,8 @@ void Pack(const std::string& program, const std::string& resources, const std::s
 class HostFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/hostfiles-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
+    root = TempFolder("hostfiles-test").string();
+    ASSERT_FALSE(root.empty());
     dir = root + "/program";
     Put(root + "/res/ConfigPost.txt", "");
     Put(root + "/res/App/HtDocs/default.css", "packed css");
@@ -219,19 +237,9 @@ TEST_F(HostFilesTest, SyncReportsAWriteTheDiskRefused) {
   EXPECT_TRUE(file->Sync());
   EXPECT_EQ(FileText(dir + "/Data.txt"), "first line\n");
 
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 16;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  auto wr = file->WrNew();
-  wr->PosSet(file->Len());
-  std::vector<uint8_t> more(64, 'x');
-  wr->WriteBlock(more, 0, 64);
-  bool synced = file->Sync();
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldSignal);
+  bool synced = true;
+  std::string cut;
+  ASSERT_NO_FATAL_FAILURE(SyncPastASmallFileLimit(file, dir + "/Data.txt", synced, cut));
   EXPECT_FALSE(synced);
   EXPECT_FALSE(file->Sync());
   file->Close();
@@ -245,20 +253,9 @@ TEST_F(HostFilesTest, ARefusedWriteSaysWhyAndIsCutOff) {
   ASSERT_TRUE(file->Sync());
   EXPECT_EQ(file->LastFailure(), VexohostFiles::File::Failure::none);
 
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 16;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  auto wr = file->WrNew();
-  wr->PosSet(file->Len());
-  std::vector<uint8_t> more(64, 'x');
-  wr->WriteBlock(more, 0, 64);
-  const bool synced = file->Sync();
-  const std::string cut = FileText(dir + "/Data.txt");
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldSignal);
+  bool synced = true;
+  std::string cut;
+  ASSERT_NO_FATAL_FAILURE(SyncPastASmallFileLimit(file, dir + "/Data.txt", synced, cut));
   EXPECT_FALSE(synced);
   EXPECT_EQ(file->LastFailure(), VexohostFiles::File::Failure::noSpace);
   EXPECT_EQ(cut, "first line\nxxxxx");  // what the limit let through
@@ -266,8 +263,7 @@ TEST_F(HostFilesTest, ARefusedWriteSaysWhyAndIsCutOff) {
   EXPECT_TRUE(file->Truncate(11));
   EXPECT_EQ(FileText(dir + "/Data.txt"), "first line\n");
   EXPECT_EQ(file->LastFailure(), VexohostFiles::File::Failure::none);
-  wr->PosSet(file->Len());
-  wr->WriteBlock(more, 0, 4);
+  WriteAll(file, "xxxx", file->Len());
   EXPECT_TRUE(file->Sync());
   EXPECT_EQ(FileText(dir + "/Data.txt"), "first line\nxxxx");
   file->Close();
@@ -289,9 +285,8 @@ TEST_F(HostFilesTest, TemporaryFilesAreAnonymous) {
 }
 
 TEST(HostFilesWithoutArchive, DiskAlone) {
-  char tmpl[] = "/tmp/hostfiles-bare-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string d = tmpl;
+  const std::string d = TempFolder("hostfiles-bare").string();
+  ASSERT_FALSE(d.empty());
   std::ofstream(d + "/Plain.txt") << "plain";
   auto f = VexokivHostFiles::NewAt(Process::FromUtf8(d), nullptr);
   EXPECT_EQ(ReadAll(f->FileOpen(u"plain.txt", true)), "plain");
@@ -306,9 +301,8 @@ TEST(Deliverable, CopiedAloneItFindsItsPackedFilesAndDiskOverrides) {
   const fs::path built = fs::path(PRAXORIA_BINARY_DIR) / "praxoria";
   const fs::path resources = fs::path(PRAXORIA_SOURCE_DIR) / "app" / "resources";
   ASSERT_TRUE(fs::exists(built));
-  char tmpl[] = "/tmp/praxoria-alone-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const fs::path d = tmpl;
+  const fs::path d = TempFolder("praxoria-alone");
+  ASSERT_FALSE(d.empty());
   fs::copy_file(built, d / "praxoria");
   auto archive = VexokivArchive::Archive::Open((d / "praxoria").string());
   ASSERT_NE(archive, nullptr);
@@ -333,9 +327,8 @@ TEST(Deliverable, CopiedAloneItFindsItsPackedFilesAndDiskOverrides) {
 // The running program finds its own archive: this test program, packed and copied
 // alone into an empty folder, runs `ChildReadsItsOwnArchive` there.
 TEST(Deliverable, ARunningProgramReadsTheArchiveAtItsOwnEnd) {
-  char tmpl[] = "/tmp/praxoria-self-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string d = tmpl;
+  const std::string d = TempFolder("praxoria-self").string();
+  ASSERT_FALSE(d.empty());
   fs::create_directories(d + "/res/App/HtDocs");
   std::ofstream(d + "/res/ConfigPost.txt") << "Packed.Command";
   std::ofstream(d + "/res/App/HtDocs/default.css") << "css";

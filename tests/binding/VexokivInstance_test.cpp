@@ -14,17 +14,17 @@
 
 #include "platform/Process.h"
 #include "tests/support/FileText.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class VexokivInstanceTest : public ::testing::Test {
+class VexokivInstanceTest : public TempFolderTest {
  protected:
+  VexokivInstanceTest() : TempFolderTest("praxoria-instance") {}
   void SetUp() override {
-    char tmpl[] = "/tmp/praxoria-instance-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    ASSERT_NO_FATAL_FAILURE(TempFolderTest::SetUp());
     lock = dir / "Kalkulationen.txt.lock";
   }
   void TearDown() override {
@@ -33,7 +33,7 @@ class VexokivInstanceTest : public ::testing::Test {
       waitpid(child, nullptr, 0);
     }
     VexokivInstance::Release();
-    fs::remove_all(dir);
+    TempFolderTest::TearDown();
   }
 
   // A process that holds the lock (as a starting program does before its server runs)
@@ -74,7 +74,7 @@ class VexokivInstanceTest : public ::testing::Test {
     ASSERT_EQ(read(readyFd, &c, 1), 1);
   }
 
-  fs::path dir, lock;
+  fs::path lock;
   pid_t child = -1;
   int goFd = -1, readyFd = -1;
 };

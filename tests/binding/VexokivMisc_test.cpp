@@ -11,6 +11,8 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/TempFolder.h"
+
 namespace {
 
 // Sets an environment variable for one test and restores it afterwards.
@@ -41,9 +43,8 @@ class EnvVar {
 };
 
 TEST(VexokivMisc, ShellExecHandsTheUrlToTheBrowserCommand) {
-  char tmpl[] = "/tmp/shellexec-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string d = tmpl;
+  const std::string d = TempFolder("shellexec").string();
+  ASSERT_FALSE(d.empty());
   const std::string script = d + "/browser.sh";
   std::ofstream(script) << "#!/bin/sh\nprintf '%s' \"$1\" > " << d << "/opened.tmp && /bin/mv " << d
                         << "/opened.tmp " << d << "/opened\n";

@@ -29,6 +29,7 @@
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "platform/TrapHook.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TrapCode.h"
 
 namespace StartTest {
@@ -90,14 +91,12 @@ class LogLines : public RuduzedoLog::Observer {
 
 // A program folder of its own with the host's file factory on it, captured outputs, and
 // the global log's errors collected.
-class VexokivStartupTest : public ::testing::Test {
+class VexokivStartupTest : public HostFolderTest {
  protected:
+  VexokivStartupTest() : HostFolderTest("praxoria-startup") {}
   void SetUp() override {
     StartTest::Register();
-    char tmpl[] = "/tmp/praxoria-startup-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    VexohostFiles::Set(VexokivHostFiles::NewAt(Process::FromUtf8(dir.string()), nullptr));
+    ASSERT_NO_FATAL_FAILURE(HostFolderTest::SetUp());
     out = std::make_shared<Capture>();
     err = std::make_shared<Capture>();
     VexohostUtil::SetLogOut(out);
@@ -117,10 +116,9 @@ class VexokivStartupTest : public ::testing::Test {
   void TearDown() override {
     RuduzedoLog::log->ObsRemove(log);
     RuduzedoLog::log->level = RuduzedoLog::none;
-    VexohostFiles::Set(nullptr);
     VexohostUtil::SetLogOut(nullptr);
     VexohostUtil::SetLogErr(nullptr);
-    fs::remove_all(dir);
+    HostFolderTest::TearDown();
   }
 
   void Put(const std::string& name, const std::string& content) {
@@ -146,7 +144,6 @@ class VexokivStartupTest : public ::testing::Test {
     return std::vector<std::u16string>(items.begin(), items.end());
   }
 
-  fs::path dir;
   std::shared_ptr<Capture> out, err;
   std::shared_ptr<LogLines> log;
 };

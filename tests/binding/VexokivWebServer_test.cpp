@@ -133,6 +133,30 @@ std::string Plain(std::string_view body, bool closing = false) {
 
 using TestLoopback::FreePort;
 
+// Answers "/echo/<word>" with the word.
+std::shared_ptr<FnServlet> EchoServlet() {
+  return std::make_shared<FnServlet>(
+      u"echo", [](auto& m) { m->Respond(PlainResponse(U8(m->param.back()))); });
+}
+
+// Starts the program's server action on a free loopback port; the port it tried last.
+int ActionStartOnAFreePort() {
+  int port = 0;
+  for (int i = 0; i < 20 && !VexokivWebServer::action; ++i) {
+    port = FreePort();
+    VexokivWebServer::ActionStart(u"127.0.0.1", port, 0);
+  }
+  return port;
+}
+
+// Sends the request and runs the event loop until the answer can be read.
+void SendAndRunUntilAnswered(Client& c, const std::string& request) {
+  c.Send(request);
+  EventLoop::Watch(c.Fd(), EventLoop::readable, [] { EventLoop::Stop(); });
+  EventLoop::Run();
+  EventLoop::Unwatch(c.Fd());
+}
+
 // ---- The server over TCP ----
 
 class WebServerTcpTest : public ::testing::Test {
@@ -146,8 +170,7 @@ class WebServerTcpTest : public ::testing::Test {
       srv = RudorovWebServer::New(u"127.0.0.1", port);
     }
     ASSERT_NE(srv, nullptr);
-    srv->ServletRegister(std::make_shared<FnServlet>(
-        u"echo", [](auto& m) { m->Respond(PlainResponse(U8(m->param.back()))); }));
+    srv->ServletRegister(EchoServlet());
   }
   void TearDown() override {
     srv->Close();
@@ -319,15 +342,10 @@ TEST_F(WebServerTcpTest, DatesComeFromTheClock) {
 TEST(WebServerWake, ArrivingConnectionAndRequestWakeTheServer) {
   InitCore();
   VexohostNet::Set(VexokivHostNet::New());
-  int port = 0;
-  for (int i = 0; i < 20 && !VexokivWebServer::action; ++i) {
-    port = FreePort();
-    VexokivWebServer::ActionStart(u"127.0.0.1", port, 0);
-  }
+  const int port = ActionStartOnAFreePort();
   VexokivWebServer::ActionPtr a = VexokivWebServer::action;
   ASSERT_NE(a, nullptr);
-  a->s->ServletRegister(std::make_shared<FnServlet>(
-      u"echo", [](auto& m) { m->Respond(PlainResponse(U8(m->param.back()))); }));
+  a->s->ServletRegister(EchoServlet());
   a->cycle = 10 * 60 * 1000;
   EventLoop::RunDue();  // the first cycle; the next is ten minutes away
   ASSERT_EQ(a->s->cycle, 1);
@@ -349,10 +367,7 @@ TEST(WebServerWake, ArrivingConnectionAndRequestWakeTheServer) {
   EventLoop::Schedule(guard, EventLoop::Ticks() + 30000);
   Client c(port);
   ASSERT_TRUE(c.Connected());
-  c.Send("GET /echo/woken HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-  EventLoop::Watch(c.Fd(), EventLoop::readable, [] { EventLoop::Stop(); });
-  EventLoop::Run();
-  EventLoop::Unwatch(c.Fd());
+  SendAndRunUntilAnswered(c, "GET /echo/woken HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   EventLoop::Remove(guard);
   EXPECT_FALSE(guarded) << "no cycle ran before the guard";
   EXPECT_EQ(Parse(c.Recv()).body, "woken");
@@ -369,23 +384,15 @@ TEST(WebServerWake, IdleTheActionSleepsUntilTheServersNextDeadline) {
   InitCore();
   VexohostNet::Set(VexokivHostNet::New());
   VexohostUtil::SetClock(VexokivHostUtil::ClockNew());
-  int port = 0;
-  for (int i = 0; i < 20 && !VexokivWebServer::action; ++i) {
-    port = FreePort();
-    VexokivWebServer::ActionStart(u"127.0.0.1", port, 0);
-  }
+  const int port = ActionStartOnAFreePort();
   VexokivWebServer::ActionPtr a = VexokivWebServer::action;
   ASSERT_NE(a, nullptr);
-  a->s->ServletRegister(std::make_shared<FnServlet>(
-      u"echo", [](auto& m) { m->Respond(PlainResponse(U8(m->param.back()))); }));
+  a->s->ServletRegister(EchoServlet());
   EventLoop::RunDue();
   EXPECT_EQ(EventLoop::DueAt(a), RudorovWebServer::noDeadline) << "no client, no wake-up";
   Client c(port);
   ASSERT_TRUE(c.Connected());
-  c.Send("GET /echo/idle HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-  EventLoop::Watch(c.Fd(), EventLoop::readable, [] { EventLoop::Stop(); });
-  EventLoop::Run();
-  EventLoop::Unwatch(c.Fd());
+  SendAndRunUntilAnswered(c, "GET /echo/idle HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   EXPECT_EQ(Parse(c.Recv()).body, "idle");
   const std::int64_t due = EventLoop::DueAt(a);
   const std::int64_t timeoutMs =
@@ -713,11 +720,7 @@ TEST_F(WebServerControlTest, LogStartWritesTheRequestLogAndAHeldFileMovesItAside
   fs::create_directories(dir);
   VexohostFiles::Set(VexokivHostFiles::NewAt(RuduzedoStrings::FromUtf8(dir.string()), nullptr));
   VexohostNet::Set(VexokivHostNet::New());
-  int p = 0;
-  for (int i = 0; i < 20 && !VexokivWebServer::action; ++i) {
-    p = FreePort();
-    VexokivWebServer::ActionStart(u"127.0.0.1", p, 0);
-  }
+  const int p = ActionStartOnAFreePort();
   ASSERT_NE(VexokivWebServer::action, nullptr);
   auto s = VexokivWebServer::action->s;
   s->ServletRegister(

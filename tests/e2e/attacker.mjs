@@ -14,7 +14,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import {
-  actionLimitMs, launchBrowser, pageLimitMs, startProgram, stopProgram, valueOf, watchConsole,
+  closeAll, firstPage, launchBrowser, startProgram, valueOf, watchConsole,
 } from './program.mjs';
 
 const attackLimitMs = 60_000;
@@ -149,9 +149,7 @@ test('another web site can neither change nor read the calculations', { timeout:
     context = await launchBrowser(profile,
       { locale: 'de-DE', args: [`--host-resolver-rules=MAP ${rebindName} 127.0.0.1`] });
     const complaints = [];
-    const user = context.pages()[0] ?? await context.newPage();
-    user.setDefaultTimeout(actionLimitMs);
-    user.setDefaultNavigationTimeout(pageLimitMs);
+    const user = await firstPage(context);
     watchConsole(user, complaints);
 
     // The user's own work: a calculation with its revenue, left open in a tab.
@@ -208,9 +206,6 @@ test('another web site can neither change nor read the calculations', { timeout:
     });
   } finally {
     if (server) server.close();
-    if (context) await context.close().catch(() => {});
-    await stopProgram(running);
-    fs.rmSync(dir, { recursive: true, force: true });
-    fs.rmSync(profile, { recursive: true, force: true });
+    await closeAll(context, running, [dir, profile]);
   }
 });

@@ -15,8 +15,8 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import {
-  actionLimitMs, chooseFile, launchBrowser, outDir, pageLimitMs, startProgram, stopProgram,
-  valueOf, watchConsole,
+  chooseFile, closeAll, firstPage, launchBrowser, outDir, pageLimitMs, startProgram, valueOf,
+  watchFailures,
 } from './program.mjs';
 
 const wholeFlowLimitMs = 240_000;
@@ -191,13 +191,8 @@ async function wholeFlow(t, locale) {
     const port = await running.port;
     const base = `http://127.0.0.1:${port}`;
     context = await launchBrowser(profile, { locale });
-    const page = context.pages()[0] ?? await context.newPage();
-    page.setDefaultTimeout(actionLimitMs);
-    page.setDefaultNavigationTimeout(pageLimitMs);
-    const broken = [];
-    page.on('response', (r) => { if (r.status() >= 400) broken.push(`${r.status()} ${r.url()}`); });
-    // Script errors and Content Security Policy violations show in the console.
-    watchConsole(page, broken);
+    const page = await firstPage(context);
+    const broken = watchFailures(page);
     const languages = new Set();
     page.on('request', (r) => {
       if (r.resourceType() === 'document') languages.add(r.headers()['accept-language'] ?? '');
@@ -761,10 +756,7 @@ async function wholeFlow(t, locale) {
       assert.deepEqual(broken, []);
     });
   } finally {
-    if (context) await context.close().catch(() => {});
-    await stopProgram(running);
-    fs.rmSync(dir, { recursive: true, force: true });
-    fs.rmSync(profile, { recursive: true, force: true });
+    await closeAll(context, running, [dir, profile]);
   }
 }
 

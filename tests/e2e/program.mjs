@@ -109,6 +109,30 @@ export async function chooseFile(page, selector, file) {
   }
 }
 
+// Closes the browser (if it was started), stops the program and removes the folders.
+export async function closeAll(context, running, folders) {
+  if (context) await context.close().catch(() => {});
+  await stopProgram(running);
+  for (const folder of folders) fs.rmSync(folder, { recursive: true, force: true });
+}
+
+// The browser's first page, with the limits on actions and page loads.
+export async function firstPage(context) {
+  const page = context.pages()[0] ?? await context.newPage();
+  page.setDefaultTimeout(actionLimitMs);
+  page.setDefaultNavigationTimeout(pageLimitMs);
+  return page;
+}
+
+// What goes wrong on a page, collected as it happens: answers of 400 and above, script
+// errors and Content Security Policy violations.
+export function watchFailures(page) {
+  const broken = [];
+  page.on('response', (r) => { if (r.status() >= 400) broken.push(`${r.status()} ${r.url()}`); });
+  watchConsole(page, broken);
+  return broken;
+}
+
 // Collects what a page reports against the program's pages: Content Security Policy
 // violations (they show as console errors) and script errors.
 export function watchConsole(page, into) {

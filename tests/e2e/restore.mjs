@@ -12,8 +12,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import {
-  actionLimitMs, launchBrowser, outDir, pageLimitMs, root, startProgram, stopProgram, valueOf,
-  watchConsole,
+  closeAll, firstPage, launchBrowser, outDir, root, startProgram, valueOf, watchFailures,
 } from './program.mjs';
 
 const flowLimitMs = 120_000;
@@ -42,12 +41,8 @@ test('a deleted calculation is taken back from the backup', { timeout: flowLimit
     const two = (n) => String(n).padStart(2, '0');
     const day = `${two(now.getDate())}.${two(now.getMonth() + 1)}.${now.getFullYear()}`;
     context = await launchBrowser(profile, { locale: 'de-DE' });
-    const page = context.pages()[0] ?? await context.newPage();
-    page.setDefaultTimeout(actionLimitMs);
-    page.setDefaultNavigationTimeout(pageLimitMs);
-    const broken = [];
-    page.on('response', (r) => { if (r.status() >= 400) broken.push(`${r.status()} ${r.url()}`); });
-    watchConsole(page, broken);
+    const page = await firstPage(context);
+    const broken = watchFailures(page);
 
     // The mistake: the practice's only calculation is deleted.
     await page.goto(`http://127.0.0.1:${port}/app/kalkulation`);
@@ -85,9 +80,6 @@ test('a deleted calculation is taken back from the backup', { timeout: flowLimit
     assert.ok(now2.startsWith(afterDelete), 'the data file only grew');
     assert.deepEqual(broken, []);
   } finally {
-    if (context) await context.close().catch(() => {});
-    await stopProgram(running);
-    fs.rmSync(dir, { recursive: true, force: true });
-    fs.rmSync(profile, { recursive: true, force: true });
+    await closeAll(context, running, [dir, profile]);
   }
 });

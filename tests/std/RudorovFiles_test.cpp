@@ -13,6 +13,7 @@
 #include "base/core/RuduzedoStrings.h"
 #include "base/core/Trap.h"
 #include "host/VexohostFiles.h"
+#include "tests/support/MemFileOf.h"
 #include "tests/support/TrapCode.h"
 
 namespace {
@@ -76,10 +77,7 @@ class MemFiles : public VexohostFiles::Factory {
   void Rename(std::u16string_view, std::u16string_view, std::u16string_view) override {}
 
   void Put(std::u16string_view name, std::string_view bytes) {
-    auto m = RuduzedoFiles::MemFileNew();
-    auto w = m->WrNew();
-    for (char c : bytes) w->Write(static_cast<RuduzedoFiles::Byte>(c));
-    files[Key(name)] = m;
+    files[Key(name)] = MemFileOf(bytes);
   }
   std::string Text(std::u16string_view name) {
     auto it = files.find(Key(name));

@@ -19,7 +19,7 @@
 #include "host/VexohostFiles.h"
 #include "host/VexohostNet.h"
 #include "tests/support/CoreInit.h"
-#include "tests/support/MemHostFile.h"
+#include "tests/support/MemFolders.h"
 #include "tests/support/Page.h"
 #include "tests/support/U8.h"
 #include "tests/support/XmlLint.h"
@@ -35,26 +35,7 @@ bool Has(const std::string& s, const std::string& what) {
 
 // ---- Host doubles ----
 
-struct FakeFiles : VexohostFiles::Factory {
-  std::map<std::u16string, std::shared_ptr<MemHostFile>> files;
-  std::shared_ptr<MemHostFile> Put(std::u16string_view name, const std::string& bytes) {
-    auto f = std::make_shared<MemHostFile>();
-    auto wr = f->mem->WrNew();
-    for (char c : bytes) wr->Write(static_cast<RuduzedoFiles::Byte>(c));
-    files[std::u16string(name)] = f;
-    return f;
-  }
-  VexohostFiles::FilePtr Temp() override { return std::make_shared<MemHostFile>(); }
-  void Delete(std::u16string_view) override {}
-  VexohostFiles::DirInfoPtr DirList(std::u16string_view) override { return nullptr; }
-  VexohostFiles::FileInfoPtr FileList(std::u16string_view) override { return nullptr; }
-  VexohostFiles::FilePtr FileNew(std::u16string_view) override { return nullptr; }
-  VexohostFiles::FilePtr FileOpen(std::u16string_view name, bool) override {
-    auto it = files.find(std::u16string(name));
-    return it == files.end() ? nullptr : it->second;
-  }
-  void Rename(std::u16string_view, std::u16string_view, std::u16string_view) override {}
-};
+using FakeFiles = MemFolders;
 
 struct NoListener : VexohostNet::Listener {
   VexohostNet::StreamPtr Accept() override { return nullptr; }
@@ -225,8 +206,8 @@ TEST_F(RudorovWebElementsTest, MenuCreateListsVisibleServletsByPath) {
 // ---- File include ----
 
 TEST_F(RudorovWebElementsTest, IncFileTakesFirstNonEmptyFileAndClosesIt) {
-  files->Put(u"empty.html", "");
-  auto f = files->Put(u"b.html", "<p>s=<!--#session--></p>");
+  files->PutFile(u"empty.html", "");
+  auto f = files->PutFile(u"b.html", "<p>s=<!--#session--></p>");
   IncFilePtr inc = IncFileNew(u"missing.html");
   inc->path[1].Set(u"empty.html");
   inc->path[2].Set(u"b.html");

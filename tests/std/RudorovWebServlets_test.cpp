@@ -22,7 +22,7 @@
 #include "host/VexohostNet.h"
 #include "std/RudorovWebServer.h"
 #include "tests/support/CoreInit.h"
-#include "tests/support/MemHostFile.h"
+#include "tests/support/MemFolders.h"
 #include "tests/support/MemNet.h"
 #include "tests/support/U8.h"
 #include "tests/support/XmlLint.h"
@@ -36,37 +36,12 @@ using RudorovWebServlets::DefaultPtr;
 
 // ---- Files double: names must match exactly, so a stray path cannot hit a file ----
 
-struct FakeFiles : VexohostFiles::Factory {
-  std::map<std::u16string, std::shared_ptr<MemHostFile>> files;
-  std::map<std::u16string, VexohostFiles::FileInfoPtr> listings;
-  std::vector<std::u16string> opened;
-
+struct FakeFiles : MemFolders {
+  // A file its folder lists, with its size and a fixed modification time.
   void Put(std::u16string_view path, std::u16string_view name, const std::string& bytes) {
-    auto f = std::make_shared<MemHostFile>();
-    auto wr = f->mem->WrNew();
-    for (char c : bytes) wr->Write(static_cast<RuduzedoFiles::Byte>(c));
-    files[std::u16string(path) + u"/" + std::u16string(name)] = f;
-    auto fi = std::make_shared<VexohostFiles::FileInfo>();
-    fi->name = name;
-    fi->len = static_cast<int>(bytes.size());
-    fi->modified = {2024, 3, 5, 14, 7, 9, 0};
-    fi->next = listings[std::u16string(path)];
-    listings[std::u16string(path)] = fi;
+    MemFolders::Put(path, name, bytes);
+    List(path, name, {2024, 3, 5, 14, 7, 9, 0}, static_cast<int>(bytes.size()));
   }
-  VexohostFiles::FilePtr Temp() override { return std::make_shared<MemHostFile>(); }
-  void Delete(std::u16string_view) override {}
-  VexohostFiles::DirInfoPtr DirList(std::u16string_view) override { return nullptr; }
-  VexohostFiles::FileInfoPtr FileList(std::u16string_view path) override {
-    auto it = listings.find(std::u16string(path));
-    return it == listings.end() ? nullptr : it->second;
-  }
-  VexohostFiles::FilePtr FileNew(std::u16string_view) override { return nullptr; }
-  VexohostFiles::FilePtr FileOpen(std::u16string_view name, bool) override {
-    opened.emplace_back(name);
-    auto it = files.find(std::u16string(name));
-    return it == files.end() ? nullptr : it->second;
-  }
-  void Rename(std::u16string_view, std::u16string_view, std::u16string_view) override {}
 };
 
 // A servlet that counts how often it is asked for its information and answers "app".

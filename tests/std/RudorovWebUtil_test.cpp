@@ -11,48 +11,18 @@
 #include "base/core/Trap.h"
 #include "base/web/RuduzedoWebUtil.h"
 #include "host/VexohostFiles.h"
-#include "tests/support/MemHostFile.h"
+#include "tests/support/MemFolders.h"
 #include "tests/support/TrapCode.h"
 #include "tests/support/U8.h"
 
 namespace {
 
-// Folders in memory: files by exact path and name, and what each folder lists.
-struct FakeFiles : VexohostFiles::Factory {
-  std::map<std::u16string, std::shared_ptr<MemHostFile>> files;
-  std::map<std::u16string, VexohostFiles::FileInfoPtr> listings;
-  std::u16string lastListed = u"(none)";
-
-  void Put(std::u16string_view path, std::u16string_view name, const std::string& bytes) {
-    auto f = std::make_shared<MemHostFile>();
-    auto wr = f->mem->WrNew();
-    for (char c : bytes) wr->Write(static_cast<RuduzedoFiles::Byte>(c));
-    files[std::u16string(path) + u"/" + std::u16string(name)] = f;
-  }
-  void List(std::u16string_view path, std::u16string_view name,
-            const RuduzedoDates::Stamp& modified) {
-    auto fi = std::make_shared<VexohostFiles::FileInfo>();
-    fi->name = name;
-    fi->modified = modified;
-    fi->next = listings[std::u16string(path)];
-    listings[std::u16string(path)] = fi;
-  }
-
-  VexohostFiles::FilePtr Temp() override { return std::make_shared<MemHostFile>(); }
-  void Delete(std::u16string_view) override {}
-  VexohostFiles::DirInfoPtr DirList(std::u16string_view) override { return nullptr; }
-  VexohostFiles::FileInfoPtr FileList(std::u16string_view path) override {
-    lastListed = path;
-    auto it = listings.find(std::u16string(path));
-    return it == listings.end() ? nullptr : it->second;
-  }
-  VexohostFiles::FilePtr FileNew(std::u16string_view) override { return nullptr; }
+// A file response never needs more than a shared open.
+struct FakeFiles : MemFolders {
   VexohostFiles::FilePtr FileOpen(std::u16string_view pathAndName, bool shared) override {
-    if (!shared) return nullptr;  // a file response never needs more than a shared open
-    auto it = files.find(std::u16string(pathAndName));
-    return it == files.end() ? nullptr : it->second;
+    if (!shared) return nullptr;
+    return MemFolders::FileOpen(pathAndName, shared);
   }
-  void Rename(std::u16string_view, std::u16string_view, std::u16string_view) override {}
 };
 
 std::string BodyBytes(const RuduzedoWebHttp::ResponsePtr& rs) {

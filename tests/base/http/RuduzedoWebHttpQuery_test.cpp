@@ -8,6 +8,7 @@
 #include "base/core/RuduzedoStrings.h"
 #include "base/core/RuduzedoTrees.h"
 #include "base/core/Trap.h"
+#include "tests/support/MemFileOf.h"
 
 namespace {
 
@@ -56,12 +57,8 @@ RequestPtr Post(std::u16string_view type, std::u16string_view subtype, std::stri
   RequestPtr rq = Get(u"POST", u"/f?q=1");
   rq->contentType.type = type;
   rq->contentType.subtype = subtype;
-  auto f = RuduzedoFiles::MemFileNew();
-  auto wr = f->WrNew();
   // The body window lies in the middle of the file, as in a receive buffer.
-  std::string bytes = "HEAD" + std::string(body) + "NEXT";
-  for (char c : bytes) wr->Write(static_cast<RuduzedoFiles::Byte>(c));
-  rq->body = Body{f, 4, static_cast<int>(body.size())};
+  rq->body = Body{MemFileOf("HEAD" + std::string(body) + "NEXT"), 4, static_cast<int>(body.size())};
   rq->contentLength = rq->body.len;
   return rq;
 }

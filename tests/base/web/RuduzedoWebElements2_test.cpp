@@ -16,6 +16,7 @@
 #include "base/http/RuduzedoWebHttp.h"
 #include "base/web/RuduzedoWebElementsForms.h"
 #include "base/web/RuduzedoWebUtil.h"
+#include "tests/support/Probe.h"
 #include "tests/support/TrapCode.h"
 #include "tests/support/U8.h"
 #include "tests/support/XmlLint.h"
@@ -33,18 +34,6 @@ std::string Written(Element& e, std::u16string_view idPrefix) {
   e.Write(p, idPrefix);
   return U8(RuduzedoTexts::ToString(text));
 }
-
-// Writes "[idPrefix]" and a line break, to show where and under which prefix it ran.
-struct Probe : Element {
-  void Write(Param& p, std::u16string_view idPrefix) override {
-    if (skipWrite) return;
-    p.f.WriteStr(u"[");
-    p.f.WriteStr(idPrefix);
-    p.f.WriteStr(u"]");
-    p.f.WriteLn();
-  }
-};
-std::shared_ptr<Probe> ProbeNew() { return std::make_shared<Probe>(); }
 
 std::size_t Count(const std::string& s, const std::string& part) {
   std::size_t n = 0;

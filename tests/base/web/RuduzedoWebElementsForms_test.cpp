@@ -93,96 +93,50 @@ TEST_F(Forms, MessagesInEnglishAndGerman) {
   const Messages& en = MessagesGet(u"en-US");
   const Messages& de = MessagesGet(u"de-AT, en;q=0.5");
   const Messages& other = MessagesGet(u"fr");
-  struct Row {
-    std::function<const Messages::Text&(const Messages&)> field;
+  // The texts of a record, in the order of `wanted`.
+  const auto texts = [](const Messages& m) {
+    return std::vector<const Messages::Text*>{
+        &m.mandatory,        &m.usual,          &m.format,
+        &m.invalid,          &m.type.prefix,    &m.type.int_,
+        &m.type.real,        &m.type.date,      &m.type.time,
+        &m.type.currency,    &m.wanted.int_,    &m.wanted.real,
+        &m.wanted.amount,    &m.atLeast,        &m.atMost,
+        &m.select.mMultiple, &m.select.mSingle, &m.select.mSingleFirst,
+        &m.textarea};
+  };
+  const struct {
     const char* en;
     const char* de;
+  } wanted[] = {
+      {"Mandatory", "Pflichtfeld"},
+      {"usually", "üblicherweise"},
+      {"Format", "Format"},
+      {"invalid", "ungültig"},
+      {"Type", "Typ"},
+      {"integer number", "ganze Zahl"},
+      {"real number", "reelle Zahl"},
+      {"date", "Datum"},
+      {"time", "Uhrzeit"},
+      {"currency", "Währung"},
+      {"Please enter a whole number, e.g. ^0", "Bitte eine ganze Zahl eingeben, z. B. ^0"},
+      {"Please enter a number, e.g. ^0", "Bitte eine Zahl eingeben, z. B. ^0"},
+      {"Please enter an amount, e.g. ^0 or ^1", "Bitte einen Betrag eingeben, z. B. ^0 oder ^1"},
+      {"Too small: please enter at least ^0", "Zu klein: bitte mindestens ^0 eingeben"},
+      {"Too large: please enter at most ^0", "Zu groß: bitte höchstens ^0 eingeben"},
+      {"please select at least one entry", "bitte wählen Sie mindestens einen Eintrag aus"},
+      {"please select an entry", "bitte wählen Sie einen Eintrag aus"},
+      {"selection of first entry not allowed", "Auswahl des ersten Eintrags nicht erlaubt"},
+      {"^0 exceeding character(s)", "^0 Buchstabe(n) zuviel"},
   };
-  const Row rows[] = {{[](const Messages& m) -> auto& {return m.mandatory;
-}
-, "Mandatory", "Pflichtfeld"
-}  // namespace
-, {[](const Messages& m) -> auto& {return m.usual;
-}
-, "usually", "üblicherweise"
-}
-, {[](const Messages& m) -> auto& {return m.format;
-}
-, "Format", "Format"
-}
-, {[](const Messages& m) -> auto& {return m.invalid;
-}
-, "invalid", "ungültig"
-}
-, {[](const Messages& m) -> auto& {return m.type.prefix;
-}
-, "Type", "Typ"
-}
-, {[](const Messages& m) -> auto& {return m.type.int_;
-}
-, "integer number", "ganze Zahl"
-}
-, {[](const Messages& m) -> auto& {return m.type.real;
-}
-, "real number", "reelle Zahl"
-}
-, {[](const Messages& m) -> auto& {return m.type.date;
-}
-, "date", "Datum"
-}
-, {[](const Messages& m) -> auto& {return m.type.time;
-}
-, "time", "Uhrzeit"
-}
-, {[](const Messages& m) -> auto& {return m.type.currency;
-}
-, "currency", "Währung"
-}
-, {[](const Messages& m) -> auto& {return m.wanted.int_;
-}
-, "Please enter a whole number, e.g. ^0", "Bitte eine ganze Zahl eingeben, z. B. ^0"
-}
-, {[](const Messages& m) -> auto& {return m.wanted.real;
-}
-, "Please enter a number, e.g. ^0", "Bitte eine Zahl eingeben, z. B. ^0"
-}
-, {[](const Messages& m) -> auto& {return m.wanted.amount;
-}
-, "Please enter an amount, e.g. ^0 or ^1", "Bitte einen Betrag eingeben, z. B. ^0 oder ^1"
-}
-, {[](const Messages& m) -> auto& {return m.atLeast;
-}
-, "Too small: please enter at least ^0", "Zu klein: bitte mindestens ^0 eingeben"
-}
-, {[](const Messages& m) -> auto& {return m.atMost;
-}
-, "Too large: please enter at most ^0", "Zu groß: bitte höchstens ^0 eingeben"
-}
-, {[](const Messages& m) -> auto& {return m.select.mMultiple;
-}
-, "please select at least one entry", "bitte wählen Sie mindestens einen Eintrag aus"
-}
-, {[](const Messages& m) -> auto& {return m.select.mSingle;
-}
-, "please select an entry", "bitte wählen Sie einen Eintrag aus"
-}
-, {[](const Messages& m) -> auto& {return m.select.mSingleFirst;
-}
-, "selection of first entry not allowed", "Auswahl des ersten Eintrags nicht erlaubt"
-}
-, {[](const Messages& m) -> auto& {return m.textarea;
-}
-, "^0 exceeding character(s)", "^0 Buchstabe(n) zuviel"
-}
-,
-}
-;
-for (const Row& r : rows) {
-  EXPECT_EQ(U8(r.field(en).Str()), r.en);
-  EXPECT_EQ(U8(r.field(de).Str()), r.de);
-  EXPECT_EQ(U8(r.field(other).Str()), r.en) << "English is the default";
-}
-EXPECT_EQ(U8(messages.Available()), "en, de");
+  const auto enTexts = texts(en), deTexts = texts(de), otherTexts = texts(other);
+  ASSERT_EQ(enTexts.size(), std::size(wanted));
+  for (std::size_t i = 0; i < std::size(wanted); ++i) {
+    SCOPED_TRACE(wanted[i].en);
+    EXPECT_EQ(U8(enTexts[i]->Str()), wanted[i].en);
+    EXPECT_EQ(U8(deTexts[i]->Str()), wanted[i].de);
+    EXPECT_EQ(U8(otherTexts[i]->Str()), wanted[i].en) << "English is the default";
+  }
+  EXPECT_EQ(U8(messages.Available()), "en, de");
 }
 
 // ---- Typed inputs through the whole exchange ----

@@ -14,6 +14,7 @@
 #include "base/core/RuduzedoTexts.h"
 #include "base/core/Trap.h"
 #include "tests/support/Page.h"
+#include "tests/support/Probe.h"
 #include "tests/support/TrapCode.h"
 #include "tests/support/U8.h"
 #include "tests/support/XmlLint.h"
@@ -21,21 +22,6 @@
 using namespace RuduzedoWebElements;
 
 namespace {
-
-// Writes "[idPrefix]" and a line break, to show where and under which prefix it ran.
-struct Probe : Element {
-  std::function<void()> during;
-  void Write(Param& p, std::u16string_view idPrefix) override {
-    if (skipWrite) return;
-    p.f.WriteStr(u"[");
-    p.f.WriteStr(idPrefix);
-    p.f.WriteStr(u"]");
-    p.f.WriteLn();
-    if (during) during();
-  }
-};
-
-std::shared_ptr<Probe> ProbeNew() { return std::make_shared<Probe>(); }
 
 // ---- Escaping ----
 
