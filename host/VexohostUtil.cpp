@@ -15,32 +15,36 @@ void SetClock(ClockPtr c) { clock = std::move(c); }
 void SetLogOut(LogPtr l) { out = std::move(l); }
 void SetLogErr(LogPtr l) { err = std::move(l); }
 
-void Clock::LocalDate(RuduzedoDates::Date& d) {
+namespace {
+
+// Reads the clock with `read` (local or UTC) and splits the stamp.
+void ReadSplit(Clock& c, void (Clock::*read)(RuduzedoDates::Stamp&), RuduzedoDates::Date& d,
+               RuduzedoDates::Time& t) {
   RuduzedoDates::Stamp s;
-  RuduzedoDates::Time t;
-  Local(s);
+  (c.*read)(s);
   s.Get(d, t);
+}
+
+}  // namespace
+
+void Clock::LocalDate(RuduzedoDates::Date& d) {
+  RuduzedoDates::Time t;
+  ReadSplit(*this, &Clock::Local, d, t);
 }
 
 void Clock::LocalTime(RuduzedoDates::Time& t) {
-  RuduzedoDates::Stamp s;
   RuduzedoDates::Date d;
-  Local(s);
-  s.Get(d, t);
+  ReadSplit(*this, &Clock::Local, d, t);
 }
 
 void Clock::UtcDate(RuduzedoDates::Date& d) {
-  RuduzedoDates::Stamp s;
   RuduzedoDates::Time t;
-  Utc(s);
-  s.Get(d, t);
+  ReadSplit(*this, &Clock::Utc, d, t);
 }
 
 void Clock::UtcTime(RuduzedoDates::Time& t) {
-  RuduzedoDates::Stamp s;
   RuduzedoDates::Date d;
-  Utc(s);
-  s.Get(d, t);
+  ReadSplit(*this, &Clock::Utc, d, t);
 }
 
 void Log::Bool(bool b) { Str(b ? u"$TRUE" : u"$FALSE"); }
