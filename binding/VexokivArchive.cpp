@@ -68,7 +68,14 @@ bool ReadFully(int fd, uint64_t offset, uint8_t* buf, std::size_t len) {
   return true;
 }
 
-// Splits a location path into its levels; empty levels ("a//b", a leading "/") vanish.
+Location* Child(const Location& loc, std::u16string_view name) {
+  for (const auto& c : loc.children)
+    if (CompareFolded(c->name, name) == 0) return c.get();
+  return nullptr;
+}
+
+}  // namespace
+
 std::vector<std::u16string_view> Levels(std::u16string_view path) {
   std::vector<std::u16string_view> levels;
   std::size_t beg = 0;
@@ -80,14 +87,6 @@ std::vector<std::u16string_view> Levels(std::u16string_view path) {
   }
   return levels;
 }
-
-Location* Child(const Location& loc, std::u16string_view name) {
-  for (const auto& c : loc.children)
-    if (CompareFolded(c->name, name) == 0) return c.get();
-  return nullptr;
-}
-
-}  // namespace
 
 char16_t Fold(char16_t c) {
   if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 32);

@@ -41,6 +41,10 @@ struct Location {
   EntryPtr files;  // ascending when the packer wrote descending
 };
 
+// Splits a path into its levels: "/" and "\" separate, empty levels ("a//b", a leading
+// "/") vanish. The views point into `path`.
+std::vector<std::u16string_view> Levels(std::u16string_view path);
+
 char16_t Fold(char16_t c);
 // Compares two names after folding: < 0, 0, > 0.
 int CompareFolded(std::u16string_view a, std::u16string_view b);
