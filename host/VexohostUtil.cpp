@@ -1,5 +1,6 @@
 #include "host/VexohostUtil.h"
 
+#include <type_traits>
 #include <utility>
 
 #include "base/core/RuduzedoSets.h"
@@ -15,37 +16,32 @@ void SetClock(ClockPtr c) { clock = std::move(c); }
 void SetLogOut(LogPtr l) { out = std::move(l); }
 void SetLogErr(LogPtr l) { err = std::move(l); }
 
+using RuduzedoDates::Date;
+using RuduzedoDates::Time;
+
 namespace {
 
-// Reads the clock with `read` (local or UTC) and splits the stamp.
-void ReadSplit(Clock& c, void (Clock::*read)(RuduzedoDates::Stamp&), RuduzedoDates::Date& d,
-               RuduzedoDates::Time& t) {
+// The date or the time of day of a stamp read with `read` (local or UTC).
+template <class Part>
+Part ReadPart(Clock& c, void (Clock::*read)(RuduzedoDates::Stamp&)) {
   RuduzedoDates::Stamp s;
   (c.*read)(s);
+  Date d;
+  Time t;
   s.Get(d, t);
+  if constexpr (std::is_same_v<Part, Date>) {
+    return d;
+  } else {
+    return t;
+  }
 }
 
 }  // namespace
 
-void Clock::LocalDate(RuduzedoDates::Date& d) {
-  RuduzedoDates::Time t;
-  ReadSplit(*this, &Clock::Local, d, t);
-}
-
-void Clock::LocalTime(RuduzedoDates::Time& t) {
-  RuduzedoDates::Date d;
-  ReadSplit(*this, &Clock::Local, d, t);
-}
-
-void Clock::UtcDate(RuduzedoDates::Date& d) {
-  RuduzedoDates::Time t;
-  ReadSplit(*this, &Clock::Utc, d, t);
-}
-
-void Clock::UtcTime(RuduzedoDates::Time& t) {
-  RuduzedoDates::Date d;
-  ReadSplit(*this, &Clock::Utc, d, t);
-}
+void Clock::LocalDate(Date& d) { d = ReadPart<Date>(*this, &Clock::Local); }
+void Clock::LocalTime(Time& t) { t = ReadPart<Time>(*this, &Clock::Local); }
+void Clock::UtcDate(Date& d) { d = ReadPart<Date>(*this, &Clock::Utc); }
+void Clock::UtcTime(Time& t) { t = ReadPart<Time>(*this, &Clock::Utc); }
 
 void Log::Bool(bool b) { Str(b ? u"$TRUE" : u"$FALSE"); }
 void Log::Int(int64_t i) { Str(RuduzedoStrings::IntToStr(i)); }
