@@ -57,8 +57,7 @@ Int SignedValue(std::u16string_view s, DigitOf digitOf, std::u16string_view tag)
   using Magnitude = std::make_unsigned_t<Int>;
   std::u16string_view digits = s;
   const bool neg = TakeSign(digits);
-  const Magnitude limit =
-      static_cast<Magnitude>(std::numeric_limits<Int>::max()) + (neg ? 1 : 0);
+  const Magnitude limit = static_cast<Magnitude>(std::numeric_limits<Int>::max()) + (neg ? 1 : 0);
   Magnitude v = 0;
   for (char16_t c : digits) {
     const auto d = static_cast<Magnitude>(digitOf(c));
