@@ -68,7 +68,14 @@ bool ReadFully(int fd, uint64_t offset, uint8_t* buf, std::size_t len) {
   return true;
 }
 
-// Splits a location path into its levels; empty levels ("a//b", a leading "/") vanish.
+Location* Child(const Location& loc, std::u16string_view name) {
+  for (const auto& c : loc.children)
+    if (CompareFolded(c->name, name) == 0) return c.get();
+  return nullptr;
+}
+
+}  // namespace
+
 std::vector<std::u16string_view> Levels(std::u16string_view path) {
   std::vector<std::u16string_view> levels;
   std::size_t beg = 0;
@@ -79,30 +86,6 @@ std::vector<std::u16string_view> Levels(std::u16string_view path) {
     beg = end + 1;
   }
   return levels;
-}
-
-Location* Child(const Location& loc, std::u16string_view name) {
-  for (const auto& c : loc.children)
-    if (CompareFolded(c->name, name) == 0) return c.get();
-  return nullptr;
-}
-
-}  // namespace
-
-char16_t Fold(char16_t c) {
-  if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 32);
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 32);
-  return c;
-}
-
-int CompareFolded(std::u16string_view a, std::u16string_view b) {
-  std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    char16_t x = Fold(a[i]), y = Fold(b[i]);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
 }
 
 Archive::~Archive() {

@@ -15,6 +15,8 @@
 // case. A table that does not fit the file is no archive: the program then runs with
 // the disk alone.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,9 +43,28 @@ struct Location {
   EntryPtr files;  // ascending when the packer wrote descending
 };
 
-char16_t Fold(char16_t c);
+// Splits a path into its levels: "/" and "\" separate, empty levels ("a//b", a leading
+// "/") vanish. The views point into `path`.
+std::vector<std::u16string_view> Levels(std::u16string_view path);
+
+// Inline, with the format constants above, for the packer, which is built without the
+// layers' libraries.
+inline char16_t Fold(char16_t c) {
+  if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 32);
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 32);
+  return c;
+}
+
 // Compares two names after folding: < 0, 0, > 0.
-int CompareFolded(std::u16string_view a, std::u16string_view b);
+inline int CompareFolded(std::u16string_view a, std::u16string_view b) {
+  std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    char16_t x = Fold(a[i]), y = Fold(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
 
 class Archive {
  public:

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/core/RuduzedoStrings.h"
@@ -28,12 +30,6 @@ constexpr std::size_t maxPendingWrite = 64 * 1024;
 
 std::string Utf8(std::u16string_view s) { return Process::ToUtf8(s); }
 std::u16string Utf16(std::string_view s) { return Process::FromUtf8(s); }
-
-std::u16string LowerCopy(std::u16string_view s) {
-  std::u16string l(s);
-  RuduzedoStrings::Lower(l);
-  return l;
-}
 
 RuduzedoDates::Stamp StampOf(time_t t) {
   std::tm tm{};
@@ -71,6 +67,25 @@ bool WriteFully(int fd, const Byte* p, std::size_t n, off_t at) {
   }
   return true;
 }
+
+// What every reader and writer of a file of type `F` keeps: the file and a position.
+template <class Base, class F>
+class Rider : public Base {
+ public:
+  explicit Rider(std::shared_ptr<F> f) : file_(std::move(f)) {}
+
+  std::shared_ptr<RuduzedoFiles::File> File() const override { return file_; }
+  int Pos() const override { return pos_; }
+  void PosSet(int pos) override {
+    Ruduzedo::Pre(pos >= 0 && pos <= file_->Len(), 20);
+    pos_ = pos;
+    if constexpr (std::is_base_of_v<RuduzedoFiles::Reader, Base>) this->eof = false;
+  }
+
+ protected:
+  std::shared_ptr<F> file_;
+  int pos_ = 0;
+};
 
 // ---- Files on disk ----
 
@@ -159,17 +174,10 @@ class DiskFile : public VexohostFiles::File, public std::enable_shared_from_this
   int pendingPos_ = 0;
 };
 
-class DiskReader : public VexohostFiles::Reader {
+class DiskReader : public Rider<VexohostFiles::Reader, DiskFile> {
  public:
-  explicit DiskReader(std::shared_ptr<DiskFile> f) : file_(std::move(f)) {}
+  using Rider::Rider;
 
-  std::shared_ptr<RuduzedoFiles::File> File() const override { return file_; }
-  int Pos() const override { return pos_; }
-  void PosSet(int pos) override {
-    Ruduzedo::Pre(pos >= 0 && pos <= file_->Len(), 20);
-    pos_ = pos;
-    eof = false;
-  }
   Byte Read() override {
     if (!Fill()) {
       eof = true;
@@ -179,7 +187,7 @@ class DiskReader : public VexohostFiles::Reader {
     return buf_[static_cast<std::size_t>(pos_++ - bufPos_)];
   }
   void ReadBlock(std::span<Byte> buf, int beg, int len) override {
-    Ruduzedo::Pre(beg >= 0 && len >= 0 && static_cast<std::size_t>(beg) + len <= buf.size(), 20);
+    Ruduzedo::Pre(RuduzedoFiles::BlockArgsOk(buf.size(), beg, len), 20);
     int n = file_->ReadAt(pos_, buf.data() + beg, len);
     pos_ += n;
     std::fill(buf.begin() + beg + n, buf.begin() + beg + len, Byte{0});
@@ -200,36 +208,24 @@ class DiskReader : public VexohostFiles::Reader {
     return n > 0;
   }
 
-  std::shared_ptr<DiskFile> file_;
-  int pos_ = 0;
   std::vector<Byte> buf_;
   int bufPos_ = 0;
   uint64_t gen_ = 0;
 };
 
-class DiskWriter : public VexohostFiles::Writer {
+class DiskWriter : public Rider<VexohostFiles::Writer, DiskFile> {
  public:
-  explicit DiskWriter(std::shared_ptr<DiskFile> f) : file_(std::move(f)) {}
+  using Rider::Rider;
 
-  std::shared_ptr<RuduzedoFiles::File> File() const override { return file_; }
-  int Pos() const override { return pos_; }
-  void PosSet(int pos) override {
-    Ruduzedo::Pre(pos >= 0 && pos <= file_->Len(), 20);
-    pos_ = pos;
-  }
   void Write(Byte b) override {
     file_->WriteAt(pos_, &b, 1);
     ++pos_;
   }
   void WriteBlock(std::span<const Byte> buf, int beg, int len) override {
-    Ruduzedo::Pre(beg >= 0 && len >= 0 && static_cast<std::size_t>(beg) + len <= buf.size(), 20);
+    Ruduzedo::Pre(RuduzedoFiles::BlockArgsOk(buf.size(), beg, len), 20);
     file_->WriteAt(pos_, buf.data() + beg, len);
     pos_ += len;
   }
-
- private:
-  std::shared_ptr<DiskFile> file_;
-  int pos_ = 0;
 };
 
 std::shared_ptr<RuduzedoFiles::Reader> DiskFile::RdNew() {
@@ -256,53 +252,33 @@ class PackedFile : public VexohostFiles::File, public std::enable_shared_from_th
   const VexokivArchive::Entry* entry;
 };
 
-class PackedReader : public VexohostFiles::Reader {
+class PackedReader : public Rider<VexohostFiles::Reader, PackedFile> {
  public:
-  explicit PackedReader(std::shared_ptr<PackedFile> f) : file_(std::move(f)) {}
+  using Rider::Rider;
 
-  std::shared_ptr<RuduzedoFiles::File> File() const override { return file_; }
-  int Pos() const override { return pos_; }
-  void PosSet(int pos) override {
-    Ruduzedo::Pre(pos >= 0 && pos <= file_->Len(), 20);
-    pos_ = pos;
-    eof = false;
-  }
   Byte Read() override {
     Byte b = 0;
     ReadBlock(std::span<Byte>(&b, 1), 0, 1);
     return b;
   }
   void ReadBlock(std::span<Byte> buf, int beg, int len) override {
-    Ruduzedo::Pre(beg >= 0 && len >= 0 && static_cast<std::size_t>(beg) + len <= buf.size(), 20);
+    Ruduzedo::Pre(RuduzedoFiles::BlockArgsOk(buf.size(), beg, len), 20);
     int n = file_->archive->Read(*file_->entry, static_cast<uint32_t>(pos_), buf.data() + beg, len);
     pos_ += n;
     std::fill(buf.begin() + beg + n, buf.begin() + beg + len, Byte{0});
     eof = n < len;
   }
-
- private:
-  std::shared_ptr<PackedFile> file_;
-  int pos_ = 0;
 };
 
 // Writing into a packed file has no effect on the archive.
-class NullWriter : public VexohostFiles::Writer {
+class NullWriter : public Rider<VexohostFiles::Writer, RuduzedoFiles::File> {
  public:
-  explicit NullWriter(std::shared_ptr<RuduzedoFiles::File> f) : file_(std::move(f)) {}
-  std::shared_ptr<RuduzedoFiles::File> File() const override { return file_; }
-  int Pos() const override { return pos_; }
-  void PosSet(int pos) override {
-    Ruduzedo::Pre(pos >= 0 && pos <= file_->Len(), 20);
-    pos_ = pos;
-  }
+  using Rider::Rider;
+
   void Write(Byte) override {}
   void WriteBlock(std::span<const Byte> buf, int beg, int len) override {
-    Ruduzedo::Pre(beg >= 0 && len >= 0 && static_cast<std::size_t>(beg) + len <= buf.size(), 20);
+    Ruduzedo::Pre(RuduzedoFiles::BlockArgsOk(buf.size(), beg, len), 20);
   }
-
- private:
-  std::shared_ptr<RuduzedoFiles::File> file_;
-  int pos_ = 0;
 };
 
 std::shared_ptr<RuduzedoFiles::Reader> PackedFile::RdNew() {
@@ -332,19 +308,6 @@ std::vector<std::u16string> ListFolder(const std::string& folder) {
 bool Exists(const std::string& p) {
   struct stat st {};
   return lstat(p.c_str(), &st) == 0;
-}
-
-// Splits a path into its levels ("/" and "\" separate; empty levels vanish).
-std::vector<std::u16string> Levels(std::u16string_view path) {
-  std::vector<std::u16string> levels;
-  std::size_t beg = 0;
-  while (beg <= path.size()) {
-    std::size_t end = path.find_first_of(u"/\\", beg);
-    if (end == std::u16string_view::npos) end = path.size();
-    if (end > beg) levels.emplace_back(path.substr(beg, end - beg));
-    beg = end + 1;
-  }
-  return levels;
 }
 
 // Stores a folder's entries on the device, so that a rename or removal in it outlives a
@@ -487,8 +450,10 @@ class DiskFactory : public VexohostFiles::Factory {
 
  private:
   static bool Contains(const std::vector<std::u16string>& names, std::u16string_view n) {
-    return std::any_of(names.begin(), names.end(),
-                       [&](const std::u16string& x) { return LowerCopy(x) == LowerCopy(n); });
+    const std::u16string want = RuduzedoStrings::Lowered(n);
+    return std::any_of(names.begin(), names.end(), [&](const std::u16string& x) {
+      return RuduzedoStrings::Lowered(x) == want;
+    });
   }
 
   bool IsAbsolute(std::u16string_view p) const { return !p.empty() && (p[0] == u'/'); }
@@ -499,16 +464,16 @@ class DiskFactory : public VexohostFiles::Factory {
         IsAbsolute(name) ? std::u16string(name) : folder_ + u"/" + std::u16string(name);
     std::string cur;
     bool matching = true;  // stops at the first level that does not exist
-    for (const std::u16string& level : Levels(abs)) {
+    for (std::u16string_view level : VexokivArchive::Levels(abs)) {
       std::string exact = cur + "/" + Utf8(level);
       if (!matching || level == u"." || level == u".." || Exists(exact)) {
         cur = exact;
         continue;
       }
-      std::u16string want = LowerCopy(level);
+      std::u16string want = RuduzedoStrings::Lowered(level);
       std::string found;
       for (const auto& n : ListFolder(cur))
-        if (LowerCopy(n) == want) {
+        if (RuduzedoStrings::Lowered(n) == want) {
           found = Utf8(n);
           break;
         }

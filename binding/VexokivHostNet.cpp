@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <string>
 
+#include "base/core/RuduzedoFiles.h"
 #include "base/core/Trap.h"
 #include "platform/EventLoop.h"
 #include "platform/Process.h"
@@ -69,7 +70,7 @@ void WatchFor(int fd, unsigned events, const WakeHolder& hook) {
 }
 
 void CheckBlock(std::size_t size, int beg, int len) {
-  Ruduzedo::Pre(beg >= 0 && len >= 0 && static_cast<std::size_t>(beg) + len <= size, 20);
+  Ruduzedo::Pre(RuduzedoFiles::BlockArgsOk(size, beg, len), 20);
 }
 
 class Stream : public VexohostNet::Stream {

@@ -15,33 +15,26 @@ namespace {
 // A text longer than this is written out without waiting for the end of its line.
 constexpr std::size_t maxLineBuffer = 4096;
 
-void ToStamp(const std::tm& tm, long usec, RuduzedoDates::Stamp& s) {
+// The current time, split into calendar fields by `split` (localtime_r or gmtime_r).
+void StampNow(std::tm* (*split)(const time_t*, std::tm*), RuduzedoDates::Stamp& s) {
+  timeval tv{};
+  gettimeofday(&tv, nullptr);
+  std::tm tm{};
+  split(&tv.tv_sec, &tm);
   s = RuduzedoDates::Stamp{tm.tm_year + 1900,
                            tm.tm_mon + 1,
                            tm.tm_mday,
                            tm.tm_hour,
                            tm.tm_min,
                            tm.tm_sec > 59 ? 59 : tm.tm_sec,
-                           static_cast<int32_t>(usec / 1000)};
+                           static_cast<int32_t>(tv.tv_usec / 1000)};
 }
 
 class SystemClock : public VexohostUtil::Clock {
  public:
-  void Local(RuduzedoDates::Stamp& s) override {
-    timeval tv{};
-    gettimeofday(&tv, nullptr);
-    std::tm tm{};
-    localtime_r(&tv.tv_sec, &tm);
-    ToStamp(tm, tv.tv_usec, s);
-  }
+  void Local(RuduzedoDates::Stamp& s) override { StampNow(localtime_r, s); }
   int64_t Ticks() override { return EventLoop::Ticks(); }
-  void Utc(RuduzedoDates::Stamp& s) override {
-    timeval tv{};
-    gettimeofday(&tv, nullptr);
-    std::tm tm{};
-    gmtime_r(&tv.tv_sec, &tm);
-    ToStamp(tm, tv.tv_usec, s);
-  }
+  void Utc(RuduzedoDates::Stamp& s) override { StampNow(gmtime_r, s); }
 };
 
 class TerminalLog : public VexohostUtil::Log {

@@ -1,5 +1,6 @@
 #include "host/VexohostUtil.h"
 
+#include <type_traits>
 #include <utility>
 
 #include "base/core/RuduzedoSets.h"
@@ -15,33 +16,32 @@ void SetClock(ClockPtr c) { clock = std::move(c); }
 void SetLogOut(LogPtr l) { out = std::move(l); }
 void SetLogErr(LogPtr l) { err = std::move(l); }
 
-void Clock::LocalDate(RuduzedoDates::Date& d) {
+using RuduzedoDates::Date;
+using RuduzedoDates::Time;
+
+namespace {
+
+// The date or the time of day of a stamp read with `read` (local or UTC).
+template <class Part>
+Part ReadPart(Clock& c, void (Clock::*read)(RuduzedoDates::Stamp&)) {
   RuduzedoDates::Stamp s;
-  RuduzedoDates::Time t;
-  Local(s);
+  (c.*read)(s);
+  Date d;
+  Time t;
   s.Get(d, t);
+  if constexpr (std::is_same_v<Part, Date>) {
+    return d;
+  } else {
+    return t;
+  }
 }
 
-void Clock::LocalTime(RuduzedoDates::Time& t) {
-  RuduzedoDates::Stamp s;
-  RuduzedoDates::Date d;
-  Local(s);
-  s.Get(d, t);
-}
+}  // namespace
 
-void Clock::UtcDate(RuduzedoDates::Date& d) {
-  RuduzedoDates::Stamp s;
-  RuduzedoDates::Time t;
-  Utc(s);
-  s.Get(d, t);
-}
-
-void Clock::UtcTime(RuduzedoDates::Time& t) {
-  RuduzedoDates::Stamp s;
-  RuduzedoDates::Date d;
-  Utc(s);
-  s.Get(d, t);
-}
+void Clock::LocalDate(Date& d) { d = ReadPart<Date>(*this, &Clock::Local); }
+void Clock::LocalTime(Time& t) { t = ReadPart<Time>(*this, &Clock::Local); }
+void Clock::UtcDate(Date& d) { d = ReadPart<Date>(*this, &Clock::Utc); }
+void Clock::UtcTime(Time& t) { t = ReadPart<Time>(*this, &Clock::Utc); }
 
 void Log::Bool(bool b) { Str(b ? u"$TRUE" : u"$FALSE"); }
 void Log::Int(int64_t i) { Str(RuduzedoStrings::IntToStr(i)); }

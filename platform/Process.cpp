@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/Utf8Names.h"
+
 namespace Process {
 
 namespace {
@@ -233,36 +235,7 @@ std::string ToUtf8(std::u16string_view s) {
   return out;
 }
 
-std::u16string FromUtf8(std::string_view s) {
-  std::u16string out;
-  out.reserve(s.size());
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto b = static_cast<unsigned char>(s[i]);
-    std::size_t extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-    uint32_t c = extra == 3 ? b & 0x07u : extra == 2 ? b & 0x0Fu : b & 0x1Fu;
-    bool ok = b < 0x80 || (extra > 0 && i + extra < s.size());
-    for (std::size_t k = 1; ok && k <= extra; ++k) {
-      auto cb = static_cast<unsigned char>(s[i + k]);
-      ok = (cb & 0xC0) == 0x80;
-      c = (c << 6) | (cb & 0x3Fu);
-    }
-    if (b < 0x80 || !ok) {  // a stray byte stands for itself (Latin-1): no name is lost
-      out.push_back(b);
-      ++i;
-      continue;
-    }
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(c));
-    }
-    i += extra + 1;
-  }
-  return out;
-}
+std::u16string FromUtf8(std::string_view s) { return Utf8Names::Decode(s); }
 
 void ReleaseFreeMemory() {
 #if defined(__GLIBC__)

@@ -18,12 +18,14 @@
 #include <string>
 #include <vector>
 
+// Built without the layers' include roots: the format and the name conversion are
+// shared with the program through these self-contained headers.
+#include "../binding/VexokivArchive.h"
+#include "../platform/Utf8Names.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr uint32_t magic = 0x12681268;
-constexpr uint32_t version = 1;
 
 struct Item {
   std::u16string location, name;
@@ -32,48 +34,9 @@ struct Item {
   int time[6] = {};
 };
 
-// UTF-8 file names to UTF-16; a byte that is not part of a UTF-8 sequence stands for
-// itself (Latin-1), as in the program's own conversion.
-std::u16string Utf16(const std::string& s) {
-  std::u16string out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto b = static_cast<unsigned char>(s[i]);
-    std::size_t extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-    uint32_t c = extra == 3 ? b & 0x07u : extra == 2 ? b & 0x0Fu : b & 0x1Fu;
-    bool ok = b < 0x80 || (extra > 0 && i + extra < s.size());
-    for (std::size_t k = 1; ok && k <= extra; ++k) {
-      auto cb = static_cast<unsigned char>(s[i + k]);
-      ok = (cb & 0xC0) == 0x80;
-      c = (c << 6) | (cb & 0x3Fu);
-    }
-    if (b < 0x80 || !ok) {
-      out.push_back(b);
-      ++i;
-      continue;
-    }
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(c));
-    }
-    i += extra + 1;
-  }
-  return out;
-}
-
-// Must agree with the reader's folding (VexokivArchive::Fold).
-char16_t Fold(char16_t c) {
-  if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 32);
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 32);
-  return c;
-}
-
+// In the reader's order of names.
 bool FoldedLess(const std::u16string& a, const std::u16string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                      [](char16_t x, char16_t y) { return Fold(x) < Fold(y); });
+  return VexokivArchive::CompareFolded(a, b) < 0;
 }
 
 void U32(std::vector<uint8_t>& out, uint32_t v) {
@@ -114,9 +77,9 @@ std::vector<Item> Collect(const fs::path& root) {
     fs::path rel = fs::relative(de.path(), root);
     Item it;
     it.file = de.path();
-    it.name = Utf16(rel.filename().string());
+    it.name = Utf8Names::Decode(rel.filename().string());
     std::string loc = rel.parent_path().generic_string();
-    it.location = Utf16(loc);
+    it.location = Utf8Names::Decode(loc);
     ModTime(de.path(), it.time);
     byLocation[it.location].push_back(it);
   }
@@ -166,8 +129,8 @@ int main(int argc, char** argv) {
     U32(out, it.length);
     for (int v : it.time) U32(out, static_cast<uint32_t>(v));
   }
-  U32(out, magic);
-  U32(out, version);
+  U32(out, VexokivArchive::magic);
+  U32(out, VexokivArchive::version);
   U32(out, tableOffset);
 
   fs::path tmp = output;

@@ -128,6 +128,19 @@ void AppendPadded(std::u16string& s, int64_t v, int width) {
   s += digits;
 }
 
+// Writes numbers zero-padded to their widths with `seps` between them: the form
+// `ReadFields` reads.
+template <size_t N>
+std::u16string WriteFields(std::u16string_view seps, const std::array<int32_t, N>& values,
+                           const std::array<int, N>& widths) {
+  std::u16string s;
+  for (size_t i = 0; i < N; ++i) {
+    if (i > 0) s += seps[i - 1];
+    AppendPadded(s, values[i], widths[i]);
+  }
+  return s;
+}
+
 // How a language writes dates: field order (indexes into day, month, year), separator
 // and digit limits.
 struct DateForm {
@@ -277,12 +290,13 @@ std::u16string Date::StrGet(std::u16string_view languages) const {
   DateForm f = FormOf(StrFormat(languages));
   const std::array<int32_t, 3> fields = {day, month, year};
   const std::array<int, 3> widths = {2, 2, 4};
-  std::u16string s;
+  std::array<int32_t, 3> ordered{};
+  std::array<int, 3> orderedWidths{};
   for (size_t i = 0; i < f.order.size(); ++i) {
-    if (i > 0) s += f.sep;
-    AppendPadded(s, fields[f.order[i]], widths[f.order[i]]);
+    ordered[i] = fields[f.order[i]];
+    orderedWidths[i] = widths[f.order[i]];
   }
-  return s;
+  return WriteFields<3>(std::u16string{f.sep, f.sep}, ordered, orderedWidths);
 }
 
 void Date::StrSet(std::u16string_view str, std::u16string_view languages) {
@@ -360,13 +374,7 @@ void Time::Mul(int32_t n) {
 
 std::u16string Time::StrGet() const {
   if (!Valid()) return {};
-  std::u16string s;
-  AppendPadded(s, hour, 2);
-  s += u':';
-  AppendPadded(s, minute, 2);
-  s += u':';
-  AppendPadded(s, second, 2);
-  return s;
+  return WriteFields<3>(u"::", {hour, minute, second}, {2, 2, 2});
 }
 
 void Time::StrSet(std::u16string_view str) {
@@ -425,21 +433,8 @@ bool Stamp::Valid() const {
 
 std::u16string Stamp::StrGet() const {
   if (!Valid()) return {};
-  std::u16string s;
-  AppendPadded(s, year, 4);
-  s += u'-';
-  AppendPadded(s, month, 2);
-  s += u'-';
-  AppendPadded(s, day, 2);
-  s += u' ';
-  AppendPadded(s, hour, 2);
-  s += u':';
-  AppendPadded(s, minute, 2);
-  s += u':';
-  AppendPadded(s, second, 2);
-  s += u'.';
-  AppendPadded(s, msec, 3);
-  return s;
+  return WriteFields<7>(u"-- ::.", {year, month, day, hour, minute, second, msec},
+                        {4, 2, 2, 2, 2, 2, 3});
 }
 
 void Stamp::StrSet(std::u16string_view str) {

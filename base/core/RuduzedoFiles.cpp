@@ -14,14 +14,10 @@ void Set(FactoryPtr f) {
   factory = std::move(f);
 }
 
-namespace {
-
 bool BlockArgsOk(std::size_t size, int beg, int len) {
   return beg >= 0 && len >= 0 &&
          static_cast<std::size_t>(beg) + static_cast<std::size_t>(len) <= size;
 }
-
-}  // namespace
 
 // ---- Default block transfer, one byte at a time ----
 
@@ -48,8 +44,7 @@ std::shared_ptr<Writer> MemFile::WrNew() { return std::make_shared<MemWriter>(sh
 
 void MemReader::PosSet(int pos) {
   Ruduzedo::Pre(pos >= 0 && pos < file->len, 20);
-  block = pos / memBlockSize;
-  blockPos = pos % memBlockSize;
+  Seek(pos);
   eof = false;
 }
 
@@ -59,10 +54,7 @@ Byte MemReader::Read() {
     return 0;
   }
   Byte b = file->data[block]->byte[blockPos];
-  if (++blockPos == memBlockSize) {
-    ++block;
-    blockPos = 0;
-  }
+  Advance(1);
   eof = false;
   return b;
 }
@@ -75,11 +67,7 @@ void MemReader::ReadBlock(std::span<Byte> buf, int beg, int len) {
     int n = std::min(avail - done, memBlockSize - blockPos);
     std::memcpy(&buf[beg + done], &file->data[block]->byte[blockPos], n);
     done += n;
-    blockPos += n;
-    if (blockPos == memBlockSize) {
-      ++block;
-      blockPos = 0;
-    }
+    Advance(n);
   }
   std::fill(buf.begin() + beg + avail, buf.begin() + beg + len, Byte{0});
   eof = avail < len;
@@ -87,18 +75,14 @@ void MemReader::ReadBlock(std::span<Byte> buf, int beg, int len) {
 
 void MemWriter::PosSet(int pos) {
   Ruduzedo::Pre(pos >= 0 && pos <= file->len, 20);
-  block = pos / memBlockSize;
-  blockPos = pos % memBlockSize;
+  Seek(pos);
 }
 
 void MemWriter::Write(Byte b) {
   if (block == static_cast<int>(file->data.size()))
     file->data.push_back(std::make_unique<MemData>());
   file->data[block]->byte[blockPos] = b;
-  if (++blockPos == memBlockSize) {
-    ++block;
-    blockPos = 0;
-  }
+  Advance(1);
   file->len = std::max(file->len, Pos());
 }
 
@@ -112,11 +96,7 @@ void MemWriter::WriteBlock(std::span<const Byte> buf, int beg, int len) {
     int n = std::min(len - done, memBlockSize - blockPos);
     std::memcpy(&file->data[block]->byte[blockPos], &buf[beg + done], n);
     done += n;
-    blockPos += n;
-    if (blockPos == memBlockSize) {
-      ++block;
-      blockPos = 0;
-    }
+    Advance(n);
   }
   file->len = std::max(file->len, Pos());
 }

@@ -7,14 +7,20 @@
 // `eof` is set and 0 is returned. Positions outside the file are programming errors.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace RuduzedoFiles {
 
 using Byte = std::uint8_t;
+
+// Whether buf[beg .. beg+len) lies within a buffer of `size` bytes: the precondition of
+// every block transfer.
+bool BlockArgsOk(std::size_t size, int beg, int len);
 
 class Reader;
 class Writer;
@@ -91,9 +97,12 @@ class MemFile : public File, public std::enable_shared_from_this<MemFile> {
   std::shared_ptr<Writer> WrNew() override;
 };
 
-class MemReader : public Reader {
+// What memory readers and writers share: the file and a position kept as a block and
+// an index within it.
+template <class Base>
+class MemRider : public Base {
  public:
-  explicit MemReader(std::shared_ptr<MemFile> f) : file(std::move(f)) {}
+  explicit MemRider(std::shared_ptr<MemFile> f) : file(std::move(f)) {}
 
   std::shared_ptr<MemFile> file;
   int block = 0;     // index of the current block
@@ -101,21 +110,34 @@ class MemReader : public Reader {
 
   std::shared_ptr<RuduzedoFiles::File> File() const override { return file; }
   int Pos() const override { return block * memBlockSize + blockPos; }
+
+ protected:
+  void Seek(int pos) {
+    block = pos / memBlockSize;
+    blockPos = pos % memBlockSize;
+  }
+  // Advances by `n` bytes, which end at the end of the current block at the latest.
+  void Advance(int n) {
+    blockPos += n;
+    if (blockPos < memBlockSize) return;
+    ++block;
+    blockPos = 0;
+  }
+};
+
+class MemReader : public MemRider<Reader> {
+ public:
+  using MemRider::MemRider;
+
   void PosSet(int pos) override;
   Byte Read() override;
   void ReadBlock(std::span<Byte> buf, int beg, int len) override;
 };
 
-class MemWriter : public Writer {
+class MemWriter : public MemRider<Writer> {
  public:
-  explicit MemWriter(std::shared_ptr<MemFile> f) : file(std::move(f)) {}
+  using MemRider::MemRider;
 
-  std::shared_ptr<MemFile> file;
-  int block = 0;
-  int blockPos = 0;
-
-  std::shared_ptr<RuduzedoFiles::File> File() const override { return file; }
-  int Pos() const override { return block * memBlockSize + blockPos; }
   void PosSet(int pos) override;
   void Write(Byte b) override;
   void WriteBlock(std::span<const Byte> buf, int beg, int len) override;

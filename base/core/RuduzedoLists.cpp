@@ -57,22 +57,18 @@ NodePtr Node::Go(int offset) const {
   return n == nullptr ? nullptr : n->Self();
 }
 
-void Node::MoveBefore(Node& x) {
-  Pre(list_ != nullptr, 20);
-  Pre(x.list_ == list_, 21);
-  Pre(&x != this, 22);
-  List* l = list_;
-  NodePtr self = l->Unlink(*this);
-  l->LinkBefore(&x, self);
-}
+void Node::MoveBefore(Node& x) { MoveTo(x, false); }
 
-void Node::MoveBehind(Node& x) {
+void Node::MoveBehind(Node& x) { MoveTo(x, true); }
+
+void Node::MoveTo(Node& x, bool behind) {
   Pre(list_ != nullptr, 20);
   Pre(x.list_ == list_, 21);
   Pre(&x != this, 22);
   List* l = list_;
   NodePtr self = l->Unlink(*this);
-  l->LinkBefore(x.next_.get(), self);
+  // Behind `x` is looked up after the unlinking: this node may have been x's next.
+  l->LinkBefore(behind ? x.next_.get() : &x, self);
 }
 
 int Node::Pos() const {

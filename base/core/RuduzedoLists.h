@@ -69,6 +69,8 @@ class Node : public RuduzedoTypes::Any {
 
  private:
   friend class List;
+  void MoveTo(Node& x, bool behind);
+
   List* list_ = nullptr;
   NodePtr next_;
   Node* prev_ = nullptr;

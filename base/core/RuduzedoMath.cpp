@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "base/core/RuduzedoLocale.h"
 #include "base/core/RuduzedoLog.h"
@@ -148,6 +149,23 @@ void LogFailure(std::u16string_view proc, std::u16string_view text) {
   RuduzedoLog::Error(msg);
 }
 
+// Parses `str` into `d` at `scale`, or at the scale its fraction digits ask for (at most
+// `maxScale`) without one; a number that does not fit is logged and leaves `d` alone.
+bool ParseDecimal(std::u16string_view str, std::optional<int32_t> scale, Decimal& d) {
+  DecimalText t;
+  if (!SplitDecimal(str, t)) return false;
+  const auto written = static_cast<int32_t>(std::min<size_t>(t.fracDigits.size(), maxScale));
+  const int32_t s = scale.value_or(written);
+  int64_t v = 0;
+  if (!ScaledValue(t, s, v)) {
+    LogFailure(u"StrSet", str);
+    return false;
+  }
+  d.val = v;
+  d.scale = s;
+  return true;
+}
+
 std::u16string MagnitudeDigits(int64_t val) {
   // Unsigned, so that the smallest 64-bit value has a magnitude too.
   uint64_t m = val < 0 ? uint64_t{0} - static_cast<uint64_t>(val) : static_cast<uint64_t>(val);
@@ -281,32 +299,11 @@ std::u16string Decimal::StrGet() const {
 
 int32_t Decimal::StrLen() const { return static_cast<int32_t>(StrGet().size()) + 1; }
 
-bool Decimal::StrSet(std::u16string_view str) {
-  DecimalText t;
-  if (!SplitDecimal(str, t)) return false;
-  int32_t s = static_cast<int32_t>(std::min<size_t>(t.fracDigits.size(), maxScale));
-  int64_t v = 0;
-  if (!ScaledValue(t, s, v)) {
-    LogFailure(u"StrSet", str);
-    return false;
-  }
-  val = v;
-  scale = s;
-  return true;
-}
+bool Decimal::StrSet(std::u16string_view str) { return ParseDecimal(str, std::nullopt, *this); }
 
 bool Decimal::StrSetScale(std::u16string_view str, int32_t s) {
   Pre(s >= 0 && s <= maxScale, 20);
-  DecimalText t;
-  if (!SplitDecimal(str, t)) return false;
-  int64_t v = 0;
-  if (!ScaledValue(t, s, v)) {
-    LogFailure(u"StrSet", str);
-    return false;
-  }
-  val = v;
-  scale = s;
-  return true;
+  return ParseDecimal(str, s, *this);
 }
 
 bool Decimal::StrValid(std::u16string_view str) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -46,6 +47,28 @@ void LogFailure(std::u16string_view tag, std::u16string_view s, std::u16string_v
   std::u16string msg(s);
   msg += what;
   RuduzedoLog::Error(tag, msg);
+}
+
+// The value of a signed number text in base `radix` whose digits were checked; 0, and
+// a log line under `tag`, when it does not fit in `Int`. The magnitude is accumulated
+// unsigned, so that the smallest value fits exactly.
+template <class Int, unsigned radix, class DigitOf>
+Int SignedValue(std::u16string_view s, DigitOf digitOf, std::u16string_view tag) {
+  using Magnitude = std::make_unsigned_t<Int>;
+  std::u16string_view digits = s;
+  const bool neg = TakeSign(digits);
+  const Magnitude limit = static_cast<Magnitude>(std::numeric_limits<Int>::max()) + (neg ? 1 : 0);
+  Magnitude v = 0;
+  for (char16_t c : digits) {
+    const auto d = static_cast<Magnitude>(digitOf(c));
+    if (v > (limit - d) / radix) {
+      LogFailure(tag, s, u" failed.");
+      return 0;
+    }
+    v = v * radix + d;
+  }
+  if (!neg) return static_cast<Int>(v);
+  return v == limit ? std::numeric_limits<Int>::min() : -static_cast<Int>(v);
 }
 
 }  // namespace
@@ -102,22 +125,8 @@ bool IntValid(std::u16string_view s) {
 
 std::int64_t IntL(std::u16string_view s) {
   if (!IntValid(s)) return 0;
-  std::u16string_view digits = s;
-  const bool neg = TakeSign(digits);
-  // The magnitude is accumulated unsigned, so that the smallest value fits exactly.
-  const std::uint64_t limit =
-      static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (neg ? 1 : 0);
-  std::uint64_t v = 0;
-  for (char16_t c : digits) {
-    const std::uint64_t d = c - u'0';
-    if (v > (limit - d) / 10) {
-      LogFailure(u"RuduzedoStrings.IntL", s, u" failed.");
-      return 0;
-    }
-    v = v * 10 + d;
-  }
-  if (!neg) return static_cast<std::int64_t>(v);
-  return v == limit ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(v);
+  return SignedValue<std::int64_t, 10>(
+      s, [](char16_t c) { return c - u'0'; }, u"RuduzedoStrings.IntL");
 }
 
 std::int32_t Int(std::u16string_view s) {
@@ -179,21 +188,7 @@ bool HexValid(std::u16string_view s) {
 
 std::int32_t HexToInt(std::u16string_view s) {
   if (!HexValid(s)) return 0;
-  std::u16string_view digits = s;
-  const bool neg = TakeSign(digits);
-  const std::uint32_t limit =
-      static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()) + (neg ? 1 : 0);
-  std::uint32_t v = 0;
-  for (char16_t c : digits) {
-    const std::uint32_t d = static_cast<std::uint32_t>(HexDigit(c));
-    if (v > (limit - d) / 16) {
-      LogFailure(u"RuduzedoStrings.HexToInt", s, u" failed.");
-      return 0;
-    }
-    v = v * 16 + d;
-  }
-  if (!neg) return static_cast<std::int32_t>(v);
-  return v == limit ? std::numeric_limits<std::int32_t>::min() : -static_cast<std::int32_t>(v);
+  return SignedValue<std::int32_t, 16>(s, HexDigit, u"RuduzedoStrings.HexToInt");
 }
 
 std::u16string IntToHex(std::int64_t i) {

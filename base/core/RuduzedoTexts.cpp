@@ -46,7 +46,13 @@ std::u16string ToString(const TextPtr& text) {
 
 namespace {
 
-RuduzedoFileMappers::CharsetPtr CharsetOrUtf8(const RuduzedoFileMappers::CharsetPtr& cs) {
+// Checks the arguments of a transfer of `n` characters at `pos` between a text of
+// length `len` and a file; the charset to use, UTF-8 when none is given.
+RuduzedoFileMappers::CharsetPtr TransferCharset(bool riderGiven, int pos, int n, int len,
+                                                const RuduzedoFileMappers::CharsetPtr& cs) {
+  Ruduzedo::Pre(riderGiven, 20);
+  Ruduzedo::Pre(pos >= 0 && pos <= len, 21);
+  Ruduzedo::Pre(n >= 0, 22);
   if (cs) return cs;
   return std::make_shared<RuduzedoFileMappers::ChUtf8>();
 }
@@ -166,10 +172,7 @@ void MemText::Delete(int pos, int n) {
 
 void MemText::FileRead(const RuduzedoFiles::ReaderPtr& rd, int pos, int n,
                        const RuduzedoFileMappers::CharsetPtr& charset) {
-  Ruduzedo::Pre(rd != nullptr, 20);
-  Ruduzedo::Pre(pos >= 0 && pos <= len, 21);
-  Ruduzedo::Pre(n >= 0, 22);
-  auto cs = CharsetOrUtf8(charset);
+  auto cs = TransferCharset(rd != nullptr, pos, n, len, charset);
   MemPos at;
   at.pos = pos;
   for (int i = 0; i < n; ++i) {
@@ -181,10 +184,7 @@ void MemText::FileRead(const RuduzedoFiles::ReaderPtr& rd, int pos, int n,
 
 void MemText::FileWrite(const RuduzedoFiles::WriterPtr& wr, int pos, int n,
                         const RuduzedoFileMappers::CharsetPtr& charset) {
-  Ruduzedo::Pre(wr != nullptr, 20);
-  Ruduzedo::Pre(pos >= 0 && pos <= len, 21);
-  Ruduzedo::Pre(n >= 0, 22);
-  auto cs = CharsetOrUtf8(charset);
+  auto cs = TransferCharset(wr != nullptr, pos, n, len, charset);
   MemPos at;
   at.pos = pos;
   Locate(at);
@@ -207,12 +207,6 @@ std::shared_ptr<Reader> MemText::RdNew() { return std::make_shared<MemReader>(sh
 
 std::shared_ptr<Writer> MemText::WrNew() { return std::make_shared<MemWriter>(shared_from_this()); }
 
-void MemReader::PosSet(int pos) {
-  Ruduzedo::Pre(pos >= 0 && pos <= text->len, 20);
-  at = MemPos{};
-  at.pos = pos;
-}
-
 bool MemReader::Read(char16_t& ch) {
   text->Locate(at);
   if (at.pos >= text->len) {
@@ -227,12 +221,6 @@ bool MemReader::Read(char16_t& ch) {
   ++at.offset;
   ++at.pos;
   return true;
-}
-
-void MemWriter::PosSet(int pos) {
-  Ruduzedo::Pre(pos >= 0 && pos <= text->len, 20);
-  at = MemPos{};
-  at.pos = pos;
 }
 
 void MemWriter::Write(char16_t ch) {

@@ -12,12 +12,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/core/Chars.h"
 #include "base/core/RuduzedoFileMappers.h"
 #include "base/core/RuduzedoFiles.h"
 #include "base/core/RuduzedoTypes.h"
+#include "base/core/Trap.h"
 
 namespace RuduzedoTexts {
 
@@ -131,29 +133,35 @@ class MemText : public Text, public std::enable_shared_from_this<MemText> {
   void InsertRun(MemPos& at, std::u16string_view s);
 };
 
-class MemReader : public Reader {
+// What memory readers and writers share: the text and a position in it.
+template <class Base>
+class MemRider : public Base {
  public:
-  explicit MemReader(std::shared_ptr<MemText> t) : text(std::move(t)) {}
+  explicit MemRider(std::shared_ptr<MemText> t) : text(std::move(t)) {}
 
   std::shared_ptr<MemText> text;
   MemPos at;
 
   int Pos() const override { return std::min(at.pos, text->len); }
-  void PosSet(int pos) override;
-  bool Read(char16_t& ch) override;
+  void PosSet(int pos) override {
+    Ruduzedo::Pre(pos >= 0 && pos <= text->len, 20);
+    at = MemPos{};
+    at.pos = pos;
+  }
   TextPtr Text() const override { return text; }
 };
 
-class MemWriter : public Writer {
+class MemReader : public MemRider<Reader> {
  public:
-  explicit MemWriter(std::shared_ptr<MemText> t) : text(std::move(t)) {}
+  using MemRider::MemRider;
 
-  std::shared_ptr<MemText> text;
-  MemPos at;
+  bool Read(char16_t& ch) override;
+};
 
-  int Pos() const override { return std::min(at.pos, text->len); }
-  void PosSet(int pos) override;
-  TextPtr Text() const override { return text; }
+class MemWriter : public MemRider<Writer> {
+ public:
+  using MemRider::MemRider;
+
   void Write(char16_t ch) override;
   void WriteStr(std::u16string_view s) override;
 

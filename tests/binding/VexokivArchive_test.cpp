@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
+#include <vector>
 
 #include "tests/support/TempFolder.h"
 
@@ -79,6 +81,21 @@ class ArchiveTest : public ::testing::Test {
 
   std::string dir;
 };
+
+TEST(VexokivArchive, LevelsSplitAtBothSlashesAndDropEmptyOnes) {
+  using Levels = std::vector<std::u16string_view>;
+  const struct {
+    std::u16string_view path;
+    Levels levels;
+  } cases[] = {
+      {u"", {}},
+      {u"/", {}},
+      {u"App", {u"App"}},
+      {u"/home//me\\App/", {u"home", u"me", u"App"}},
+      {u"a\\b/.", {u"a", u"b", u"."}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(VexokivArchive::Levels(c.path), c.levels);
+}
 
 TEST_F(ArchiveTest, LookupsFoldCaseInLevelsAndNames) {
   // Descending within each location, as the packer writes them.
