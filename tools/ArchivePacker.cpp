@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-// Built without the layers' include roots: the format and the name conversion are
-// shared with the program through these self-contained headers.
-#include "../binding/VexokivArchive.h"
-#include "../platform/Utf8Names.h"
+// The format and the name conversion are shared with the program through these
+// self-contained headers.
+#include "binding/VexokivArchive.h"
+#include "platform/Utf8Names.h"
 
 namespace fs = std::filesystem;
 

@@ -55,11 +55,6 @@ int FieldLayout::Find(std::u16string_view name) const {
   return it == index_.end() ? -1 : it->second;
 }
 
-Object& FieldLayout::At(Complex& record, std::size_t i) const {
-  Pre(i < offsets_.size(), 20);
-  return *reinterpret_cast<Object*>(reinterpret_cast<std::byte*>(&record) + offsets_[i]);
-}
-
 // ---- Object ----
 
 ObjectPtr Object::Copy() const {

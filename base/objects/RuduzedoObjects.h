@@ -25,6 +25,7 @@
 #include "base/core/RuduzedoMath.h"
 #include "base/core/RuduzedoObservers.h"
 #include "base/core/RuduzedoTypes.h"
+#include "base/core/Trap.h"
 
 namespace RuduzedoObjects {
 
@@ -111,7 +112,11 @@ class FieldLayout {
   // Where each field lies in every record; empty when the type does not say.
   const std::vector<std::ptrdiff_t>& Offsets() const { return offsets_; }
   // The field at position i of a record whose type gave offsets. Pre: i has one (20).
-  Object& At(Complex& record, std::size_t i) const;
+  // Inline: readers and writers ask it for every cell.
+  Object& At(Complex& record, std::size_t i) const {
+    Ruduzedo::Pre(i < offsets_.size(), 20);
+    return *reinterpret_cast<Object*>(reinterpret_cast<std::byte*>(&record) + offsets_[i]);
+  }
 
  private:
   std::vector<FieldName> names_;
