@@ -292,11 +292,7 @@ void Br::Write(Param& p, std::u16string_view) {
   WriteTag(p.f, u" />");
 }
 
-BrPtr BrNew() {
-  auto e = std::make_shared<Br>();
-  e->SetDefault();
-  return e;
-}
+BrPtr BrNew() { return Made<Br>(); }
 
 void Generic::Write(Param& p, std::u16string_view idPrefix) {
   if (skipWrite) return;
@@ -333,11 +329,7 @@ void Generic::Write(Param& p, std::u16string_view idPrefix) {
   WriteSub(p, suffix, idPrefix, idSuffixSuffix);
 }
 
-GenericPtr GenericNew() {
-  auto e = std::make_shared<Generic>();
-  e->SetDefault();
-  return e;
-}
+GenericPtr GenericNew() { return Made<Generic>(); }
 
 void DocBegin::SetDefault() {
   xml.encoding = u"utf-8";
@@ -418,11 +410,7 @@ void DocBegin::Write(Param& p, std::u16string_view idPrefix) {
   WriteTag(f, u">");
 }
 
-DocBeginPtr DocBeginNew() {
-  auto e = std::make_shared<DocBegin>();
-  e->SetDefault();
-  return e;
-}
+DocBeginPtr DocBeginNew() { return Made<DocBegin>(); }
 
 void DocEnd::Write(Param& p, std::u16string_view) {
   if (skipWrite) return;
@@ -430,10 +418,6 @@ void DocEnd::Write(Param& p, std::u16string_view) {
   WriteTag(p.f, u"</html>");
 }
 
-DocEndPtr DocEndNew() {
-  auto e = std::make_shared<DocEnd>();
-  e->SetDefault();
-  return e;
-}
+DocEndPtr DocEndNew() { return Made<DocEnd>(); }
 
 }  // namespace RuduzedoWebElements

@@ -174,6 +174,14 @@ class WriteGuard {
   Element& e_;
 };
 
+// A new element with its defaults set: what every creator procedure returns.
+template <class E>
+std::shared_ptr<E> Made() {
+  auto e = std::make_shared<E>();
+  e->SetDefault();
+  return e;
+}
+
 // idPrefix + suffix.
 std::u16string IdPrefix(std::u16string_view idPrefix, std::u16string_view suffix);
 // Writes `e`, when it is not nil, with the id prefix idPrefix + suffix.

@@ -16,6 +16,7 @@ using RuduzedoWebElements::idChildSuffix;
 using RuduzedoWebElements::idErrorSuffix;
 using RuduzedoWebElements::idLabelSuffix;
 using RuduzedoWebElements::IdPrefix;
+using RuduzedoWebElements::Made;
 using RuduzedoWebElements::idPrefixSuffix;
 using RuduzedoWebElements::idSuffixSuffix;
 using RuduzedoWebElements::WriteAttr;
@@ -109,22 +110,14 @@ void FieldsetBegin::Write(Param& p, std::u16string_view) {
   f.WriteLn();
 }
 
-FieldsetBeginPtr FieldsetBeginNew() {
-  auto e = std::make_shared<FieldsetBegin>();
-  e->SetDefault();
-  return e;
-}
+FieldsetBeginPtr FieldsetBeginNew() { return Made<FieldsetBegin>(); }
 
 void FieldsetEnd::Write(Param& p, std::u16string_view) {
   if (skipWrite) return;
   WriteLine(p.f, u"</fieldset>");
 }
 
-FieldsetEndPtr FieldsetEndNew() {
-  auto e = std::make_shared<FieldsetEnd>();
-  e->SetDefault();
-  return e;
-}
+FieldsetEndPtr FieldsetEndNew() { return Made<FieldsetEnd>(); }
 
 // ---- Lists ----
 
@@ -144,11 +137,7 @@ void ListItem::Write(Param& p, std::u16string_view idPrefix) {
   WriteLine(f, u"</li>");
 }
 
-ListItemPtr ListItemNew() {
-  auto e = std::make_shared<ListItem>();
-  e->SetDefault();
-  return e;
-}
+ListItemPtr ListItemNew() { return Made<ListItem>(); }
 
 void List::Write(Param& p, std::u16string_view idPrefix) {
   if (skipWrite) return;
@@ -169,11 +158,7 @@ void List::Write(Param& p, std::u16string_view idPrefix) {
   WriteSub(p, suffix, idPrefix, idSuffixSuffix);
 }
 
-ListPtr ListNew() {
-  auto e = std::make_shared<List>();
-  e->SetDefault();
-  return e;
-}
+ListPtr ListNew() { return Made<List>(); }
 
 // ---- ResetButton ----
 
@@ -192,11 +177,7 @@ int ResetButton::Check(std::u16string_view) { return RuduzedoWebElements::cOk; }
 
 void ResetButton::Clear() {}
 
-ResetButtonPtr ResetButtonNew() {
-  auto e = std::make_shared<ResetButton>();
-  e->SetDefault();
-  return e;
-}
+ResetButtonPtr ResetButtonNew() { return Made<ResetButton>(); }
 
 // ---- Td ----
 
@@ -227,11 +208,7 @@ void Td::Write(Param& p, std::u16string_view idPrefix) {
   WriteLine(f, th ? u"</th>" : u"</td>");
 }
 
-TdPtr TdNew() {
-  auto e = std::make_shared<Td>();
-  e->SetDefault();
-  return e;
-}
+TdPtr TdNew() { return Made<Td>(); }
 
 // ---- Tr ----
 
@@ -273,11 +250,7 @@ int Tr::TdCount() const {
       cols.begin(), cols.end(), [](const TdPtr& c) { return c != nullptr && !c->skipWrite; }));
 }
 
-TrPtr TrNew() {
-  auto e = std::make_shared<Tr>();
-  e->SetDefault();
-  return e;
-}
+TrPtr TrNew() { return Made<Tr>(); }
 
 // ---- Tblock ----
 
@@ -338,27 +311,15 @@ void Tblock::WriteTag(Param& p, std::u16string_view idPrefix, std::u16string_vie
 
 void Thead::Write(Param& p, std::u16string_view idPrefix) { WriteTag(p, idPrefix, u"head"); }
 
-TheadPtr TheadNew() {
-  auto e = std::make_shared<Thead>();
-  e->SetDefault();
-  return e;
-}
+TheadPtr TheadNew() { return Made<Thead>(); }
 
 void Tfoot::Write(Param& p, std::u16string_view idPrefix) { WriteTag(p, idPrefix, u"foot"); }
 
-TfootPtr TfootNew() {
-  auto e = std::make_shared<Tfoot>();
-  e->SetDefault();
-  return e;
-}
+TfootPtr TfootNew() { return Made<Tfoot>(); }
 
 void Tbody::Write(Param& p, std::u16string_view idPrefix) { WriteTag(p, idPrefix, u"body"); }
 
-TbodyPtr TbodyNew() {
-  auto e = std::make_shared<Tbody>();
-  e->SetDefault();
-  return e;
-}
+TbodyPtr TbodyNew() { return Made<Tbody>(); }
 
 // ---- Colgroup ----
 
@@ -391,11 +352,7 @@ void Colgroup::Write(Param& p, std::u16string_view) {
   WriteLine(f, u"</colgroup>");
 }
 
-ColgroupPtr ColgroupNew() {
-  auto e = std::make_shared<Colgroup>();
-  e->SetDefault();
-  return e;
-}
+ColgroupPtr ColgroupNew() { return Made<Colgroup>(); }
 
 // ---- Table ----
 
@@ -469,10 +426,6 @@ TdPtr Table::Th(int row, int col) {
   return thead->Td(row, col);
 }
 
-TablePtr TableNew() {
-  auto e = std::make_shared<Table>();
-  e->SetDefault();
-  return e;
-}
+TablePtr TableNew() { return Made<Table>(); }
 
 }  // namespace RuduzedoWebElements2

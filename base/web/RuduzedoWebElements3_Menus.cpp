@@ -317,10 +317,6 @@ void MenuList::Write(Param& p, std::u16string_view idPrefix) {
   E::WriteSub(p, suffix, idPrefix, E::idSuffixSuffix);
 }
 
-MenuListPtr MenuListNew() {
-  auto m = std::make_shared<MenuList>();
-  m->SetDefault();
-  return m;
-}
+MenuListPtr MenuListNew() { return E::Made<MenuList>(); }
 
 }  // namespace RuduzedoWebElements3

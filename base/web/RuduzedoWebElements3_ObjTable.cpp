@@ -388,10 +388,6 @@ void ObjTable::WriteRow(Param& p, int r, const std::vector<std::u16string>& name
   f.WriteLn();
 }
 
-ObjTablePtr ObjTableNew() {
-  auto t = std::make_shared<ObjTable>();
-  t->SetDefault();
-  return t;
-}
+ObjTablePtr ObjTableNew() { return E::Made<ObjTable>(); }
 
 }  // namespace RuduzedoWebElements3

@@ -21,14 +21,6 @@ using RuduzedoTexts::Formatter;
 // The class words that record the outcome of the last check.
 inline constexpr std::u16string_view outcomeWords = u"warn error";
 
-// A new element with its defaults set: what every creator procedure returns.
-template <class E>
-std::shared_ptr<E> Made() {
-  auto e = std::make_shared<E>();
-  e->SetDefault();
-  return e;
-}
-
 std::u16string Concat(std::initializer_list<std::u16string_view> parts);
 void WriteLine(RuduzedoTexts::Formatter& f, std::u16string_view text);
 LabelPtr LabelWithClass(std::u16string_view classes);
