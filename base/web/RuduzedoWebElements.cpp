@@ -42,24 +42,24 @@ void WriteCssLink(Formatter& f, const DocBegin::Css& css) {
   WriteTag(f, u" />");
 }
 
-void WriteStampComment(Formatter& f, std::u16string_view label, const RuduzedoDates::Stamp& s) {
-  if (s.year == 0) return;
+// A line "<!-- label: text -->".
+void WriteComment(Formatter& f, std::u16string_view label, std::u16string_view text) {
   f.WriteTab();
   f.WriteStr(u"<!-- ");
   f.WriteStr(label);
   f.WriteStr(u": ");
-  f.WriteStr(s.StrGet());
+  f.WriteStr(text);
   WriteTag(f, u" -->");
+}
+
+void WriteStampComment(Formatter& f, std::u16string_view label, const RuduzedoDates::Stamp& s) {
+  if (s.year == 0) return;
+  WriteComment(f, label, s.StrGet());
 }
 
 void WriteTextComment(Formatter& f, std::u16string_view label, const DynStr& s) {
   if (s.IsVoid()) return;
-  f.WriteTab();
-  f.WriteStr(u"<!-- ");
-  f.WriteStr(label);
-  f.WriteStr(u": ");
-  f.WriteStr(s.Str());
-  WriteTag(f, u" -->");
+  WriteComment(f, label, s.Str());
 }
 
 // The argument of a class operation: leading and trailing blanks stripped.
@@ -163,6 +163,21 @@ void WriteAttrP(Formatter& f, std::u16string_view name, const DynStr& s) {
 
 void WriteAttrP(Formatter& f, std::u16string_view name, const RuduzedoTypes::StrPtr& s) {
   if (s) WriteAttr(f, name, *s);
+}
+
+void WriteCoreAttrs(Formatter& f, const Class& c, std::u16string_view id, const DynStr& style,
+                    const DynStr& title) {
+  c.Write(f);
+  WriteAttr(f, u"id", id);
+  WriteAttrP(f, u"style", style);
+  WriteAttrP(f, u"title", title);
+}
+
+void OpenTag(Formatter& f, std::u16string_view tag, const Class& c, std::u16string_view id,
+             const DynStr& style, const DynStr& title) {
+  f.WriteChar(u'<');
+  f.WriteStr(tag);
+  WriteCoreAttrs(f, c, id, style, title);
 }
 
 // ---- Class ----
@@ -302,12 +317,7 @@ void Generic::Write(Param& p, std::u16string_view idPrefix) {
   bool hasChild = child && !child->skipWrite;
   if (!string.IsVoid() || hasChild) {
     if (!tag.Empty()) {
-      f.WriteChar(u'<');
-      f.WriteStr(tag);
-      class_.Write(f);
-      WriteAttrP(f, u"id", id);
-      WriteAttrP(f, u"style", style);
-      WriteAttrP(f, u"title", title);
+      OpenTag(f, tag, class_, id.Str(), style, title);
       if (!attr.IsVoid()) {
         f.WriteChar(u' ');
         f.WriteStr(attr.Str());

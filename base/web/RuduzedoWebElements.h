@@ -322,5 +322,13 @@ void WriteAttrP(RuduzedoTexts::Formatter& f, std::u16string_view name,
                 const RuduzedoTypes::DynStr& s);
 void WriteAttrP(RuduzedoTexts::Formatter& f, std::u16string_view name,
                 const RuduzedoTypes::StrPtr& s);
+// The attributes most elements start with: class, id, style and title, each left out
+// when empty.
+void WriteCoreAttrs(RuduzedoTexts::Formatter& f, const Class& c, std::u16string_view id,
+                    const RuduzedoTypes::DynStr& style, const RuduzedoTypes::DynStr& title);
+// "<" and `tag`, then those attributes; the caller closes the tag.
+void OpenTag(RuduzedoTexts::Formatter& f, std::u16string_view tag, const Class& c,
+             std::u16string_view id, const RuduzedoTypes::DynStr& style,
+             const RuduzedoTypes::DynStr& title);
 
 }  // namespace RuduzedoWebElements

@@ -69,10 +69,7 @@ class Indexed {
 // class, id, style, title: the attributes every element of this file starts with.
 template <class E>
 void WriteCommon(Formatter& f, const E& e) {
-  e.class_.Write(f);
-  WriteAttrP(f, u"id", e.id);
-  WriteAttrP(f, u"style", e.style);
-  WriteAttrP(f, u"title", e.title);
+  RuduzedoWebElements::WriteCoreAttrs(f, e.class_, e.id.Str(), e.style, e.title);
 }
 
 // align, char, charoff, valign: the cell alignment attributes.

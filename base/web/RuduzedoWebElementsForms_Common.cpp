@@ -128,16 +128,6 @@ LabelPtr ErrorLabel(std::u16string_view classes, std::u16string_view brClasses) 
   return l;
 }
 
-void OpenTag(Formatter& f, std::u16string_view tag, const Class& c, std::u16string_view id,
-             const RuduzedoTypes::DynStr& style, const RuduzedoTypes::DynStr& title) {
-  f.WriteChar(u'<');
-  f.WriteStr(tag);
-  c.Write(f);
-  WriteAttr(f, u"id", id);
-  WriteAttrP(f, u"style", style);
-  WriteAttrP(f, u"title", title);
-}
-
 void ClearErrorLabel(const LabelPtr& error) {
   Pre(error != nullptr, 20);
   error->string.Set(u"");
