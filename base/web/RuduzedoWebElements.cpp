@@ -300,6 +300,19 @@ void WriteSub(Param& p, const ElementPtr& e, std::u16string_view idPrefix,
   if (e) e->Write(p, IdPrefix(idPrefix, suffix));
 }
 
+void WriteContent(Param& p, std::u16string_view string, const ElementPtr& child,
+                  std::u16string_view idPrefix) {
+  p.f.WriteStr(string);
+  if (!child) return;
+  p.f.WriteLn();
+  WriteSub(p, child, idPrefix, idChildSuffix);
+}
+
+void WriteLine(Formatter& f, std::u16string_view text) {
+  f.WriteStr(text);
+  f.WriteLn();
+}
+
 void Br::Write(Param& p, std::u16string_view) {
   if (skipWrite) return;
   p.f.WriteStr(u"<br");
@@ -324,11 +337,7 @@ void Generic::Write(Param& p, std::u16string_view idPrefix) {
       }
       f.WriteChar(u'>');
     }
-    f.WriteStr(string.Str());
-    if (child) {
-      f.WriteLn();
-      WriteSub(p, child, idPrefix, idChildSuffix);
-    }
+    WriteContent(p, string.Str(), child, idPrefix);
     if (!tag.Empty()) {
       f.WriteStr(u"</");
       f.WriteStr(tag);

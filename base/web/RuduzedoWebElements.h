@@ -187,6 +187,12 @@ std::u16string IdPrefix(std::u16string_view idPrefix, std::u16string_view suffix
 // Writes `e`, when it is not nil, with the id prefix idPrefix + suffix.
 void WriteSub(Param& p, const ElementPtr& e, std::u16string_view idPrefix,
               std::u16string_view suffix);
+// The content of an element: the markup `string`, then `child` (idPrefix + "-c") on a
+// line of its own when there is one.
+void WriteContent(Param& p, std::u16string_view string, const ElementPtr& child,
+                  std::u16string_view idPrefix);
+// `text` and a line break.
+void WriteLine(RuduzedoTexts::Formatter& f, std::u16string_view text);
 
 class Br : public Element {
  public:

@@ -25,15 +25,12 @@ using RuduzedoWebElements::WriteAttrC;
 using RuduzedoWebElements::WriteAttrI;
 using RuduzedoWebElements::WriteAttrP;
 using RuduzedoWebElements::WriteEscaped;
+using RuduzedoWebElements::WriteContent;
 using RuduzedoWebElements::WriteGuard;
+using RuduzedoWebElements::WriteLine;
 using RuduzedoWebElements::WriteSub;
 
 namespace {
-
-void WriteLine(Formatter& f, std::u16string_view text) {
-  f.WriteStr(text);
-  f.WriteLn();
-}
 
 // The prefixes of the elements of one array below `idPrefix`: idPrefix + "-" + index,
 // each built in the same buffer (valid until the next one).
@@ -126,11 +123,7 @@ void ListItem::Write(Param& p, std::u16string_view idPrefix) {
   f.WriteStr(u"<li");
   WriteCommon(f, *this);
   f.WriteChar(u'>');
-  f.WriteStr(string.Str());
-  if (child) {
-    f.WriteLn();
-    WriteSub(p, child, idPrefix, idChildSuffix);
-  }
+  WriteContent(p, string.Str(), child, idPrefix);
   WriteLine(f, u"</li>");
 }
 

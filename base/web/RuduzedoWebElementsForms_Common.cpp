@@ -109,11 +109,6 @@ std::u16string Concat(std::initializer_list<std::u16string_view> parts) {
   return s;
 }
 
-void WriteLine(RuduzedoTexts::Formatter& f, std::u16string_view text) {
-  f.WriteStr(text);
-  f.WriteLn();
-}
-
 LabelPtr LabelWithClass(std::u16string_view classes) {
   auto l = LabelNew();
   l->class_.Set(classes);

@@ -22,7 +22,6 @@ using RuduzedoTexts::Formatter;
 inline constexpr std::u16string_view outcomeWords = u"warn error";
 
 std::u16string Concat(std::initializer_list<std::u16string_view> parts);
-void WriteLine(RuduzedoTexts::Formatter& f, std::u16string_view text);
 LabelPtr LabelWithClass(std::u16string_view classes);
 // An error label with a Br of class `brClasses` as suffix.
 LabelPtr ErrorLabel(std::u16string_view classes, std::u16string_view brClasses);
