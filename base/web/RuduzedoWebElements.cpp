@@ -308,6 +308,11 @@ void WriteContent(Param& p, std::u16string_view string, const ElementPtr& child,
   WriteSub(p, child, idPrefix, idChildSuffix);
 }
 
+void Caption::Open(Formatter& f) const {
+  OpenTag(f, u"caption", class_, u"", style, title);
+  f.WriteChar(u'>');
+}
+
 void WriteLine(Formatter& f, std::u16string_view text) {
   f.WriteStr(text);
   f.WriteLn();

@@ -204,6 +204,22 @@ class Br : public Element {
 using BrPtr = std::shared_ptr<Br>;
 BrPtr BrNew();
 
+// The caption of a table.
+struct Caption {
+  Class class_;
+  RuduzedoTypes::DynStr style, title;
+  RuduzedoTypes::DynStr string;  // markup
+  ElementPtr child;              // "-cap"
+
+  // Whether the caption is written when its text is `text` (the string, or what the
+  // table makes of it): with text, or with a child that is not skipped.
+  bool Shown(std::u16string_view text) const {
+    return !text.empty() || (child && !child->skipWrite);
+  }
+  // "<caption", its attributes and ">".
+  void Open(RuduzedoTexts::Formatter& f) const;
+};
+
 // An arbitrary element with text content. Without content (void string, and a child
 // that is absent or skipped) only prefix and suffix are written, never an empty pair.
 class Generic : public Element {

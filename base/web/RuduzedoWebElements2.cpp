@@ -364,12 +364,8 @@ void Table::Write(Param& p, std::u16string_view idPrefix) {
     WriteAttrP(f, u"summary", summary);
     WriteAttr(f, u"width", width);
     WriteLine(f, u">");
-    if (!caption.string.IsVoid() || (caption.child && !caption.child->skipWrite)) {
-      f.WriteStr(u"<caption");
-      caption.class_.Write(f);
-      WriteAttrP(f, u"style", caption.style);
-      WriteAttrP(f, u"title", caption.title);
-      f.WriteChar(u'>');
+    if (caption.Shown(caption.string.Str())) {
+      caption.Open(f);
       f.WriteStr(caption.string.Str());
       if (caption.child) {
         f.WriteLn();

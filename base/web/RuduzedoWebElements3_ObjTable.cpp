@@ -252,13 +252,9 @@ void ObjTable::Write(Param& p, std::u16string_view idPrefix) {
                                                            RuduzedoStrings::IntToStr(pageLen));
       cap = cap.empty() ? note : cap + u", " + note;
     }
-    if (!cap.empty() || (caption.child && !caption.child->skipWrite)) {
+    if (caption.Shown(cap)) {
       f.WriteTab();
-      f.WriteStr(u"<caption");
-      caption.class_.Write(f);
-      E::WriteAttrP(f, u"style", caption.style);
-      E::WriteAttrP(f, u"title", caption.title);
-      f.WriteChar(u'>');
+      caption.Open(f);
       f.WriteStr(cap);
       E::WriteSub(p, caption.child, idPrefix, u"-cap");
       f.WriteStr(u"</caption>");
