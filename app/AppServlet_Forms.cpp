@@ -6,6 +6,7 @@
 
 #include "app/AppElem.h"
 #include "app/AppServlet.h"
+#include "app/AppServlet_Internal.h"
 #include "base/core/RuduzedoStrings.h"
 #include "base/core/Trap.h"
 #include "base/objects/RuduzedoObjects2.h"
@@ -16,6 +17,7 @@ namespace AppServlet {
 
 namespace E3 = RuduzedoWebElements3;
 using AppTypes::FieldDef;
+using detail::FormNew;
 
 namespace {
 
@@ -245,15 +247,6 @@ void CheckedEditForm(Form& form, const std::vector<FieldDef>& defs, std::u16stri
 
 int64_t CurrencyVal(const E::CurrencyPtr& c) { return c && !c->null ? c->val : 0; }
 
-template <class C>
-std::shared_ptr<C> Made() {
-  auto c = std::make_shared<C>();
-  c->Allocate();
-  c->SetDefault();
-  c->Clear();
-  return c;
-}
-
 }  // namespace
 
 bool FlagGet(const HiddenFlag& f) { return f && f->value.Str() == u"1"; }
@@ -308,7 +301,7 @@ void KalkSelect::SetDefaultExt() {
   menu->Add(1, u"Einzelpraxis 3 Behandlungsstühle", u"/app/beispiel/Einzelpraxis3");
 }
 
-std::shared_ptr<KalkSelect> KalkSelectNew() { return Made<KalkSelect>(); }
+std::shared_ptr<KalkSelect> KalkSelectNew() { return FormNew<KalkSelect>(); }
 
 // ---- KalkEdit ----
 
@@ -323,7 +316,7 @@ void KalkEdit::ListElems(ElemMembers& m) {
 
 void KalkEdit::SetDefaultExt() { EditForm(*this, AppTypes::KalkulationFields()); }
 
-std::shared_ptr<KalkEdit> KalkEditNew() { return Made<KalkEdit>(); }
+std::shared_ptr<KalkEdit> KalkEditNew() { return FormNew<KalkEdit>(); }
 
 // ---- Personal ----
 
@@ -352,7 +345,7 @@ int Personal::CheckExt(std::u16string_view) {
   return MarkAll(*this, AppTypes::PersonalCheck(code, CurrencyVal(kosten), hours), u"name");
 }
 
-std::shared_ptr<Personal> PersonalNew() { return Made<Personal>(); }
+std::shared_ptr<Personal> PersonalNew() { return FormNew<Personal>(); }
 
 // ---- Erweiterung ----
 
@@ -378,7 +371,7 @@ int Erweiterung::CheckExt(std::u16string_view) {
   return Mark(*this, AppTypes::ErweiterungCheck(CurrencyVal(summe), CurrencyVal(fkSumme)), u"name");
 }
 
-std::shared_ptr<Erweiterung> ErweiterungNew() { return Made<Erweiterung>(); }
+std::shared_ptr<Erweiterung> ErweiterungNew() { return FormNew<Erweiterung>(); }
 
 // ---- Umsatz ----
 
@@ -397,7 +390,7 @@ int Umsatz::CheckExt(std::u16string_view) {
   return Mark(*this, AppTypes::UmsatzCheck(CurrencyVal(jahr), CurrencyVal(fremdlabor)), u"jahr");
 }
 
-std::shared_ptr<Umsatz> UmsatzNew() { return Made<Umsatz>(); }
+std::shared_ptr<Umsatz> UmsatzNew() { return FormNew<Umsatz>(); }
 
 // ---- Kosten ----
 
@@ -544,7 +537,7 @@ void Auswertung::SetDefaultExt() {
   erklaerung->class_.Set(u"doku");
 }
 
-std::shared_ptr<Auswertung> AuswertungNew() { return Made<Auswertung>(); }
+std::shared_ptr<Auswertung> AuswertungNew() { return FormNew<Auswertung>(); }
 
 // ---- Module start ----
 
