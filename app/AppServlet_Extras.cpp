@@ -232,13 +232,7 @@ class VergleichForm : public RudorovWebElements::Container {
   }
 };
 
-std::shared_ptr<VergleichForm> VergleichNew() {
-  auto c = std::make_shared<VergleichForm>();
-  c->Allocate();
-  c->SetDefault();
-  c->Clear();
-  return c;
-}
+std::shared_ptr<VergleichForm> VergleichNew() { return FormNew<VergleichForm>(); }
 
 // The calculations the choice offers: page `seite` of those whose names contain the
 // search text, and every chosen one (`gewaehlt`, ids as submitted), by name. The form

@@ -6,6 +6,7 @@
 
 #include "app/AppElem.h"
 #include "app/AppServlet.h"
+#include "app/AppServlet_Internal.h"
 #include "base/core/RuduzedoStrings.h"
 #include "base/core/Trap.h"
 #include "base/objects/RuduzedoObjects2.h"
@@ -16,6 +17,7 @@ namespace AppServlet {
 
 namespace E3 = RuduzedoWebElements3;
 using AppTypes::FieldDef;
+using detail::FormNew;
 
 namespace {
 
@@ -98,14 +100,17 @@ void ConfirmButton(const E::SubmitButtonPtr& b) {
   b->skipWrite = true;
 }
 
-// Marks every finding on the input it names, `fallback` for those naming none.
-template <class Find>
-int MarkAll(const std::vector<AppTypes::Finding>& findings, std::u16string_view fallback,
-            Find field) {
+// Marks the finding on the container's input it names, `fallback` when it names none.
+int Mark(RuduzedoWebContainers::Container& c, const AppTypes::Finding& f,
+         std::u16string_view fallback) {
+  return AppElem::Mark(c.Field(f.field.empty() ? fallback : f.field), f.res, f.msg);
+}
+
+// Marks every finding so; the worst outcome.
+int MarkAll(RuduzedoWebContainers::Container& c, const std::vector<AppTypes::Finding>& findings,
+            std::u16string_view fallback) {
   int res = E::cOk;
-  for (const AppTypes::Finding& f : findings) {
-    res = std::max(res, AppElem::Mark(field(f.field.empty() ? fallback : f.field), f.res, f.msg));
-  }
+  for (const AppTypes::Finding& f : findings) res = std::max(res, Mark(c, f, fallback));
   return res;
 }
 
@@ -120,30 +125,19 @@ using AppTypes::Kind;
 
 double Lo(const std::optional<double>& v, double dflt) { return v ? *v : dflt; }
 
-void Limits(E::Currency& e, const AppTypes::Limits& l) {
-  e.min = static_cast<int64_t>(Lo(l.min, static_cast<double>(e.min)));
-  e.max = static_cast<int64_t>(Lo(l.max, static_cast<double>(amountMax)));
-  e.softMin = static_cast<int64_t>(Lo(l.softMin, static_cast<double>(e.min)));
-  e.softMax = static_cast<int64_t>(Lo(l.softMax, static_cast<double>(e.max)));
-  e.sign = euro;
+// The row's bounds on a number input (amount, whole or real); an open minimum stays the
+// input's, an open maximum is `max`, open soft bounds are the hard ones.
+template <class In>
+void Limits(In& e, const AppTypes::Limits& l, double max) {
+  using V = decltype(e.min);
+  e.min = static_cast<V>(Lo(l.min, static_cast<double>(e.min)));
+  e.max = static_cast<V>(Lo(l.max, max));
+  e.softMin = static_cast<V>(Lo(l.softMin, static_cast<double>(e.min)));
+  e.softMax = static_cast<V>(Lo(l.softMax, static_cast<double>(e.max)));
 }
 
 // A percent field takes the number typed with "%".
 bool Percent(const FieldDef& d) { return d.caption.after == u"%"; }
-
-void Limits(E::Integer& e, const AppTypes::Limits& l) {
-  e.min = static_cast<int32_t>(Lo(l.min, e.min));
-  e.max = static_cast<int32_t>(Lo(l.max, numberMax));
-  e.softMin = static_cast<int32_t>(Lo(l.softMin, e.min));
-  e.softMax = static_cast<int32_t>(Lo(l.softMax, e.max));
-}
-
-void Limits(E::Real& e, const AppTypes::Limits& l) {
-  e.min = Lo(l.min, e.min);
-  e.max = Lo(l.max, numberMax);
-  e.softMin = Lo(l.softMin, e.min);
-  e.softMax = Lo(l.softMax, e.max);
-}
 
 bool NoLimits(const AppTypes::Limits& l) { return !l.min && !l.max && !l.softMin && !l.softMax; }
 
@@ -162,12 +156,13 @@ void ApplyKind(const E::ElementPtr& e, const FieldDef& d) {
   switch (d.kind) {
     case Kind::integer:
       InputAs<E::Integer>(e).percent = Percent(d);
-      return Limits(InputAs<E::Integer>(e), d.limits);
+      return Limits(InputAs<E::Integer>(e), d.limits, numberMax);
     case Kind::real:
       InputAs<E::Real>(e).percent = Percent(d);
-      return Limits(InputAs<E::Real>(e), d.limits);
+      return Limits(InputAs<E::Real>(e), d.limits, numberMax);
     case Kind::amount:
-      return Limits(InputAs<E::Currency>(e), d.limits);
+      InputAs<E::Currency>(e).sign = euro;
+      return Limits(InputAs<E::Currency>(e), d.limits, static_cast<double>(amountMax));
     case Kind::text:
       InputAs<E::Input>(e).maxlength = d.chars > 0 ? d.chars - 1 : freeTextChars;
       break;
@@ -230,16 +225,27 @@ void Defaults(RuduzedoWebContainers::Container& c, const std::vector<FieldDef>& 
   }
 }
 
-int64_t CurrencyVal(const E::CurrencyPtr& c) { return c && !c->null ? c->val : 0; }
-
-template <class C>
-std::shared_ptr<C> Made() {
-  auto c = std::make_shared<C>();
-  c->Allocate();
-  c->SetDefault();
-  c->Clear();
-  return c;
+// A form that edits one stored object: its id and the flag of accepted warnings hidden,
+// the inputs from the rows, and the buttons that store and remove the object.
+template <class Form>
+void EditForm(Form& form, const std::vector<FieldDef>& defs) {
+  Hidden(form.force);
+  Hidden(form.id);
+  ApplyAll(form, defs);
+  Button(form.save, u"Speichern");
+  DangerButton(form.del, u"Löschen");
 }
+
+// An edit form whose values are checked: the button that accepts the warnings, and the
+// explanation from the include file `page`.
+template <class Form>
+void CheckedEditForm(Form& form, const std::vector<FieldDef>& defs, std::u16string_view page) {
+  EditForm(form, defs);
+  ConfirmButton(form.confirm);
+  form.include->path[0].Set(std::u16string(includeDir) + std::u16string(page));
+}
+
+int64_t CurrencyVal(const E::CurrencyPtr& c) { return c && !c->null ? c->val : 0; }
 
 }  // namespace
 
@@ -295,7 +301,7 @@ void KalkSelect::SetDefaultExt() {
   menu->Add(1, u"Einzelpraxis 3 Behandlungsstühle", u"/app/beispiel/Einzelpraxis3");
 }
 
-std::shared_ptr<KalkSelect> KalkSelectNew() { return Made<KalkSelect>(); }
+std::shared_ptr<KalkSelect> KalkSelectNew() { return FormNew<KalkSelect>(); }
 
 // ---- KalkEdit ----
 
@@ -308,15 +314,9 @@ void KalkEdit::ListElems(ElemMembers& m) {
   m(u"delete", del);
 }
 
-void KalkEdit::SetDefaultExt() {
-  Hidden(force);
-  Hidden(id);
-  ApplyAll(*this, AppTypes::KalkulationFields());
-  Button(save, u"Speichern");
-  DangerButton(del, u"Löschen");
-}
+void KalkEdit::SetDefaultExt() { EditForm(*this, AppTypes::KalkulationFields()); }
 
-std::shared_ptr<KalkEdit> KalkEditNew() { return Made<KalkEdit>(); }
+std::shared_ptr<KalkEdit> KalkEditNew() { return FormNew<KalkEdit>(); }
 
 // ---- Personal ----
 
@@ -335,24 +335,17 @@ void Personal::ListElems(ElemMembers& m) {
 }
 
 void Personal::SetDefaultExt() {
-  Hidden(force);
-  Hidden(id);
-  ApplyAll(*this, AppTypes::PersonalFields());
-  Button(save, u"Speichern");
-  ConfirmButton(confirm);
-  DangerButton(del, u"Löschen");
-  include->path[0].Set(std::u16string(includeDir) + u"PersoEdit.html");
+  CheckedEditForm(*this, AppTypes::PersonalFields(), u"PersoEdit.html");
 }
 
 int Personal::CheckExt(std::u16string_view) {
   const int sel = typ->FirstSelected();
   const std::u16string code = sel >= 0 ? typ->GetValue(sel) : std::u16string();
   const double hours = woStd->null ? 0.0 : woStd->val;
-  return MarkAll(AppTypes::PersonalCheck(code, CurrencyVal(kosten), hours), u"name",
-                 [this](std::u16string_view f) { return Field(f); });
+  return MarkAll(*this, AppTypes::PersonalCheck(code, CurrencyVal(kosten), hours), u"name");
 }
 
-std::shared_ptr<Personal> PersonalNew() { return Made<Personal>(); }
+std::shared_ptr<Personal> PersonalNew() { return FormNew<Personal>(); }
 
 // ---- Erweiterung ----
 
@@ -371,21 +364,14 @@ void Erweiterung::ListElems(ElemMembers& m) {
 }
 
 void Erweiterung::SetDefaultExt() {
-  Hidden(force);
-  Hidden(id);
-  ApplyAll(*this, AppTypes::ErweiterungFields());
-  Button(save, u"Speichern");
-  ConfirmButton(confirm);
-  DangerButton(del, u"Löschen");
-  include->path[0].Set(std::u16string(includeDir) + u"Erweiterung.html");
+  CheckedEditForm(*this, AppTypes::ErweiterungFields(), u"Erweiterung.html");
 }
 
 int Erweiterung::CheckExt(std::u16string_view) {
-  AppTypes::Finding f = AppTypes::ErweiterungCheck(CurrencyVal(summe), CurrencyVal(fkSumme));
-  return AppElem::Mark(Field(f.field.empty() ? u"name" : f.field), f.res, f.msg);
+  return Mark(*this, AppTypes::ErweiterungCheck(CurrencyVal(summe), CurrencyVal(fkSumme)), u"name");
 }
 
-std::shared_ptr<Erweiterung> ErweiterungNew() { return Made<Erweiterung>(); }
+std::shared_ptr<Erweiterung> ErweiterungNew() { return FormNew<Erweiterung>(); }
 
 // ---- Umsatz ----
 
@@ -401,11 +387,10 @@ void Umsatz::SetDefaultExt() { ApplyAll(*this, AppTypes::UmsatzFields()); }
 void Umsatz::ClearExt() { Defaults(*this, AppTypes::UmsatzFields()); }
 
 int Umsatz::CheckExt(std::u16string_view) {
-  AppTypes::Finding f = AppTypes::UmsatzCheck(CurrencyVal(jahr), CurrencyVal(fremdlabor));
-  return AppElem::Mark(Field(f.field.empty() ? u"jahr" : f.field), f.res, f.msg);
+  return Mark(*this, AppTypes::UmsatzCheck(CurrencyVal(jahr), CurrencyVal(fremdlabor)), u"jahr");
 }
 
-std::shared_ptr<Umsatz> UmsatzNew() { return Made<Umsatz>(); }
+std::shared_ptr<Umsatz> UmsatzNew() { return FormNew<Umsatz>(); }
 
 // ---- Kosten ----
 
@@ -552,7 +537,7 @@ void Auswertung::SetDefaultExt() {
   erklaerung->class_.Set(u"doku");
 }
 
-std::shared_ptr<Auswertung> AuswertungNew() { return Made<Auswertung>(); }
+std::shared_ptr<Auswertung> AuswertungNew() { return FormNew<Auswertung>(); }
 
 // ---- Module start ----
 

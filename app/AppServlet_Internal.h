@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,17 @@
 #include "base/http/RuduzedoWebHttp.h"
 
 namespace AppServlet::detail {
+
+// A new form container with every element allocated, its defaults set and its values
+// cleared: what the New functions of the forms return.
+template <class C>
+std::shared_ptr<C> FormNew() {
+  auto c = std::make_shared<C>();
+  c->Allocate();
+  c->SetDefault();
+  c->Clear();
+  return c;
+}
 
 // The name prefix of the fields of a page's form content.
 inline constexpr std::u16string_view contentPrefix = u"c";

@@ -189,11 +189,7 @@ void Head::Write(Param& p, std::u16string_view idPrefix) {
   for (const auto& [suffix, e] : regions) E::WriteSub(p, e, idPrefix, suffix);
 }
 
-HeadPtr HeadNew() {
-  auto h = std::make_shared<Head>();
-  h->SetDefault();
-  return h;
-}
+HeadPtr HeadNew() { return E::Made<Head>(); }
 
 // ---- Tail ----
 
@@ -213,11 +209,7 @@ void Tail::Write(Param& p, std::u16string_view idPrefix) {
   E::WriteSub(p, doc, idPrefix, u"-doc");
 }
 
-TailPtr TailNew() {
-  auto t = std::make_shared<Tail>();
-  t->SetDefault();
-  return t;
-}
+TailPtr TailNew() { return E::Made<Tail>(); }
 
 // ---- Navigation ----
 

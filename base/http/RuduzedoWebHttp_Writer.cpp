@@ -1,6 +1,7 @@
 // Writing messages: the formatter of header lines and dates, and the message writer.
 
 #include <array>
+#include <concepts>
 
 #include "base/core/RuduzedoCrypt.h"
 #include "base/core/RuduzedoStrings.h"
@@ -61,14 +62,10 @@ struct LineWriter {
       f.MessageHeaderInt(name, v->seconds);
     }
   }
-  void operator()(MediaType* v) const {
-    if (v->type.Empty()) return;
-    f.Ascii(name);
-    f.Ascii(u": ");
-    v->Write(f);
-    f.Crlf();
-  }
-  void operator()(ContentDisposition* v) const {
+  // Media types and content dispositions write their own value, parameters included.
+  template <class V>
+  requires std::same_as<V, MediaType> || std::same_as<V, ContentDisposition>
+  void operator()(V* v) const {
     if (v->type.Empty()) return;
     f.Ascii(name);
     f.Ascii(u": ");

@@ -42,24 +42,24 @@ void WriteCssLink(Formatter& f, const DocBegin::Css& css) {
   WriteTag(f, u" />");
 }
 
-void WriteStampComment(Formatter& f, std::u16string_view label, const RuduzedoDates::Stamp& s) {
-  if (s.year == 0) return;
+// A line "<!-- label: text -->".
+void WriteComment(Formatter& f, std::u16string_view label, std::u16string_view text) {
   f.WriteTab();
   f.WriteStr(u"<!-- ");
   f.WriteStr(label);
   f.WriteStr(u": ");
-  f.WriteStr(s.StrGet());
+  f.WriteStr(text);
   WriteTag(f, u" -->");
+}
+
+void WriteStampComment(Formatter& f, std::u16string_view label, const RuduzedoDates::Stamp& s) {
+  if (s.year == 0) return;
+  WriteComment(f, label, s.StrGet());
 }
 
 void WriteTextComment(Formatter& f, std::u16string_view label, const DynStr& s) {
   if (s.IsVoid()) return;
-  f.WriteTab();
-  f.WriteStr(u"<!-- ");
-  f.WriteStr(label);
-  f.WriteStr(u": ");
-  f.WriteStr(s.Str());
-  WriteTag(f, u" -->");
+  WriteComment(f, label, s.Str());
 }
 
 // The argument of a class operation: leading and trailing blanks stripped.
@@ -163,6 +163,21 @@ void WriteAttrP(Formatter& f, std::u16string_view name, const DynStr& s) {
 
 void WriteAttrP(Formatter& f, std::u16string_view name, const RuduzedoTypes::StrPtr& s) {
   if (s) WriteAttr(f, name, *s);
+}
+
+void WriteCoreAttrs(Formatter& f, const Class& c, std::u16string_view id, const DynStr& style,
+                    const DynStr& title) {
+  c.Write(f);
+  WriteAttr(f, u"id", id);
+  WriteAttrP(f, u"style", style);
+  WriteAttrP(f, u"title", title);
+}
+
+void OpenTag(Formatter& f, std::u16string_view tag, const Class& c, std::u16string_view id,
+             const DynStr& style, const DynStr& title) {
+  f.WriteChar(u'<');
+  f.WriteStr(tag);
+  WriteCoreAttrs(f, c, id, style, title);
 }
 
 // ---- Class ----
@@ -285,6 +300,24 @@ void WriteSub(Param& p, const ElementPtr& e, std::u16string_view idPrefix,
   if (e) e->Write(p, IdPrefix(idPrefix, suffix));
 }
 
+void WriteContent(Param& p, std::u16string_view string, const ElementPtr& child,
+                  std::u16string_view idPrefix) {
+  p.f.WriteStr(string);
+  if (!child) return;
+  p.f.WriteLn();
+  WriteSub(p, child, idPrefix, idChildSuffix);
+}
+
+void Caption::Open(Formatter& f) const {
+  OpenTag(f, u"caption", class_, u"", style, title);
+  f.WriteChar(u'>');
+}
+
+void WriteLine(Formatter& f, std::u16string_view text) {
+  f.WriteStr(text);
+  f.WriteLn();
+}
+
 void Br::Write(Param& p, std::u16string_view) {
   if (skipWrite) return;
   p.f.WriteStr(u"<br");
@@ -292,11 +325,7 @@ void Br::Write(Param& p, std::u16string_view) {
   WriteTag(p.f, u" />");
 }
 
-BrPtr BrNew() {
-  auto e = std::make_shared<Br>();
-  e->SetDefault();
-  return e;
-}
+BrPtr BrNew() { return Made<Br>(); }
 
 void Generic::Write(Param& p, std::u16string_view idPrefix) {
   if (skipWrite) return;
@@ -306,23 +335,14 @@ void Generic::Write(Param& p, std::u16string_view idPrefix) {
   bool hasChild = child && !child->skipWrite;
   if (!string.IsVoid() || hasChild) {
     if (!tag.Empty()) {
-      f.WriteChar(u'<');
-      f.WriteStr(tag);
-      class_.Write(f);
-      WriteAttrP(f, u"id", id);
-      WriteAttrP(f, u"style", style);
-      WriteAttrP(f, u"title", title);
+      OpenTag(f, tag, class_, id.Str(), style, title);
       if (!attr.IsVoid()) {
         f.WriteChar(u' ');
         f.WriteStr(attr.Str());
       }
       f.WriteChar(u'>');
     }
-    f.WriteStr(string.Str());
-    if (child) {
-      f.WriteLn();
-      WriteSub(p, child, idPrefix, idChildSuffix);
-    }
+    WriteContent(p, string.Str(), child, idPrefix);
     if (!tag.Empty()) {
       f.WriteStr(u"</");
       f.WriteStr(tag);
@@ -333,11 +353,7 @@ void Generic::Write(Param& p, std::u16string_view idPrefix) {
   WriteSub(p, suffix, idPrefix, idSuffixSuffix);
 }
 
-GenericPtr GenericNew() {
-  auto e = std::make_shared<Generic>();
-  e->SetDefault();
-  return e;
-}
+GenericPtr GenericNew() { return Made<Generic>(); }
 
 void DocBegin::SetDefault() {
   xml.encoding = u"utf-8";
@@ -418,11 +434,7 @@ void DocBegin::Write(Param& p, std::u16string_view idPrefix) {
   WriteTag(f, u">");
 }
 
-DocBeginPtr DocBeginNew() {
-  auto e = std::make_shared<DocBegin>();
-  e->SetDefault();
-  return e;
-}
+DocBeginPtr DocBeginNew() { return Made<DocBegin>(); }
 
 void DocEnd::Write(Param& p, std::u16string_view) {
   if (skipWrite) return;
@@ -430,10 +442,6 @@ void DocEnd::Write(Param& p, std::u16string_view) {
   WriteTag(p.f, u"</html>");
 }
 
-DocEndPtr DocEndNew() {
-  auto e = std::make_shared<DocEnd>();
-  e->SetDefault();
-  return e;
-}
+DocEndPtr DocEndNew() { return Made<DocEnd>(); }
 
 }  // namespace RuduzedoWebElements

@@ -174,11 +174,25 @@ class WriteGuard {
   Element& e_;
 };
 
+// A new element with its defaults set: what every creator procedure returns.
+template <class E>
+std::shared_ptr<E> Made() {
+  auto e = std::make_shared<E>();
+  e->SetDefault();
+  return e;
+}
+
 // idPrefix + suffix.
 std::u16string IdPrefix(std::u16string_view idPrefix, std::u16string_view suffix);
 // Writes `e`, when it is not nil, with the id prefix idPrefix + suffix.
 void WriteSub(Param& p, const ElementPtr& e, std::u16string_view idPrefix,
               std::u16string_view suffix);
+// The content of an element: the markup `string`, then `child` (idPrefix + "-c") on a
+// line of its own when there is one.
+void WriteContent(Param& p, std::u16string_view string, const ElementPtr& child,
+                  std::u16string_view idPrefix);
+// `text` and a line break.
+void WriteLine(RuduzedoTexts::Formatter& f, std::u16string_view text);
 
 class Br : public Element {
  public:
@@ -189,6 +203,22 @@ class Br : public Element {
 };
 using BrPtr = std::shared_ptr<Br>;
 BrPtr BrNew();
+
+// The caption of a table.
+struct Caption {
+  Class class_;
+  RuduzedoTypes::DynStr style, title;
+  RuduzedoTypes::DynStr string;  // markup
+  ElementPtr child;              // "-cap"
+
+  // Whether the caption is written when its text is `text` (the string, or what the
+  // table makes of it): with text, or with a child that is not skipped.
+  bool Shown(std::u16string_view text) const {
+    return !text.empty() || (child && !child->skipWrite);
+  }
+  // "<caption", its attributes and ">".
+  void Open(RuduzedoTexts::Formatter& f) const;
+};
 
 // An arbitrary element with text content. Without content (void string, and a child
 // that is absent or skipped) only prefix and suffix are written, never an empty pair.
@@ -314,5 +344,13 @@ void WriteAttrP(RuduzedoTexts::Formatter& f, std::u16string_view name,
                 const RuduzedoTypes::DynStr& s);
 void WriteAttrP(RuduzedoTexts::Formatter& f, std::u16string_view name,
                 const RuduzedoTypes::StrPtr& s);
+// The attributes most elements start with: class, id, style and title, each left out
+// when empty.
+void WriteCoreAttrs(RuduzedoTexts::Formatter& f, const Class& c, std::u16string_view id,
+                    const RuduzedoTypes::DynStr& style, const RuduzedoTypes::DynStr& title);
+// "<" and `tag`, then those attributes; the caller closes the tag.
+void OpenTag(RuduzedoTexts::Formatter& f, std::u16string_view tag, const Class& c,
+             std::u16string_view id, const RuduzedoTypes::DynStr& style,
+             const RuduzedoTypes::DynStr& title);
 
 }  // namespace RuduzedoWebElements

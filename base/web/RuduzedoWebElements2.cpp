@@ -18,21 +18,19 @@ using RuduzedoWebElements::idLabelSuffix;
 using RuduzedoWebElements::IdPrefix;
 using RuduzedoWebElements::idPrefixSuffix;
 using RuduzedoWebElements::idSuffixSuffix;
+using RuduzedoWebElements::Made;
 using RuduzedoWebElements::WriteAttr;
 using RuduzedoWebElements::WriteAttrB;
 using RuduzedoWebElements::WriteAttrC;
 using RuduzedoWebElements::WriteAttrI;
 using RuduzedoWebElements::WriteAttrP;
+using RuduzedoWebElements::WriteContent;
 using RuduzedoWebElements::WriteEscaped;
 using RuduzedoWebElements::WriteGuard;
+using RuduzedoWebElements::WriteLine;
 using RuduzedoWebElements::WriteSub;
 
 namespace {
-
-void WriteLine(Formatter& f, std::u16string_view text) {
-  f.WriteStr(text);
-  f.WriteLn();
-}
 
 // The prefixes of the elements of one array below `idPrefix`: idPrefix + "-" + index,
 // each built in the same buffer (valid until the next one).
@@ -68,10 +66,7 @@ class Indexed {
 // class, id, style, title: the attributes every element of this file starts with.
 template <class E>
 void WriteCommon(Formatter& f, const E& e) {
-  e.class_.Write(f);
-  WriteAttrP(f, u"id", e.id);
-  WriteAttrP(f, u"style", e.style);
-  WriteAttrP(f, u"title", e.title);
+  RuduzedoWebElements::WriteCoreAttrs(f, e.class_, e.id.Str(), e.style, e.title);
 }
 
 // align, char, charoff, valign: the cell alignment attributes.
@@ -109,22 +104,14 @@ void FieldsetBegin::Write(Param& p, std::u16string_view) {
   f.WriteLn();
 }
 
-FieldsetBeginPtr FieldsetBeginNew() {
-  auto e = std::make_shared<FieldsetBegin>();
-  e->SetDefault();
-  return e;
-}
+FieldsetBeginPtr FieldsetBeginNew() { return Made<FieldsetBegin>(); }
 
 void FieldsetEnd::Write(Param& p, std::u16string_view) {
   if (skipWrite) return;
   WriteLine(p.f, u"</fieldset>");
 }
 
-FieldsetEndPtr FieldsetEndNew() {
-  auto e = std::make_shared<FieldsetEnd>();
-  e->SetDefault();
-  return e;
-}
+FieldsetEndPtr FieldsetEndNew() { return Made<FieldsetEnd>(); }
 
 // ---- Lists ----
 
@@ -136,19 +123,11 @@ void ListItem::Write(Param& p, std::u16string_view idPrefix) {
   f.WriteStr(u"<li");
   WriteCommon(f, *this);
   f.WriteChar(u'>');
-  f.WriteStr(string.Str());
-  if (child) {
-    f.WriteLn();
-    WriteSub(p, child, idPrefix, idChildSuffix);
-  }
+  WriteContent(p, string.Str(), child, idPrefix);
   WriteLine(f, u"</li>");
 }
 
-ListItemPtr ListItemNew() {
-  auto e = std::make_shared<ListItem>();
-  e->SetDefault();
-  return e;
-}
+ListItemPtr ListItemNew() { return Made<ListItem>(); }
 
 void List::Write(Param& p, std::u16string_view idPrefix) {
   if (skipWrite) return;
@@ -169,11 +148,7 @@ void List::Write(Param& p, std::u16string_view idPrefix) {
   WriteSub(p, suffix, idPrefix, idSuffixSuffix);
 }
 
-ListPtr ListNew() {
-  auto e = std::make_shared<List>();
-  e->SetDefault();
-  return e;
-}
+ListPtr ListNew() { return Made<List>(); }
 
 // ---- ResetButton ----
 
@@ -192,11 +167,7 @@ int ResetButton::Check(std::u16string_view) { return RuduzedoWebElements::cOk; }
 
 void ResetButton::Clear() {}
 
-ResetButtonPtr ResetButtonNew() {
-  auto e = std::make_shared<ResetButton>();
-  e->SetDefault();
-  return e;
-}
+ResetButtonPtr ResetButtonNew() { return Made<ResetButton>(); }
 
 // ---- Td ----
 
@@ -227,11 +198,7 @@ void Td::Write(Param& p, std::u16string_view idPrefix) {
   WriteLine(f, th ? u"</th>" : u"</td>");
 }
 
-TdPtr TdNew() {
-  auto e = std::make_shared<Td>();
-  e->SetDefault();
-  return e;
-}
+TdPtr TdNew() { return Made<Td>(); }
 
 // ---- Tr ----
 
@@ -273,11 +240,7 @@ int Tr::TdCount() const {
       cols.begin(), cols.end(), [](const TdPtr& c) { return c != nullptr && !c->skipWrite; }));
 }
 
-TrPtr TrNew() {
-  auto e = std::make_shared<Tr>();
-  e->SetDefault();
-  return e;
-}
+TrPtr TrNew() { return Made<Tr>(); }
 
 // ---- Tblock ----
 
@@ -338,27 +301,15 @@ void Tblock::WriteTag(Param& p, std::u16string_view idPrefix, std::u16string_vie
 
 void Thead::Write(Param& p, std::u16string_view idPrefix) { WriteTag(p, idPrefix, u"head"); }
 
-TheadPtr TheadNew() {
-  auto e = std::make_shared<Thead>();
-  e->SetDefault();
-  return e;
-}
+TheadPtr TheadNew() { return Made<Thead>(); }
 
 void Tfoot::Write(Param& p, std::u16string_view idPrefix) { WriteTag(p, idPrefix, u"foot"); }
 
-TfootPtr TfootNew() {
-  auto e = std::make_shared<Tfoot>();
-  e->SetDefault();
-  return e;
-}
+TfootPtr TfootNew() { return Made<Tfoot>(); }
 
 void Tbody::Write(Param& p, std::u16string_view idPrefix) { WriteTag(p, idPrefix, u"body"); }
 
-TbodyPtr TbodyNew() {
-  auto e = std::make_shared<Tbody>();
-  e->SetDefault();
-  return e;
-}
+TbodyPtr TbodyNew() { return Made<Tbody>(); }
 
 // ---- Colgroup ----
 
@@ -391,11 +342,7 @@ void Colgroup::Write(Param& p, std::u16string_view) {
   WriteLine(f, u"</colgroup>");
 }
 
-ColgroupPtr ColgroupNew() {
-  auto e = std::make_shared<Colgroup>();
-  e->SetDefault();
-  return e;
-}
+ColgroupPtr ColgroupNew() { return Made<Colgroup>(); }
 
 // ---- Table ----
 
@@ -417,12 +364,8 @@ void Table::Write(Param& p, std::u16string_view idPrefix) {
     WriteAttrP(f, u"summary", summary);
     WriteAttr(f, u"width", width);
     WriteLine(f, u">");
-    if (!caption.string.IsVoid() || (caption.child && !caption.child->skipWrite)) {
-      f.WriteStr(u"<caption");
-      caption.class_.Write(f);
-      WriteAttrP(f, u"style", caption.style);
-      WriteAttrP(f, u"title", caption.title);
-      f.WriteChar(u'>');
+    if (caption.Shown(caption.string.Str())) {
+      caption.Open(f);
       f.WriteStr(caption.string.Str());
       if (caption.child) {
         f.WriteLn();
@@ -469,10 +412,6 @@ TdPtr Table::Th(int row, int col) {
   return thead->Td(row, col);
 }
 
-TablePtr TableNew() {
-  auto e = std::make_shared<Table>();
-  e->SetDefault();
-  return e;
-}
+TablePtr TableNew() { return Made<Table>(); }
 
 }  // namespace RuduzedoWebElements2

@@ -252,12 +252,7 @@ class Table : public RuduzedoWebElements::Element {
   Ruduzedo::Chars<frameCap> frame, rules;
   RuduzedoTypes::DynStr summary;
   Ruduzedo::Chars<widthCap> width;
-  struct {
-    Class class_;
-    RuduzedoTypes::DynStr style, title;
-    RuduzedoTypes::DynStr string;  // markup
-    ElementPtr child;              // "-cap"
-  } caption;
+  RuduzedoWebElements::Caption caption;
   std::vector<ColgroupPtr> colgroup;  // "-0", "-1", ...; may hold nil entries
   TheadPtr thead;
   TfootPtr tfoot;

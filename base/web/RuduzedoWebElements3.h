@@ -162,12 +162,7 @@ class ObjTable : public RuduzedoWebElements::ElemForm {
   bool controls = false;
   Class class_;
   RuduzedoTypes::DynStr id, style, title;
-  struct {
-    Class class_;
-    RuduzedoTypes::DynStr style, title;
-    RuduzedoTypes::DynStr string;  // markup
-    ElementPtr child;              // "-cap"
-  } caption;
+  RuduzedoWebElements::Caption caption;
   RuduzedoObjects::ComplexArr arr;
   int start = 0;                      // first row shown
   int len = 0;                        // rows per page; 0: 100

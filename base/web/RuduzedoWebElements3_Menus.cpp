@@ -261,13 +261,9 @@ void WriteEntries(Param& p, const MenuDataPtr& first, int depth, bool ol) {
   for (MenuDataPtr e = first; e; e = e->Next()) {
     if (e->name.Empty()) continue;
     Tabs(f, depth + 1);
-    f.WriteStr(u"<li");
     Class c = e->class_;
     c.Add(u"level" + RuduzedoStrings::IntToStr(depth));
-    c.Write(f);
-    E::WriteAttrP(f, u"id", e->id);
-    E::WriteAttrP(f, u"style", e->style);
-    E::WriteAttrP(f, u"title", e->title);
+    E::OpenTag(f, u"li", c, e->id.Str(), e->style, e->title);
     f.WriteChar(u'>');
     if (!e->uri.Empty()) {
       f.WriteStr(u"<a href=\"");
@@ -303,11 +299,7 @@ void MenuList::Write(Param& p, std::u16string_view idPrefix) {
   E::WriteSub(p, prefix, idPrefix, E::idPrefixSuffix);
   // A list without a shown entry would be an empty ul, which XHTML forbids.
   if (HasNamed(md)) {
-    f.WriteStr(ol ? u"<ol" : u"<ul");
-    class_.Write(f);
-    E::WriteAttrP(f, u"id", id);
-    E::WriteAttrP(f, u"style", style);
-    E::WriteAttrP(f, u"title", title);
+    E::OpenTag(f, ol ? u"ol" : u"ul", class_, id.Str(), style, title);
     f.WriteChar(u'>');
     f.WriteLn();
     WriteEntries(p, md, 0, ol);
@@ -317,10 +309,6 @@ void MenuList::Write(Param& p, std::u16string_view idPrefix) {
   E::WriteSub(p, suffix, idPrefix, E::idSuffixSuffix);
 }
 
-MenuListPtr MenuListNew() {
-  auto m = std::make_shared<MenuList>();
-  m->SetDefault();
-  return m;
-}
+MenuListPtr MenuListNew() { return E::Made<MenuList>(); }
 
 }  // namespace RuduzedoWebElements3

@@ -72,31 +72,29 @@ O::ComplexPtr FirstObject(const O::ComplexArr& arr) {
   return nullptr;
 }
 
-void SubmitButton(Formatter& f, std::u16string_view idPrefix, std::u16string_view suffix,
-                  std::u16string_view caption) {
+// An input of the paging row, of `type`, named idPrefix + `name`; `value` is markup.
+void PagingInput(Formatter& f, std::u16string_view type, std::u16string_view idPrefix,
+                 std::u16string_view name, std::u16string_view value) {
   f.WriteTab();
   f.WriteTab();
-  f.WriteStr(u"<input type=\"submit\" name=\"");
+  f.WriteStr(u"<input type=\"");
+  f.WriteStr(type);
+  f.WriteStr(u"\" name=\"");
   E::WriteEscaped(f, idPrefix, E::crlfNone);
-  f.WriteStr(u"-b");
-  f.WriteStr(suffix);
+  f.WriteStr(name);
   f.WriteStr(u"\" value=\"");
-  f.WriteStr(caption);
+  f.WriteStr(value);
   f.WriteStr(u"\" />");
   f.WriteLn();
 }
 
+void SubmitButton(Formatter& f, std::u16string_view idPrefix, std::u16string_view suffix,
+                  std::u16string_view caption) {
+  PagingInput(f, u"submit", idPrefix, u"-b" + std::u16string(suffix), caption);
+}
+
 void Hidden(Formatter& f, std::u16string_view idPrefix, std::u16string_view name, int64_t v) {
-  f.WriteTab();
-  f.WriteTab();
-  f.WriteStr(u"<input type=\"hidden\" name=\"");
-  E::WriteEscaped(f, idPrefix, E::crlfNone);
-  f.WriteChar(u'-');
-  f.WriteStr(name);
-  f.WriteStr(u"\" value=\"");
-  f.WriteInt(v);
-  f.WriteStr(u"\" />");
-  f.WriteLn();
+  PagingInput(f, u"hidden", idPrefix, u"-" + std::u16string(name), RuduzedoStrings::IntToStr(v));
 }
 
 // The paging row of the head (`head`) or the foot.
@@ -243,11 +241,7 @@ void ObjTable::Write(Param& p, std::u16string_view idPrefix) {
     Columns(p.languages, names, headings);
     const int cols = std::max<int>(1, static_cast<int>(names.size()));
 
-    f.WriteStr(u"<table");
-    class_.Write(f);
-    E::WriteAttrP(f, u"id", id);
-    E::WriteAttrP(f, u"style", style);
-    E::WriteAttrP(f, u"title", title);
+    E::OpenTag(f, u"table", class_, id.Str(), style, title);
     f.WriteChar(u'>');
     f.WriteLn();
 
@@ -258,13 +252,9 @@ void ObjTable::Write(Param& p, std::u16string_view idPrefix) {
                                                            RuduzedoStrings::IntToStr(pageLen));
       cap = cap.empty() ? note : cap + u", " + note;
     }
-    if (!cap.empty() || (caption.child && !caption.child->skipWrite)) {
+    if (caption.Shown(cap)) {
       f.WriteTab();
-      f.WriteStr(u"<caption");
-      caption.class_.Write(f);
-      E::WriteAttrP(f, u"style", caption.style);
-      E::WriteAttrP(f, u"title", caption.title);
-      f.WriteChar(u'>');
+      caption.Open(f);
       f.WriteStr(cap);
       E::WriteSub(p, caption.child, idPrefix, u"-cap");
       f.WriteStr(u"</caption>");
@@ -388,10 +378,6 @@ void ObjTable::WriteRow(Param& p, int r, const std::vector<std::u16string>& name
   f.WriteLn();
 }
 
-ObjTablePtr ObjTableNew() {
-  auto t = std::make_shared<ObjTable>();
-  t->SetDefault();
-  return t;
-}
+ObjTablePtr ObjTableNew() { return E::Made<ObjTable>(); }
 
 }  // namespace RuduzedoWebElements3

@@ -109,11 +109,6 @@ std::u16string Concat(std::initializer_list<std::u16string_view> parts) {
   return s;
 }
 
-void WriteLine(RuduzedoTexts::Formatter& f, std::u16string_view text) {
-  f.WriteStr(text);
-  f.WriteLn();
-}
-
 LabelPtr LabelWithClass(std::u16string_view classes) {
   auto l = LabelNew();
   l->class_.Set(classes);
@@ -126,16 +121,6 @@ LabelPtr ErrorLabel(std::u16string_view classes, std::u16string_view brClasses) 
   br->class_.Set(brClasses);
   l->suffix = br;
   return l;
-}
-
-void OpenTag(Formatter& f, std::u16string_view tag, const Class& c, std::u16string_view id,
-             const RuduzedoTypes::DynStr& style, const RuduzedoTypes::DynStr& title) {
-  f.WriteChar(u'<');
-  f.WriteStr(tag);
-  c.Write(f);
-  WriteAttr(f, u"id", id);
-  WriteAttrP(f, u"style", style);
-  WriteAttrP(f, u"title", title);
 }
 
 void ClearErrorLabel(const LabelPtr& error) {

@@ -21,22 +21,10 @@ using RuduzedoTexts::Formatter;
 // The class words that record the outcome of the last check.
 inline constexpr std::u16string_view outcomeWords = u"warn error";
 
-// A new element with its defaults set: what every creator procedure returns.
-template <class E>
-std::shared_ptr<E> Made() {
-  auto e = std::make_shared<E>();
-  e->SetDefault();
-  return e;
-}
-
 std::u16string Concat(std::initializer_list<std::u16string_view> parts);
-void WriteLine(RuduzedoTexts::Formatter& f, std::u16string_view text);
 LabelPtr LabelWithClass(std::u16string_view classes);
 // An error label with a Br of class `brClasses` as suffix.
 LabelPtr ErrorLabel(std::u16string_view classes, std::u16string_view brClasses);
-// "<" and `tag`, then the attributes class, id, style and title, each omitted when empty.
-void OpenTag(Formatter& f, std::u16string_view tag, const Class& c, std::u16string_view id,
-             const RuduzedoTypes::DynStr& style, const RuduzedoTypes::DynStr& title);
 // Removes the message and the outcome words. Pre: the label exists (20).
 void ClearErrorLabel(const LabelPtr& error);
 // The field named `idPrefix`, nil when absent. Pre: query (20), idPrefix not empty (21).

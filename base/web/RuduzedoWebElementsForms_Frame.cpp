@@ -38,11 +38,7 @@ void Label::Write(Param& p, std::u16string_view idPrefix) {
     WriteAttrC(f, u"accesskey", accesskey);
     WriteAttrP(f, u"for", for_);
     f.WriteChar(u'>');
-    f.WriteStr(string.Str());
-    if (child) {
-      f.WriteLn();
-      WriteSub(p, child, idPrefix, idChildSuffix);
-    }
+    WriteContent(p, string.Str(), child, idPrefix);
     WriteLine(f, u"</label>");
   }
   WriteSub(p, suffix, idPrefix, idSuffixSuffix);
@@ -126,11 +122,7 @@ void Button::Write(Param& p, std::u16string_view idPrefix) {
     WriteAttrP(f, u"value", value);
   }
   f.WriteChar(u'>');
-  f.WriteStr(string.Str());
-  if (child) {
-    f.WriteLn();
-    WriteSub(p, child, idPrefix, idChildSuffix);
-  }
+  WriteContent(p, string.Str(), child, idPrefix);
   WriteLine(f, u"</button>");
   WriteSub(p, suffix, idPrefix, idSuffixSuffix);
 }

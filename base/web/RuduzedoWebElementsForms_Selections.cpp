@@ -376,23 +376,23 @@ void WriteChoice(Formatter& f, const RuduzedoWebElements::SelectNode& e, bool mu
   f.WriteStr(u"</label>");
 }
 
+// The defaults of a selection written as a list or table of choices, which carries the
+// class word "select".
+void ChoicesDefault(SelectBase& s) {
+  s.mandatory = false;
+  s.multiple = false;
+  s.readonly = false;
+  s.class_.Add(u"select");
+}
+
 }  // namespace
 
 // ---- SelectList ----
 
 void SelectList::SetDefault() {
-  mandatory = false;
-  multiple = false;
-  readonly = false;
-  class_.Add(u"select");
-  if (!label) {
-    label = RuduzedoWebElements::LabelNew();
-    label->class_.Set(u"select list");
-  }
-  if (!error) {
-    error = RuduzedoWebElements::LabelNew();
-    error->class_.Set(u"select liste");
-  }
+  ChoicesDefault(*this);
+  if (!label) label = LabelWithClass(u"select list");
+  if (!error) error = LabelWithClass(u"select liste");
 }
 
 void SelectList::Write(Param& p, std::u16string_view idPrefix) {
@@ -437,21 +437,9 @@ SelectListPtr SelectListNew() { return Made<SelectList>(); }
 // ---- SelectTable ----
 
 void SelectTable::SetDefault() {
-  mandatory = false;
-  multiple = false;
-  readonly = false;
-  class_.Add(u"select");
-  if (!label) {
-    label = RuduzedoWebElements::LabelNew();
-    label->class_.Set(u"select table");
-  }
-  if (!error) {
-    error = RuduzedoWebElements::LabelNew();
-    error->class_.Set(u"select tablee");
-    auto br = RuduzedoWebElements::BrNew();
-    br->class_.Set(u"select table");
-    error->suffix = br;
-  }
+  ChoicesDefault(*this);
+  if (!label) label = LabelWithClass(u"select table");
+  if (!error) error = ErrorLabel(u"select tablee", u"select table");
 }
 
 void SelectTable::Write(Param& p, std::u16string_view idPrefix) {
