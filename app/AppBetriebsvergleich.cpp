@@ -124,9 +124,7 @@ int64_t Zahnaerzte(AppTypes::Kalkulation& k) {
   return n;
 }
 
-int64_t Stuehle(AppTypes::Kalkulation& k) {
-  return k.stuehle.null ? 0 : k.stuehle.val;
-}
+int64_t Stuehle(AppTypes::Kalkulation& k) { return k.stuehle.null ? 0 : k.stuehle.val; }
 
 std::u16string QuelleText(const AppReferenz::Satz& satz) {
   return u"Quelle: " + satz.quelle + u"; Jahr " + IntToStr(satz.jahr);

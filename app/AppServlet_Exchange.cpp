@@ -187,8 +187,7 @@ void KalkCopy(Rq& r) {
   if (!r.d.ka) return Next(r, u"kalkulation", u"");
   const std::u16string name = r.d.ka->name.StrGet();
   // Never half a character: a cut between the two halves of a surrogate pair drops both.
-  const std::u16string copyName =
-      Cut(std::u16string(copyPrefix) + name, r.d.ka->name.capacity - 1);
+  const std::u16string copyName = Cut(std::u16string(copyPrefix) + name, r.d.ka->name.capacity - 1);
   const bool posted = r.m->rq && r.m->rq->method.Str() == u"POST";
   if (!posted || !MayStore(r)) {
     return Ask(r, copyHeading, u"/kalkulation/copy",

@@ -71,9 +71,7 @@ std::u16string TypText(int typ) { return std::u16string(AppAuswertung::typOption
 
 }  // namespace
 
-std::u16string Name(AppTypes::Kalkulation& k) {
-  return k.name.StrGet();
-}
+std::u16string Name(AppTypes::Kalkulation& k) { return k.name.StrGet(); }
 
 // Today in the page's language; "" without a clock.
 std::u16string Datum() {

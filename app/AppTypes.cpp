@@ -63,9 +63,7 @@ int64_t Erweiterung::FkZinsen() {
   return Round(static_cast<double>(fkSumme.val) * fkZins.val / percent);
 }
 
-int64_t Erweiterung::Ek() {
-  return summe.val - fkSumme.val;
-}
+int64_t Erweiterung::Ek() { return summe.val - fkSumme.val; }
 
 int64_t Erweiterung::Tilgung() {
   if (fkSumme.val <= 0 || afa.val <= 0) return 0;

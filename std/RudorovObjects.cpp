@@ -93,12 +93,6 @@ ObjectPtr Complex::New() const {
 
 std::u16string Complex::Qualident() const { return *Type().qualident; }
 
-RuduzedoObjects::Object& Complex::FieldAt(std::size_t i) {
-  const RuduzedoObjects::FieldLayout& layout = Type().layout;
-  Pre(i < layout.Size(), 21);
-  return layout.At(*this, i);
-}
-
 // ---- Escapes ----
 
 namespace {
@@ -308,9 +302,7 @@ class FieldsOf {
   explicit FieldsOf(RuduzedoObjects::Complex& obj) : obj_(obj), layout_(obj.Layout()) {
     if (layout_ == nullptr) table_ = obj.Fields();
   }
-  std::size_t Size() const {
-    return layout_ ? layout_->Size() : table_ ? table_->size() : 0;
-  }
+  std::size_t Size() const { return layout_ ? layout_->Size() : table_ ? table_->size() : 0; }
   const RuduzedoObjects::FieldName& Name(std::size_t i) const {
     return layout_ ? layout_->Name(i) : (*table_)[i].name;
   }
@@ -535,8 +527,7 @@ void ObjReader::Header(const std::vector<std::u16string_view>& cells) {
   // regard to case); ask it once per column and remember the answer's position.
   const RuduzedoObjects::FieldLayout* layout = sample_->Layout();
   if (layout == nullptr) sampleFields_ = sample_->Fields();
-  const std::size_t count =
-      layout ? layout->Size() : sampleFields_ ? sampleFields_->size() : 0;
+  const std::size_t count = layout ? layout->Size() : sampleFields_ ? sampleFields_->size() : 0;
   auto fieldAt = [&](std::size_t p) -> RuduzedoObjects::Object* {
     return layout ? &sample_->FieldAt(p) : (*sampleFields_)[p].obj.get();
   };

@@ -91,9 +91,7 @@ class Members {
 
   template <class T>
   requires std::derived_from<T, RuduzedoObjects::Object>
-  void Visit(T& field) {
-    Add(field);
-  }
+  void Visit(T& field) { Add(field); }
   template <class E, std::size_t N>
   void Visit(std::array<E, N>& a) {
     const std::size_t mark = path_.Size();
@@ -155,7 +153,6 @@ class Complex : public RuduzedoObjects::Complex {
   std::u16string Qualident() const override;
   bool QualidentIs(std::u16string_view q) const override { return *Type().qualident == q; }
   const RuduzedoObjects::FieldLayout* Layout() const override { return &Type().layout; }
-  RuduzedoObjects::Object& FieldAt(std::size_t i) override;
 
  protected:
   // What every record of one C++ type shares: its qualident and its fields, each at its

@@ -178,7 +178,9 @@ RuduzedoObjects::Fields Complex::Fields() {
   if (layout == nullptr) return nullptr;
   auto table = std::make_shared<std::vector<FieldEntry>>();
   table->reserve(layout->Size());
-  for (std::size_t i = 0; i < layout->Size(); ++i) table->emplace_back(layout->Name(i), FieldRef(i));
+  for (std::size_t i = 0; i < layout->Size(); ++i) {
+    table->emplace_back(layout->Name(i), FieldRef(i));
+  }
   return table;
 }
 

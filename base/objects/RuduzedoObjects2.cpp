@@ -206,8 +206,9 @@ ObjectPtr Dyn::Field(std::u16string_view name) {
   if (const int i = layout.Find(name); i >= 0) return FieldRef(static_cast<std::size_t>(i));
   for (std::size_t i = 0; i < layout.Size(); ++i) {
     if (RuduzedoStrings2::Compare(layout.Name(i).Str(), name) != 0) continue;
-    RuduzedoLog::Debug(u"RuduzedoObjects2.Dyn.Field", std::u16string(name) + u" mapped to " +
-                                                          Qualident() + u"." + layout.Name(i).Str());
+    RuduzedoLog::Debug(
+        u"RuduzedoObjects2.Dyn.Field",
+        std::u16string(name) + u" mapped to " + Qualident() + u"." + layout.Name(i).Str());
     return FieldRef(i);
   }
   RuduzedoLog::Debug(u"RuduzedoObjects2.Dyn.Field",
@@ -228,8 +229,8 @@ std::shared_ptr<Dyn> DynConstruct(const RuduzedoObjects::Fields& fields,
   desc->version = version;
   for (const FieldEntry& e : *fields) {
     Pre(e.obj != nullptr, 29);  // as registering would
-    desc->layout.Add(e.name, std::find(optional.begin(), optional.end(), e.name.Str()) !=
-                                 optional.end());
+    desc->layout.Add(e.name,
+                     std::find(optional.begin(), optional.end(), e.name.Str()) != optional.end());
     DynDesc::Slot& slot = desc->slots.emplace_back();
     slot.proto = e.obj->New();
     LayOut<Currency, String16, String32, String64, String128, String256, RuduzedoObjects::String,

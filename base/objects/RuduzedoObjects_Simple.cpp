@@ -39,9 +39,9 @@ bool FitsInteger(int64_t v, std::u16string_view from) {
   if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) {
     return true;
   }
-  RuduzedoLog::Warn(u"RuduzedoObjects.Integer.Set",
-                    std::u16string(from) + u" " + RuduzedoStrings::IntToStr(v) +
-                        u" out of range -2147483648..2147483647");
+  RuduzedoLog::Warn(u"RuduzedoObjects.Integer.Set", std::u16string(from) + u" " +
+                                                        RuduzedoStrings::IntToStr(v) +
+                                                        u" out of range -2147483648..2147483647");
   return false;
 }
 

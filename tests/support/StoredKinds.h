@@ -31,4 +31,3 @@ inline std::u16string_view StoredQualident(const AppTypes::FieldDef& d) {
   }
   return u"";
 }
-

@@ -289,9 +289,19 @@ TEST_F(Objects, RealHoldsWhatItsTextFormReadsBack) {
 // Numbers in the stored form are read directly; every text must give exactly what the
 // general reader gives (for reals, rounded to the stored decimals).
 TEST_F(Objects, NumbersReadTheirStoredFormAsTheGeneralReaderDoes) {
-  std::vector<std::u16string> texts = {u"0",    u"-0",   u"0.000", u"-0.5", u"1.",  u".5",
-                                       u"1.2345", u"999999999999999", u"99999999999999.9",
-                                       u"9999999999999999", u"0.001", u"-7.125", u"1e3"};
+  std::vector<std::u16string> texts = {u"0",
+                                       u"-0",
+                                       u"0.000",
+                                       u"-0.5",
+                                       u"1.",
+                                       u".5",
+                                       u"1.2345",
+                                       u"999999999999999",
+                                       u"99999999999999.9",
+                                       u"9999999999999999",
+                                       u"0.001",
+                                       u"-7.125",
+                                       u"1e3"};
   std::mt19937 rng(23);
   const std::u16string digits = u"0123456789";
   for (int i = 0; i < 3000; ++i) {
