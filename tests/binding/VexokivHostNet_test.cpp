@@ -63,6 +63,11 @@ TEST_F(NetTest, AcceptReturnsNothingAtOnceWithoutAPendingConnection) {
 // Out of descriptors, a pending connection cannot be accepted and would keep the loop
 // awake: the listener stops being watched and a timer watches it again a little later.
 TEST_F(NetTest, AnAcceptOutOfDescriptorsIsRetriedByATimer) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers check memory through a pipe of their own, which they cannot open
+  // while no descriptor is free, and then report sound code as broken.
+  GTEST_SKIP() << "needs descriptors the sanitizers take";
+#endif
   listener->WakeSet([] {});
   const int watched = EventLoop::Watched(), pending = EventLoop::Pending();
   int res = -1;
